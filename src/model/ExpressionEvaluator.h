@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+/*  A small arithmetic evaluator for the expression pitches and periods that the user types
+    after an equals sign ("=2^3*(5/4)").
+
+    Grammar (blanks allowed between tokens):
+        expression := term { ("+" | "-") term }
+        term       := factor { ("*" | "/" | "%") factor }
+        factor     := unary { "^" unary }                    powers group from the left
+        unary      := { "+" | "-" } primary                 a sign binds tighter than "^"
+        primary    := number | constant | function "(" arguments ")" | "(" expression ")"
+
+    Numbers are read with a "." as the decimal point whatever the user's locale, with an optional
+    exponent ("1.5e3"). Constants: pi, e. Functions of one argument: abs, acos, asin, atan, ceil,
+    cos, cosh, exp, floor, ln (natural), log and log10 (base 10), sin, sinh, sqrt, tan, tanh;
+    of two: pow, atan2.
+
+    The grouping of "^" from the left and of a sign before a power ("-2^2" is 4) follows the
+    evaluator that earlier saved texts were written for, so stored expressions keep their values.
+
+    Division by zero gives the IEEE result (infinity or NaN); a text that is no valid expression
+    (an empty text included) gives NaN. Evaluation never throws.
+*/
+namespace ExpressionEvaluator
+{
+    /** Evaluates UTF-8 text; NaN when the text is no valid expression. */
+    double evaluate (const std::string& text) noexcept;
+}

@@ -1,0 +1,151 @@
+#include "model/StringParser.h"
+
+#include "model/ExpressionEvaluator.h"
+
+#include <regex>
+
+namespace
+{
+bool matchesWhole (const juce::String& text, const std::regex& pattern)
+{
+    const std::string utf8 = text.toStdString();
+    return std::regex_match (utf8, pattern);
+}
+
+// The strict tests also refuse texts that have the right shape but no usable value (1/0, 5\0,
+// =1/0, =(1): such a pitch or period would put infinities or NaN into the frequency table.
+bool matchesWholeWithFiniteValue (const juce::String& text, const std::regex& pattern, const StringParser& form)
+{
+    return matchesWhole (text, pattern) && std::isfinite (form.toDouble (text));
+}
+
+// Divides the leading numbers on either side of the first occurrence of the separator.
+double divideAround (const juce::String& text, const juce::String& separator)
+{
+    const auto numerator = StringParser::readLeadingNumber (text.upToFirstOccurrenceOf (separator, false, false));
+    const auto denominator = StringParser::readLeadingNumber (text.fromFirstOccurrenceOf (separator, false, false));
+    return numerator / denominator;
+}
+} // namespace
+
+double StringParser::readLeadingNumber (const juce::String& text)
+{
+    // juce::String reads numbers with "." as the decimal point regardless of the C locale.
+    return text.getDoubleValue();
+}
+
+//==============================================================================
+double Ratio::toDouble (const juce::String& text) const
+{
+    return divideAround (text, "/");
+}
+
+bool Ratio::isRegexValid (const juce::String& text) const
+{
+    static const std::regex pattern (R"((\d+\/\d+))");
+    return matchesWholeWithFiniteValue (text, pattern, *this);
+}
+
+bool Ratio::isValid (const juce::String& text) const
+{
+    return text.contains ("/") && ! text.contains ("=");
+}
+
+juce::String Ratio::getDescription() const
+{
+    return "Ratio : 5/4";
+}
+
+//==============================================================================
+double Cents::toDouble (const juce::String& text) const
+{
+    const auto cents = readLeadingNumber (text.dropLastCharacters (1));
+    return std::pow (2.0, cents / 1200.0);
+}
+
+bool Cents::isRegexValid (const juce::String& text) const
+{
+    static const std::regex pattern (R"((\d+[.]?\d+c)|\d+c)");
+    return matchesWholeWithFiniteValue (text, pattern, *this);
+}
+
+bool Cents::isValid (const juce::String& text) const
+{
+    return text.getLastCharacter() == 'c';
+}
+
+juce::String Cents::getDescription() const
+{
+    return "Cents : 1200c";
+}
+
+//==============================================================================
+double EDO::toDouble (const juce::String& text) const
+{
+    return divideAround (text, "\\");
+}
+
+bool EDO::isRegexValid (const juce::String& text) const
+{
+    static const std::regex pattern (R"((\d+\\\d+))");
+    return matchesWholeWithFiniteValue (text, pattern, *this);
+}
+
+bool EDO::isValid (const juce::String& text) const
+{
+    return text.contains ("\\");
+}
+
+juce::String EDO::getDescription() const
+{
+    return "EDO : 5\\12";
+}
+
+//==============================================================================
+double Expression::toDouble (const juce::String& text) const
+{
+    return ExpressionEvaluator::evaluate (text.fromFirstOccurrenceOf ("=", false, false).toStdString());
+}
+
+bool Expression::isRegexValid (const juce::String& text) const
+{
+    return text.startsWithChar ('=') && std::isfinite (toDouble (text));
+}
+
+bool Expression::isValid (const juce::String& text) const
+{
+    return text.startsWithChar ('=');
+}
+
+juce::String Expression::getDescription() const
+{
+    return "Expression : =2^3*(5/4)";
+}
+
+//==============================================================================
+double Number::toDouble (const juce::String& text) const
+{
+    return readLeadingNumber (text);
+}
+
+bool Number::isRegexValid (const juce::String& text) const
+{
+    static const std::regex pattern (R"((\d+[.]?\d+)|\d)");
+    return matchesWholeWithFiniteValue (text, pattern, *this);
+}
+
+bool Number::isValid (const juce::String&) const
+{
+    return true;
+}
+
+juce::String Number::getDescription() const
+{
+    return "Number : 2 or 2.4";
+}
+
+//==============================================================================
+double getPeriodFromMathString (const juce::String& periodText)
+{
+    return Parser<Ratio, Cents, Expression, Number>().parse (periodText);
+}
