@@ -143,9 +143,21 @@ public:
 
     operator T() const { return get(); }
 
+    TypedValue (const TypedValue&) = default;
+
     TypedValue& operator= (const T& newValue)
     {
         setValue (newValue, undoManager);
+        return *this;
+    }
+
+    /** Writes the other property's value into this one (through this value's undo manager).
+        Without this, `a = b` between two typed values would quietly re-point `a` at b's node. */
+    TypedValue& operator= (const TypedValue& other)
+    {
+        if (this != &other)
+            setValue (other.get(), undoManager);
+
         return *this;
     }
 
@@ -169,6 +181,7 @@ public:
 
     const juce::Identifier& getPropertyID() const noexcept { return id; }
     juce::ValueTree& getValueTree() noexcept { return node; }
+    const juce::ValueTree& getValueTree() const noexcept { return node; }
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
     const T& getDefault() const noexcept { return defaultValue; }
 

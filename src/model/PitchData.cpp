@@ -1,0 +1,50 @@
+#include "model/PitchData.h"
+
+#include "model/ScaleData.h"
+#include "model/StringParser.h"
+
+PitchData::PitchData (juce::ValueTree pitchNode, juce::UndoManager* undoManagerToUse)
+    : TreeWrapperBase (std::move (pitchNode), undoManagerToUse),
+      name (state, IDs::name, undoManager, {}),
+      expression (state, IDs::expression, undoManager, {}),
+      uuid (state, IDs::uuid, undoManager, juce::Uuid::null())
+{
+    // Keys refer to pitches by uuid, so every wrapped pitch must have a real one.
+    if (uuid.get().isNull())
+        uuid.setValue (juce::Uuid(), undoManager);
+}
+
+double PitchData::getValue()
+{
+    const auto text = expression.get();
+
+    if (text == cachedExpression)
+        return cachedValue;
+
+    auto value = Parser<Ratio, Cents, EDO, Expression>().parse (text);
+
+    // An EDO step converts to its fraction of the period; the pitch is the period raised to it.
+    if (text.containsChar ('\\'))
+        value = std::pow (getPeriodFromMathString (getPeriodText()), value);
+
+    cachedValue = value;
+    cachedExpression = expression.get();
+    return cachedValue;
+}
+
+juce::String PitchData::getPeriodText() const
+{
+    // A scale node without a period stands for the scale's default period, as ScaleData reads it,
+    // rather than an empty text (a period of 0, which would make every EDO step 0, 1 or infinite).
+    const auto scaleNode = state.getParent();
+    const auto* stored = scaleNode.getPropertyPointer (IDs::period);
+    return stored != nullptr ? stored->toString() : juce::String (ScaleData::defaultPeriod);
+}
+
+void PitchData::removeFromScale()
+{
+    auto parent = state.getParent();
+
+    if (parent.isValid())
+        parent.removeChild (state, undoManager);
+}

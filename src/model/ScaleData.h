@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/PitchData.h"
+
+#include <memory>
+#include <vector>
+
+/**
+    Wrapper of a "Scale" node: the scale's metadata, its period text and its pitches, which are
+    the node's "Pitch" children in the order the user arranged them (children of other types are
+    ignored by the lists, but copied by setState).
+
+    Every read goes to the tree; the wrapper keeps no state of its own. Message thread only.
+*/
+class ScaleData : public TreeWrapperBase
+{
+public:
+    /** Wraps the node; creates nothing in the tree. */
+    ScaleData (juce::ValueTree scaleNode, juce::UndoManager* undoManagerToUse);
+    ~ScaleData() override = default;
+
+    /** Makes this scale a copy of the other one: its seven properties (as the other reads them,
+        defaults included; "id" without undo) and deep copies of all its children, through this
+        scale's undo manager. */
+    void setState (const ScaleData& other);
+
+    /** Appends a new "Pitch" node with a fresh uuid and an empty text (undoable) and returns its
+        wrapper. The argument is not used. */
+    std::shared_ptr<PitchData> addEmptyPitch (int unused = 0);
+
+    /** One new wrapper per "Pitch" child, in tree order or, when sorted, ascending by value.
+        Pitches of equal value come in no guaranteed order; NaN values go last. */
+    std::vector<std::shared_ptr<PitchData>> getPitches (bool sorted) const;
+
+    /** Each pitch's place within the period, ln(value) / ln(period): 0 for the unison, 1 for the
+        period, 0 where that is not finite; empty when the period ratio is not above 1. */
+    std::vector<float> getNormalisedPitchValues (bool sorted) const;
+
+    /** One display colour per normalised value: the value as hue; grey for a pitch that no key
+        plays while the tuning's custom mapping is on. */
+    std::vector<juce::Colour> getPitchColours (bool sorted, bool dim) const;
+
+    /** The text of a Scala scale file for this scale; its first line is "! " and the name. */
+    juce::String toScalaSCLFile (const juce::String& name) const;
+
+    /** A new scale on a detached "Scale" tree without undo manager, read from Scala text; null
+        when the text is not a valid Scala scale. */
+    static std::unique_ptr<ScaleData> fromScalaSCLFile (const juce::String& text, const juce::String& title);
+
+    TypedValue<DatabaseType> database;
+    TypedValue<juce::String> id;
+    TypedValue<juce::String> title;
+    TypedValue<juce::String> shortTitle;
+    TypedValue<juce::String> description;
+    TypedValue<juce::String> author;
+    TypedValue<juce::String> period;
+
+    /** The period text that a scale node without a "period" property stands for. */
+    static constexpr const char* defaultPeriod = "2/1";
+};
