@@ -1,0 +1,280 @@
+#include "model/TuningData.h"
+
+#include "model/IDs.h"
+
+namespace
+{
+    // Structural children are created without undo: undoing must never leave a
+    // tuning without its scale or mapping node.
+    juce::ValueTree getOrCreateChild (juce::ValueTree& parent, const juce::Identifier& type)
+    {
+        if (! parent.isValid())
+            return {};
+
+        auto child = parent.getChildWithName (type);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (type);
+            parent.appendChild (child, nullptr);
+        }
+
+        return child;
+    }
+
+    constexpr int blackKeyMask = 0x54A;
+    constexpr int whiteKeyIndexOfPitchClass[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
+
+    int positiveModulo (int value, int divisor) noexcept
+    {
+        const auto remainder = value % divisor;
+        return remainder < 0 ? remainder + divisor : remainder;
+    }
+
+    /** Where each pitch (in a given order) sits among the scale's pitches in stored order. */
+    std::vector<int> storedPositionsOf (const std::vector<std::shared_ptr<PitchData>>& pitches,
+                                        const std::vector<std::shared_ptr<PitchData>>& storedOrder)
+    {
+        std::vector<int> positions;
+        positions.reserve (pitches.size());
+
+        for (const auto& pitch : pitches)
+        {
+            int position = -1;
+
+            for (size_t i = 0; i < storedOrder.size(); ++i)
+            {
+                if (storedOrder[i]->state == pitch->state)
+                {
+                    position = (int) i;
+                    break;
+                }
+            }
+
+            positions.push_back (position);
+        }
+
+        return positions;
+    }
+
+    /** For each custom key, the stored position of the first pitch with the key's uuid, or nothing. */
+    std::vector<std::optional<int>> pitchPositionsOfKeys (const std::vector<std::shared_ptr<KeyData>>& keys,
+                                                          const std::vector<std::shared_ptr<PitchData>>& storedOrder)
+    {
+        std::vector<juce::Uuid> pitchUuids;
+        pitchUuids.reserve (storedOrder.size());
+
+        for (const auto& pitch : storedOrder)
+            pitchUuids.push_back (pitch->uuid.get());
+
+        std::vector<std::optional<int>> positions;
+        positions.reserve (keys.size());
+
+        for (const auto& key : keys)
+        {
+            const auto wanted = key->pitchUuid.get();
+            const auto found = std::find (pitchUuids.begin(), pitchUuids.end(), wanted);
+            positions.push_back (found == pitchUuids.end() ? std::nullopt
+                                                           : std::optional<int> ((int) std::distance (pitchUuids.begin(), found)));
+        }
+
+        return positions;
+    }
+}
+
+TuningData::TuningData (juce::ValueTree tuningNode, juce::UndoManager* undoManagerToUse)
+    : TreeWrapperBase (std::move (tuningNode), undoManagerToUse),
+      dirty (state, IDs::dirty, undoManager, false),
+      rootNote (state, IDs::rootNote, undoManager, 69),
+      rootNoteLearning (state, IDs::rootNoteLearning, nullptr, false),
+      rootFrequency (state, IDs::rootFrequency, undoManager, 440.0),
+      rootFreqLearning (state, IDs::rootFreqLearning, nullptr, false),
+      ignoreBlackKeys (state, IDs::ignoreBlackKeys, undoManager, false),
+      scale (getOrCreateChild (state, IDs::Scale), undoManager),
+      mapping (getOrCreateChild (state, IDs::Mapping), undoManager)
+{
+    state.addListener (this);
+}
+
+TuningData::~TuningData()
+{
+    state.removeListener (this);
+}
+
+bool TuningData::isBlackKey (int midiNote) noexcept
+{
+    return midiNote >= 0 && ((blackKeyMask >> (midiNote % 12)) & 1) != 0;
+}
+
+//==============================================================================
+void TuningData::reportChange()
+{
+    tuningListeners.call ([] (TuningListener& l) { l.tuningChanged(); });
+}
+
+void TuningData::markDirty()
+{
+    // While the undo manager replays a transaction, the dirty flag is restored by
+    // that same transaction; writing it here would be refused by the undo manager
+    // anyway and would leave an undone tuning marked dirty without it.
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        return;
+
+    dirty = true;
+}
+
+void TuningData::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    reportChange();
+
+    if (! (node == state && property == IDs::dirty))
+        markDirty();
+}
+
+void TuningData::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    reportChange();
+    markDirty();
+}
+
+void TuningData::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    reportChange();
+    markDirty();
+}
+
+void TuningData::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    reportChange();
+    markDirty();
+}
+
+//==============================================================================
+void TuningData::setState (const TuningData& other)
+{
+    // Copying a tuning onto its own node would first clear the pitches and keys it
+    // is about to copy; the content is already equal, so only the load is reported.
+    if (other.state != state)
+    {
+        rootNote = other.rootNote.get();
+        state.removeProperty (IDs::rootNoteLearning, nullptr);
+        rootFrequency = other.rootFrequency.get();
+        state.removeProperty (IDs::rootFreqLearning, nullptr);
+        ignoreBlackKeys = other.ignoreBlackKeys.get();
+        scale.setState (other.scale);
+        copyMappingFrom (other);
+        dirty = other.dirty.get();
+    }
+
+    tuningListeners.call ([] (TuningListener& l) { l.tuningLoaded(); });
+}
+
+void TuningData::copyMappingFrom (const TuningData& other)
+{
+    mapping.modeEnabled = other.mapping.modeEnabled.get();
+
+    auto& mappingNode = mapping.state;
+
+    if (! mappingNode.isValid())
+        return;
+
+    for (auto i = mappingNode.getNumChildren(); --i >= 0;)
+        mappingNode.removeChild (i, undoManager);
+
+    for (const auto& key : other.mapping.state)
+        mappingNode.appendChild (key.createCopy(), undoManager);
+}
+
+//==============================================================================
+int TuningData::getRootNoteSnapped() const
+{
+    auto root = rootNote.get();
+
+    if (ignoreBlackKeys.get() && isBlackKey (root))
+        ++root;
+
+    return juce::jlimit (0, 127, root);
+}
+
+int TuningData::getRootStepIndex() const
+{
+    const auto root = getRootNoteSnapped();
+
+    if (! ignoreBlackKeys.get())
+        return root;
+
+    return 7 * (root / 12) + whiteKeyIndexOfPitchClass[root % 12];
+}
+
+int TuningData::nextMappedNote (int midiNote) const
+{
+    return (ignoreBlackKeys.get() && isBlackKey (midiNote + 1)) ? midiNote + 2 : midiNote + 1;
+}
+
+std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote() const
+{
+    std::array<std::optional<int>, 128> indexes {};
+
+    const auto storedPitches = scale.getPitches (false);
+
+    if (storedPitches.empty())
+        return indexes;
+
+    // What the k-th visited key from note 0 plays, for k measured from the root.
+    std::vector<std::optional<int>> pitchOfStep;
+
+    if (mapping.modeEnabled.get())
+    {
+        pitchOfStep = pitchPositionsOfKeys (mapping.getKeys(), storedPitches);
+    }
+    else
+    {
+        for (auto position : storedPositionsOf (scale.getPitches (true), storedPitches))
+            pitchOfStep.push_back (position >= 0 ? std::optional<int> (position) : std::nullopt);
+    }
+
+    if (pitchOfStep.empty())
+        return indexes;
+
+    const auto period = (int) pitchOfStep.size();
+    const auto rootStep = getRootStepIndex();
+    int visitedBefore = 0;
+
+    for (int note = 0; note < 128; note = nextMappedNote (note))
+        indexes[(size_t) note] = pitchOfStep[(size_t) positiveModulo (visitedBefore++ - rootStep, period)];
+
+    return indexes;
+}
+
+int TuningData::getPeriodKeyCount() const
+{
+    const auto count = mapping.modeEnabled.get() ? mapping.getKeys().size()
+                                                 : scale.getPitches (false).size();
+    return juce::jmax (1, (int) count);
+}
+
+juce::Array<int> TuningData::getRootOctaveNotes() const
+{
+    juce::Array<int> notes;
+    auto note = getRootNoteSnapped();
+
+    for (int i = getPeriodKeyCount(); --i >= 0;)
+    {
+        notes.add (note);
+        note = nextMappedNote (note);
+    }
+
+    return notes;
+}
+
+juce::Range<int> TuningData::getRootOctaveRange() const
+{
+    const auto notes = getRootOctaveNotes();
+
+    if (notes.isEmpty())
+        return {};
+
+    const auto start = notes.getFirst();
+    const auto end = juce::jmax (start, juce::jmin (notes.getLast() + 1, 127));
+    return { start, end };
+}

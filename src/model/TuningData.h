@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "model/MappingData.h"
+#include "model/ScaleData.h"
+#include "model/TreeWrapperBase.h"
+#include "model/TypedValue.h"
+
+/**
+    One "Tuning" node: a scale, a key mapping, the root that anchors the scale on
+    the MIDI keyboard, two transient learning flags and a dirty flag.
+
+    The wrapper listens to its whole subtree. Every change below it is reported to
+    the tuning listeners and marks the tuning dirty through the undo manager, so
+    undoing a change also undoes the dirty flag it raised. setState() copies
+    another tuning in as one "load". The mapping queries (which pitch each MIDI
+    note plays, where the root sits) are what the frequency table, the keyboards
+    and the views build on.
+
+    Over a new empty "Tuning" tree every property reads its default; the "Scale"
+    and "Mapping" children are created (without undo) when missing. Over an
+    invalid tree nothing is created, reads give defaults and writes do nothing.
+    Message thread only.
+*/
+class TuningData : public TreeWrapperBase,
+                   private juce::ValueTree::Listener
+{
+public:
+    /** Told of every change inside the tuning, and once at the end of setState(). */
+    class TuningListener
+    {
+    public:
+        virtual ~TuningListener() = default;
+        virtual void tuningChanged() = 0;
+        virtual void tuningLoaded() = 0;
+    };
+
+    TuningData (juce::ValueTree tuningNode, juce::UndoManager* undoManagerToUse);
+    ~TuningData() override;
+
+    /** Copies another tuning into this one through this tuning's undo manager,
+        then calls tuningLoaded() once. The learning flags are removed and the
+        dirty flag ends as the source's. */
+    void setState (const TuningData& other);
+
+    /** For every MIDI note, the position (in stored order) of the pitch it plays,
+        or nothing for an unmapped note. */
+    std::array<std::optional<int>, 128> getScaleIndexesPerNote() const;
+
+    /** The root note moved off a black key when black keys are ignored, limited to 0..127. */
+    int getRootNoteSnapped() const;
+
+    /** The notes of the first period from the snapped root upwards, one per pitch
+        (automatic mapping) or per key (custom mapping), at least one. Not limited to 127. */
+    juce::Array<int> getRootOctaveNotes() const;
+
+    /** From the first root-octave note to one past the last, capped at 127. */
+    juce::Range<int> getRootOctaveRange() const;
+
+    static bool isBlackKey (int midiNote) noexcept;
+
+    TypedValue<bool> dirty;
+    TypedValue<int> rootNote;
+    TypedValue<bool> rootNoteLearning;
+    TypedValue<double> rootFrequency;
+    TypedValue<bool> rootFreqLearning;
+    TypedValue<bool> ignoreBlackKeys;
+    ScaleData scale;
+    MappingData mapping;
+    juce::ListenerList<TuningListener> tuningListeners;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+
+    void reportChange();
+    void markDirty();
+    void copyMappingFrom (const TuningData& other);
+
+    /** The root note in the units the mapping walk counts in: keys, or white keys only. */
+    int getRootStepIndex() const;
+
+    /** How many keys make up one period: the custom keys or the scale's pitches. */
+    int getPeriodKeyCount() const;
+
+    /** The next key of the walk over the keyboard: one up, or two when that would be a skipped black key. */
+    int nextMappedNote (int midiNote) const;
+
+    JUCE_DECLARE_NON_COPYABLE (TuningData)
+};
