@@ -1,0 +1,321 @@
+#include "model/ScalaFile.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace ScalaFile
+{
+namespace
+{
+    bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    std::string_view trimmedStart (std::string_view s) noexcept
+    {
+        size_t i = 0;
+        while (i < s.size() && isBlank (s[i]))
+            ++i;
+        return s.substr (i);
+    }
+
+    std::string_view trimmed (std::string_view s) noexcept
+    {
+        s = trimmedStart (s);
+        while (! s.empty() && isBlank (s.back()))
+            s.remove_suffix (1);
+        return s;
+    }
+
+    juce::String toJuceString (std::string_view s)
+    {
+        return juce::String::fromUTF8 (s.data(), (int) s.size());
+    }
+
+    /** A value ends at the end of the line, at a blank or where a comment starts. */
+    bool endsValue (std::string_view line, size_t pos) noexcept
+    {
+        return pos >= line.size() || isBlank (line[pos]) || line[pos] == '!';
+    }
+
+    /** Hands out the lines of a text one by one with their 1-based numbers; a line ends at
+        "\n", "\r" or "\r\n". */
+    class LineReader
+    {
+    public:
+        explicit LineReader (std::string_view textToRead) noexcept : text (textToRead) {}
+
+        bool next (std::string_view& line) noexcept
+        {
+            if (pos >= text.size())
+                return false;
+
+            const auto end = text.find_first_of ("\r\n", pos);
+            const auto lineEnd = end == std::string_view::npos ? text.size() : end;
+            line = text.substr (pos, lineEnd - pos);
+            pos = lineEnd;
+
+            if (pos < text.size())
+            {
+                if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
+                    pos += 2;
+                else
+                    pos += 1;
+            }
+
+            ++lineNumber;
+            return true;
+        }
+
+        /** The next line that is not a comment. */
+        bool nextNonComment (std::string_view& line) noexcept
+        {
+            while (next (line))
+                if (line.empty() || line.front() != '!')
+                    return true;
+
+            return false;
+        }
+
+        int getLineNumber() const noexcept { return lineNumber; }
+
+    private:
+        std::string_view text;
+        size_t pos = 0;
+        int lineNumber = 0;
+    };
+
+    [[noreturn]] void fail (int lineNumber, const juce::String& message)
+    {
+        throw ParseError (("line " + juce::String (lineNumber) + ": " + message).toStdString());
+    }
+
+    juce::String quoted (std::string_view s) { return "\"" + toJuceString (s) + "\""; }
+
+    /** Reads an optionally signed decimal integer at pos; empty when there are no digits.
+        Throws when the number does not fit 64 bits. */
+    std::optional<juce::int64> readInteger (std::string_view line, size_t& pos, bool allowSign, int lineNumber)
+    {
+        const auto start = pos;
+        bool negative = false;
+
+        if (allowSign && pos < line.size() && (line[pos] == '-' || line[pos] == '+'))
+            negative = line[pos++] == '-';
+
+        if (pos >= line.size() || ! isDigit (line[pos]))
+        {
+            pos = start;
+            return std::nullopt;
+        }
+
+        // Accumulate negatively so that the most negative 64-bit value still fits.
+        constexpr auto lowest = std::numeric_limits<juce::int64>::min();
+        juce::int64 value = 0;
+
+        while (pos < line.size() && isDigit (line[pos]))
+        {
+            const auto digit = line[pos] - '0';
+
+            if (value < (lowest + digit) / 10)
+                fail (lineNumber, quoted (trimmed (line)) + " holds a number too large to read");
+
+            value = value * 10 - digit;
+            ++pos;
+        }
+
+        if (! negative)
+        {
+            if (value == lowest)
+                fail (lineNumber, quoted (trimmed (line)) + " holds a number too large to read");
+
+            value = -value;
+        }
+
+        return value;
+    }
+
+    int readCount (std::string_view line, int lineNumber)
+    {
+        const auto text = trimmedStart (line);
+        size_t pos = 0;
+        const auto count = readInteger (text, pos, true, lineNumber);
+
+        if (! count.has_value() || ! endsValue (text, pos))
+            fail (lineNumber, quoted (trimmed (line)) + " is not a number of notes");
+
+        if (*count < 1)
+            fail (lineNumber, "the number of notes must be at least 1, not " + juce::String (*count));
+
+        if (*count > std::numeric_limits<int>::max())
+            fail (lineNumber, "the number of notes " + juce::String (*count) + " is too large");
+
+        return (int) *count;
+    }
+
+    Note readCentsNote (std::string_view value, int lineNumber)
+    {
+        // std::from_chars reads "." as the decimal point in every locale; it takes no "+".
+        auto number = value;
+        if (! number.empty() && number.front() == '+')
+            number.remove_prefix (1);
+
+        double cents = 0.0;
+        const auto [end, error] = std::from_chars (number.data(), number.data() + number.size(), cents);
+
+        if (error != std::errc() || end == number.data() || ! std::isfinite (cents))
+            fail (lineNumber, quoted (value) + " is not a value in cents");
+
+        Note note;
+        note.kind = Note::Kind::cents;
+        note.cents = cents;
+        note.valueText = toJuceString (value);
+        return note;
+    }
+
+    [[noreturn]] void failNotANote (std::string_view text, int lineNumber)
+    {
+        fail (lineNumber, quoted (trimmed (text)) + " is neither a ratio nor a value in cents");
+    }
+
+    Note readRatioNote (std::string_view text, int lineNumber)
+    {
+        size_t pos = 0;
+        const auto numerator = readInteger (text, pos, true, lineNumber);
+        if (! numerator.has_value())
+            failNotANote (text, lineNumber);
+
+        auto valueEnd = pos;
+        juce::int64 denominator = 1;
+
+        auto slash = pos;
+        while (slash < text.size() && isBlank (text[slash]))
+            ++slash;
+
+        if (slash < text.size() && text[slash] == '/')
+        {
+            pos = slash + 1;
+            while (pos < text.size() && isBlank (text[pos]))
+                ++pos;
+
+            const auto d = readInteger (text, pos, false, lineNumber);
+            if (! d.has_value())
+                failNotANote (text, lineNumber);
+
+            denominator = *d;
+            valueEnd = pos;
+        }
+
+        if (! endsValue (text, valueEnd))
+            failNotANote (text, lineNumber);
+
+        if (*numerator == 0 || denominator == 0)
+            fail (lineNumber, quoted (text.substr (0, valueEnd)) + " has a zero numerator or denominator");
+
+        Note note;
+        note.kind = Note::Kind::ratio;
+        note.numerator = *numerator;
+        note.denominator = denominator;
+        note.valueText = toJuceString (text.substr (0, valueEnd));
+        return note;
+    }
+
+    Note readNote (std::string_view line, int lineNumber)
+    {
+        const auto text = trimmedStart (line);
+
+        size_t wordEnd = 0;
+        while (! endsValue (text, wordEnd))
+            ++wordEnd;
+
+        const auto firstWord = text.substr (0, wordEnd);
+        auto note = firstWord.find ('.') != std::string_view::npos ? readCentsNote (firstWord, lineNumber)
+                                                                    : readRatioNote (text, lineNumber);
+        note.lineText = toJuceString (line);
+        return note;
+    }
+}
+
+double Note::getRatio() const noexcept
+{
+    if (kind == Kind::cents)
+        return std::pow (2.0, cents / 1200.0);
+
+    return (double) numerator / (double) denominator;
+}
+
+Scale parse (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    LineReader lines (utf8);
+    std::string_view line;
+    Scale scale;
+
+    if (! lines.nextNonComment (line))
+        fail (lines.getLineNumber(), "the text ends before the description");
+
+    scale.description = toJuceString (trimmed (line));
+
+    if (! lines.nextNonComment (line))
+        fail (lines.getLineNumber(), "the text ends before the number of notes");
+
+    const auto count = readCount (line, lines.getLineNumber());
+
+    while ((int) scale.notes.size() < count)
+    {
+        if (! lines.nextNonComment (line))
+            fail (lines.getLineNumber(), "the file announces " + juce::String (count) + " notes but holds only "
+                                             + juce::String ((int) scale.notes.size()));
+
+        if (trimmed (line).empty())
+            continue;
+
+        scale.notes.push_back (readNote (line, lines.getLineNumber()));
+    }
+
+    return scale;
+}
+
+Result tryParse (const juce::String& text)
+{
+    Result result;
+
+    try
+    {
+        result.scale = parse (text);
+    }
+    catch (const std::exception& e)
+    {
+        result.error = e.what();
+    }
+
+    return result;
+}
+
+juce::String decodeText (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+
+    auto bytes = static_cast<const char*> (data);
+    const auto size = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
+
+    if (juce::CharPointer_UTF8::isValidString (bytes, size))
+    {
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+            return juce::String::fromUTF8 (bytes + 3, size - 3);
+
+        return juce::String::fromUTF8 (bytes, size);
+    }
+
+    // Latin-1: every byte is the code point of the same number.
+    juce::String result;
+    result.preallocateBytes ((size_t) size * 2);
+
+    for (int i = 0; i < size; ++i)
+        result += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
+
+    return result;
+}
+}

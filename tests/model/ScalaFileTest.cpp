@@ -1,0 +1,353 @@
+#include "model/ScalaFile.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace
+{
+    ScalaFile::Scale parseOk (const juce::String& text)
+    {
+        const auto result = ScalaFile::tryParse (text);
+        EXPECT_TRUE (result) << result.error;
+        return result.scale.value_or (ScalaFile::Scale {});
+    }
+
+    double centsToRatio (double cents) { return std::pow (2.0, cents / 1200.0); }
+}
+
+TEST (ScalaFile, ReadsDescriptionAndNotes)
+{
+    const auto scale = parseOk ("! x.scl\nDesc\n2\n3/2\n2/1");
+
+    EXPECT_EQ (scale.description, "Desc");
+    ASSERT_EQ (scale.notes.size(), 2u);
+    EXPECT_EQ (scale.notes[0].valueText, "3/2");
+    EXPECT_EQ (scale.notes[0].numerator, 3);
+    EXPECT_EQ (scale.notes[0].denominator, 2);
+    EXPECT_DOUBLE_EQ (scale.notes[0].getRatio(), 1.5);
+    EXPECT_EQ (scale.notes[1].valueText, "2/1");
+}
+
+TEST (ScalaFile, ReadsEachNoteForm)
+{
+    using Kind = ScalaFile::Note::Kind;
+    struct Case
+    {
+        const char* line;
+        Kind kind;
+        const char* valueText;
+        double ratio;
+    };
+
+    const Case cases[] = {
+        { "701.955", Kind::cents, "701.955", centsToRatio (701.955) },
+        { " 100.0", Kind::cents, "100.0", centsToRatio (100.0) },
+        { "261.", Kind::cents, "261.", centsToRatio (261.0) },
+        { "-88.00000", Kind::cents, "-88.00000", centsToRatio (-88.0) },
+        { "+5.5", Kind::cents, "+5.5", centsToRatio (5.5) },
+        { ".5", Kind::cents, ".5", centsToRatio (0.5) },
+        { "454.75 (427) ", Kind::cents, "454.75", centsToRatio (454.75) },
+        { "1152.  (1124.5)", Kind::cents, "1152.", centsToRatio (1152.0) },
+        { "700.0 ! a fifth", Kind::cents, "700.0", centsToRatio (700.0) },
+        { "3/2", Kind::ratio, "3/2", 1.5 },
+        { " 3/2 ", Kind::ratio, "3/2", 1.5 },
+        { "3 / 2", Kind::ratio, "3 / 2", 1.5 },
+        { "5", Kind::ratio, "5", 5.0 },
+        { "7/5   \t     ", Kind::ratio, "7/5", 1.4 },
+        { "5/4 ! E", Kind::ratio, "5/4", 1.25 },
+        { "5/4!E", Kind::ratio, "5/4", 1.25 },
+        { "1394/1323 ! C# (256/243) * (6273/6272 ~+0.276...Cents sharper )", Kind::ratio, "1394/1323", 1394.0 / 1323.0 },
+        { "9223372036854775807/9223372036854775806", Kind::ratio, "9223372036854775807/9223372036854775806", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        const auto scale = parseOk (juce::String ("desc\n1\n") + c.line);
+        ASSERT_EQ (scale.notes.size(), 1u);
+        const auto& note = scale.notes.front();
+        EXPECT_EQ (note.kind, c.kind);
+        EXPECT_EQ (note.valueText, c.valueText);
+        EXPECT_EQ (note.lineText, c.line);
+        EXPECT_NEAR (note.getRatio(), c.ratio, 1e-12);
+    }
+}
+
+TEST (ScalaFile, AcceptsEveryLineEnding)
+{
+    const char* texts[] = { "! a\nd\n2\n9/8\n2/1\n", "! a\r\nd\r\n2\r\n9/8\r\n2/1\r\n", "! a\rd\r2\r9/8\r2/1\r",
+                            "! a\nd\r\n2\r9/8\n2/1" };
+
+    for (auto* text : texts)
+    {
+        SCOPED_TRACE (juce::String (text).replace ("\r", "<CR>").replace ("\n", "<LF>"));
+        const auto scale = parseOk (text);
+        EXPECT_EQ (scale.description, "d");
+        ASSERT_EQ (scale.notes.size(), 2u);
+        EXPECT_EQ (scale.notes[0].lineText, "9/8");
+        EXPECT_EQ (scale.notes[1].lineText, "2/1");
+    }
+}
+
+TEST (ScalaFile, SkipsCommentsAndBlankNoteLinesAndIgnoresWhatFollows)
+{
+    const auto scale = parseOk ("!\n!comment\n\n! after an empty description\n 3 ! count\n!\n\n9/8\n   \n!x\n5/4\n2/1\n"
+                                "this line is not a note\n!\n");
+
+    EXPECT_EQ (scale.description, "");
+    ASSERT_EQ (scale.notes.size(), 3u);
+    EXPECT_EQ (scale.notes[2].valueText, "2/1");
+}
+
+TEST (ScalaFile, RejectsInvalidTexts)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "empty", "" },
+        { "comments only", "! a\n!\n" },
+        { "no count", "desc\n" },
+        { "count 0", "desc\n0\n" },
+        { "negative count", "desc\n-3\n2/1\n" },
+        { "count is text", "desc\ntwelve\n2/1\n" },
+        { "count with letters", "desc\n12abc\n2/1\n" },
+        { "empty count line", "desc\n\n2/1\n" },
+        { "count beyond int", "desc\n99999999999\n2/1\n" },
+        { "too few notes", "desc\n3\n9/8\n2/1\n" },
+        { "blank lines do not count", "desc\n3\n9/8\n\n2/1\n" },
+        { "text instead of a note", "desc\n2\nWhat is this\n2/1\n" },
+        { "zero numerator", "desc\n1\n0/1\n" },
+        { "zero denominator", "desc\n1\n3/0\n" },
+        { "zero", "desc\n1\n0\n" },
+        { "double slash", "desc\n1\n697//441\n" },
+        { "slash without denominator", "desc\n1\n3/\n" },
+        { "letters in a ratio", "desc\n1\n3x/2\n" },
+        { "letters after a ratio", "desc\n1\n3/2x\n" },
+        { "numerator beyond 64 bits", "desc\n1\n156348578434374084375/147573952589676412928\n" },
+        { "denominator beyond 64 bits", "desc\n1\n3/18446744073709551616\n" },
+        { "cents without digits", "desc\n1\n.\n" },
+        { "cents that are not finite", "desc\n1\n1e999.\n" },
+        { "huge count, few notes", "desc\n2000000000\n9/8\n2/1\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = ScalaFile::tryParse (c.text);
+        EXPECT_FALSE (result);
+        EXPECT_TRUE (result.error.isNotEmpty());
+        EXPECT_THROW (ScalaFile::parse (c.text), ScalaFile::ParseError);
+    }
+}
+
+TEST (ScalaFile, ErrorNamesTheLineAndItsText)
+{
+    const auto result = ScalaFile::tryParse ("! f\ndesc\n2\n9/8\nWhat is this\n");
+    ASSERT_FALSE (result);
+    EXPECT_TRUE (result.error.startsWith ("line 5: ")) << result.error;
+    EXPECT_TRUE (result.error.contains ("\"What is this\"")) << result.error;
+}
+
+TEST (ScalaFile, ReadsCentsWithAPointUnderADecimalCommaLocale)
+{
+    const char* commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" };
+    const std::string previous = std::setlocale (LC_ALL, nullptr);
+    const char* chosen = nullptr;
+
+    for (auto* name : commaLocales)
+        if (std::setlocale (LC_ALL, name) != nullptr)
+        {
+            chosen = name;
+            break;
+        }
+
+    if (chosen == nullptr)
+        GTEST_SKIP() << "no decimal-comma locale is installed";
+
+    const auto scale = ScalaFile::tryParse ("d\n2\n701.955\n2/1\n");
+    std::setlocale (LC_ALL, previous.c_str());
+
+    ASSERT_TRUE (scale) << scale.error;
+    EXPECT_NEAR (scale.scale->notes[0].cents, 701.955, 1e-12);
+}
+
+TEST (ScalaFile, DecodesUtf8AndLatin1)
+{
+    const unsigned char latin1[] = { 'S', 0xFC, 'd', ' ', 'A', 'n', 'd', 'r', 0xE9 };
+    EXPECT_EQ (ScalaFile::decodeText (latin1, sizeof (latin1)), juce::String (juce::CharPointer_UTF8 ("S\xc3\xbc" "d Andr\xc3\xa9")));
+
+    const char utf8[] = "\xEF\xBB\xBFS\xC3\xBC" "d";
+    EXPECT_EQ (ScalaFile::decodeText (utf8, sizeof (utf8) - 1), juce::String (juce::CharPointer_UTF8 ("S\xc3\xbc" "d")));
+
+    EXPECT_EQ (ScalaFile::decodeText (nullptr, 0), juce::String());
+}
+
+//==============================================================================
+// The real files of the shared test data: scales from the published archive and from other
+// software's test suites, good and malformed ones.
+namespace
+{
+    struct Expectation
+    {
+        int count;              // 0: the file must be rejected
+        const char* firstValue; // the first note's own text
+        const char* lastValue;  // the period's own text
+    };
+
+    const std::map<juce::String, Expectation>& realFileExpectations()
+    {
+        static const std::map<juce::String, Expectation> table {
+            { "tuning-library/good/12-ET-P5.scl", { 12, "100.0", "2/1" } },
+            { "tuning-library/good/12-intune-dosle.scl", { 12, "100.0", "2/1" } },
+            { "tuning-library/good/12-intune-nodesc.scl", { 12, "100.0", "2/1" } },
+            { "tuning-library/good/12-intune.scl", { 12, "100.0", "2/1" } },
+            { "tuning-library/good/12-shuffled.scl", { 12, "200.0", "2/1" } },
+            { "tuning-library/good/31edo.scl", { 31, "38.70968", "2/1" } },
+            { "tuning-library/good/31edo_dos_lineends.scl", { 31, "38.70968", "2/1" } },
+            { "tuning-library/good/6-exact.scl", { 6, "7/6", "2/1" } },
+            { "tuning-library/good/ED3-17.scl", { 17, "111.87971", "3/1" } },
+            { "tuning-library/good/ED4-17.scl", { 17, "141.17647", "4/1" } },
+            { "tuning-library/good/carlos-alpha.scl", { 1, "78.0", "78.0" } },
+            { "tuning-library/good/marvel12.scl", { 12, "115.73604", "2/1" } },
+            { "tuning-library/good/zeus22.scl", { 22, "47.21796", "2/1" } },
+            { "tuning-library/good/kbm-fix-012023/exact4.scl", { 4, "5/4", "2/1" } },
+            { "tuning-library/good/kbm-wrapping-7822/31edo2.scl", { 31, "38.70968", "2/1" } },
+            { "tuning-library/bad/badnote.scl", { 0, nullptr, nullptr } },
+            { "tuning-library/bad/blanknote.scl", { 0, nullptr, nullptr } },
+            { "tuning-library/bad/missingnote.scl", { 0, nullptr, nullptr } },
+            { "tuning-library/bad/extraline.scl", { 17, "111.87971", "3/1" } }, // trailing junk is ignored
+            { "scala-archive/ammerbach.scl", { 12, "86.31499", "2/1" } },
+            { "scala-archive/atomschis.scl", { 0, nullptr, nullptr } }, // ratios beyond 64 bits
+            { "scala-archive/bell_mt_partials.scl", { 9, "398.84731", "-1200.42429" } },
+            { "scala-archive/bohlen-p.scl", { 13, "27/25", "3/1" } },
+            { "scala-archive/chin_chime.scl", { 12, "-88.00000", "2810.00000" } },
+            { "scala-archive/fj-31tet.scl", { 31, "45/44", "2/1" } },
+            { "scala-archive/fortune.scl", { 612, "1.91122", "2/1" } },
+            { "scala-archive/gradus3.scl", { 2, "3/1", "4/1" } },
+            { "scala-archive/harm16.scl", { 30, "2/1", "1/1" } },
+            { "scala-archive/mavila12.scl", { 12, "-30.99719", "1206.54826" } },
+            { "scala-archive/meanquar.scl", { 12, "76.04900", "2/1" } },
+            { "scala-archive/pelogic2.scl", { 12, "-60.03642", "2/1" } },
+            { "scala-archive/pyth_12.scl", { 12, "2187/2048", "2/1" } },
+            { "scala-archive/rvf1.scl", { 19, "68.25", "2" } },
+            { "scala-archive/sparschuh-stanhope.scl", { 0, nullptr, nullptr } }, // "697//441"
+            { "scala-archive/xxx.scl", { 0, nullptr, nullptr } },                // zero notes
+            { "scala-archive/young-lm_piano.scl", { 12, "567/512", "2/1" } },
+        };
+        return table;
+    }
+
+    juce::File sharedScalaFolder() { return juce::File (KELVARA_SHARED_TESTDATA_DIR).getChildFile ("scala"); }
+
+    juce::String readFileText (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return ScalaFile::decodeText (bytes.getData(), bytes.getSize());
+    }
+
+    void expectNotesAreSound (const ScalaFile::Scale& scale)
+    {
+        for (const auto& note : scale.notes)
+        {
+            SCOPED_TRACE (note.lineText);
+            EXPECT_TRUE (std::isfinite (note.getRatio()));
+            EXPECT_NE (note.getRatio(), 0.0);
+            EXPECT_TRUE (note.lineText.contains (note.valueText));
+        }
+    }
+}
+
+TEST (ScalaFile, RealFilesGetTheirVerdicts)
+{
+    const auto folder = sharedScalaFolder();
+    if (! folder.isDirectory())
+        GTEST_SKIP() << "shared Scala test data not found";
+
+    int checked = 0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.scl"))
+    {
+        const auto name = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+        SCOPED_TRACE (name);
+
+        const auto expectation = realFileExpectations().find (name);
+        ASSERT_NE (expectation, realFileExpectations().end()) << "a new data file needs its expectation here";
+
+        const auto result = ScalaFile::tryParse (readFileText (file));
+        const auto& expected = expectation->second;
+
+        if (expected.count == 0)
+        {
+            EXPECT_FALSE (result);
+            EXPECT_TRUE (result.error.isNotEmpty());
+        }
+        else
+        {
+            ASSERT_TRUE (result) << result.error;
+            ASSERT_EQ ((int) result.scale->notes.size(), expected.count);
+            EXPECT_EQ (result.scale->notes.front().valueText, expected.firstValue);
+            EXPECT_EQ (result.scale->notes.back().valueText, expected.lastValue);
+            expectNotesAreSound (*result.scale);
+        }
+
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, (int) realFileExpectations().size());
+}
+
+TEST (ScalaFile, RealFilesKeepTheirDescriptions)
+{
+    const auto folder = sharedScalaFolder();
+    if (! folder.isDirectory())
+        GTEST_SKIP() << "shared Scala test data not found";
+
+    struct Case
+    {
+        const char* file;
+        const char* descriptionUtf8;
+    };
+
+    const Case cases[] = {
+        { "tuning-library/good/12-intune-dosle.scl", "22-edo, mode 3 1 1 3 1 3 1 3 1 1 3 1" },
+        { "tuning-library/good/12-intune-nodesc.scl", "" },
+        { "tuning-library/good/carlos-alpha.scl", "Carlos Alpha 78 cent scale" },
+        { "scala-archive/ammerbach.scl",
+          "Elias Mikolaus Ammerbach (1571), from Ratte: Temperierungspraktiken im s\xc3\xbc" "ddeutschen Orgelbau p. 412" },
+        { "scala-archive/bohlen-p.scl", "See Bohlen, H. 13-Tonstufen in der Duodezime, Acustica 39: 76-86 (1978)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto result = ScalaFile::tryParse (readFileText (folder.getChildFile (c.file)));
+        ASSERT_TRUE (result) << result.error;
+        EXPECT_EQ (result.scale->description, juce::String (juce::CharPointer_UTF8 (c.descriptionUtf8)));
+    }
+}
+
+TEST (ScalaFile, RealRatioAndCentsValuesAreRead)
+{
+    const auto folder = sharedScalaFolder();
+    if (! folder.isDirectory())
+        GTEST_SKIP() << "shared Scala test data not found";
+
+    const auto pyth = ScalaFile::tryParse (readFileText (folder.getChildFile ("scala-archive/pyth_12.scl")));
+    ASSERT_TRUE (pyth) << pyth.error;
+    EXPECT_EQ (pyth.scale->notes[7].numerator, 6561);
+    EXPECT_EQ (pyth.scale->notes[7].denominator, 4096);
+
+    const auto rvf = ScalaFile::tryParse (readFileText (folder.getChildFile ("scala-archive/rvf1.scl")));
+    ASSERT_TRUE (rvf) << rvf.error;
+    EXPECT_DOUBLE_EQ (rvf.scale->notes[3].cents, 261.0);
+    EXPECT_DOUBLE_EQ (rvf.scale->notes[6].cents, 454.75);
+    EXPECT_DOUBLE_EQ (rvf.scale->notes.back().getRatio(), 2.0);
+}
