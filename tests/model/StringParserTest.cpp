@@ -1,0 +1,254 @@
+#include "model/ExpressionEvaluator.h"
+#include "model/StringParser.h"
+#include "model/DecimalCommaLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+enum class NumericLocale { Unchanged, DecimalComma };
+
+std::string localeName (const testing::TestParamInfo<NumericLocale>& info)
+{
+    return info.param == NumericLocale::Unchanged ? "UnchangedLocale" : "DecimalCommaLocale";
+}
+
+/*  Every text-parsing test runs twice: once as the process starts, once under a locale whose
+    decimal separator is a comma, where a parser that used the C library's locale-dependent
+    number reading would read "1.5" as 1. */
+class TextParsing : public testing::TestWithParam<NumericLocale>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == NumericLocale::DecimalComma)
+        {
+            locale = std::make_unique<DecimalCommaLocale>();
+
+            if (! locale->isActive())
+                GTEST_SKIP() << "no locale with a decimal comma is installed";
+        }
+    }
+
+    void TearDown() override { locale.reset(); }
+
+    std::unique_ptr<DecimalCommaLocale> locale;
+};
+
+using PitchParser = Parser<Ratio, Cents, EDO, Expression>;
+using PeriodParser = Parser<Ratio, Cents, Expression, Number>;
+using PitchInputParser = Parser<Cents, Ratio, EDO, Expression, Number>;
+using PeriodInputParser = Parser<Number, Ratio, Cents, Expression>;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Locales, TextParsing,
+                          testing::Values (NumericLocale::Unchanged, NumericLocale::DecimalComma), localeName);
+
+TEST_P (TextParsing, DecimalCommaVariantReallyChangesTheCLibrarysNumberReading)
+{
+    if (GetParam() == NumericLocale::DecimalComma)
+        EXPECT_EQ (std::atof ("1.5"), 1.0) << locale->getName();
+    else
+        SUCCEED();
+}
+
+TEST_P (TextParsing, PitchTextsConvertByTheFirstFittingForm)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        { "3/2",        1.5 },
+        { "701.955c",   std::pow (2.0, 701.955 / 1200.0) },
+        { "7\\12",      7.0 / 12.0 },           // an exponent of the period, raised by the caller
+        { "=2^3*(5/4)", 10.0 },
+        { "=3/2",       1.5 },                  // Ratio refuses a text with "="
+        { "1.25",       1.25 },                 // no form fits: its leading number
+        { "3/2c",       1.5 },                  // Ratio's quick test wins over Cents'
+        { "c",          1.0 },                  // no number before the c: 2^0
+        { "-100c",      std::pow (2.0, -100.0 / 1200.0) },
+        { "5 / 4",      1.25 },
+        { "abc",        1.0 },                  // ends in c: cents without a number
+        { "xyz",        0.0 },
+        { "",           0.0 },
+    };
+
+    const PitchParser parser;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_NEAR (parser.parse (c.text), c.expected, 1e-12);
+    }
+}
+
+TEST_P (TextParsing, PeriodTextsConvertByRatioCentsExpressionOrNumber)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        { "2/1",         2.0 },
+        { "1200c",       2.0 },
+        { "=2^(19/12)",  std::pow (2.0, 19.0 / 12.0) },
+        { "2.4",         2.4 },
+        { "7\\12",       7.0 },                 // periods have no EDO form
+        { "",            0.0 },
+        { " 3",          3.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_NEAR (getPeriodFromMathString (c.text), c.expected, 1e-12);
+    }
+}
+
+TEST_P (TextParsing, UnusableValuesFollowIeeeArithmetic)
+{
+    const PitchParser parser;
+    EXPECT_EQ (parser.parse ("1/0"), infinity);
+    EXPECT_TRUE (std::isnan (parser.parse ("0/0")));
+    EXPECT_TRUE (std::isnan (parser.parse ("=(1")));
+    EXPECT_TRUE (std::isnan (parser.parse ("=")));
+}
+
+TEST_P (TextParsing, QuickTestsDecideTheForm)
+{
+    const Ratio ratio; const Cents cents; const EDO edo; const Expression expression; const Number number;
+
+    EXPECT_TRUE (ratio.isValid ("3/2"));
+    EXPECT_FALSE (ratio.isValid ("=3/2"));
+    EXPECT_FALSE (ratio.isValid ("3\\2"));
+    EXPECT_TRUE (cents.isValid ("x c"));
+    EXPECT_FALSE (cents.isValid ("100c "));
+    EXPECT_TRUE (edo.isValid ("a\\b"));
+    EXPECT_TRUE (expression.isValid ("=anything"));
+    EXPECT_FALSE (expression.isValid (" =1"));
+    EXPECT_TRUE (number.isValid (""));
+}
+
+TEST_P (TextParsing, StrictTestsAcceptOnlyTheWholeFormWithAUsableValue)
+{
+    struct Case { const StringParser& form; const char* text; bool accepted; };
+    const Ratio ratio; const Cents cents; const EDO edo; const Expression expression; const Number number;
+
+    const Case cases[] = {
+        { ratio, "3/2", true },         { ratio, "5 / 4", false },    { ratio, "3/2/1", false },
+        { ratio, "-3/2", false },       { ratio, "1/0", false },      { ratio, "0/0", false },
+        { cents, "1200c", true },       { cents, "701.955c", true },  { cents, "5c", true },
+        { cents, "-100c", false },      { cents, "700 c", false },    { cents, ".5c", false },
+        { cents, "c", false },
+        { edo, "7\\12", true },         { edo, "7 \\ 12", false },    { edo, "5\\0", false },
+        { expression, "=2^3*(5/4)", true }, { expression, "=3/2", true },
+        { expression, "=(1", false },   { expression, "=1/0", false }, { expression, "=", false },
+        { expression, "2^3", false },
+        { number, "2", true },          { number, "2.4", true },      { number, "12", true },
+        { number, ".5", false },        { number, "2.", false },      { number, "2,4", false },
+        { number, "", false },          { number, "-2", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.form.getDescription() + " / " + c.text);
+        EXPECT_EQ (c.form.isRegexValid (c.text), c.accepted);
+    }
+}
+
+TEST_P (TextParsing, ScaleEditorInputParsersAcceptTheirForms)
+{
+    const PitchInputParser pitchInput;
+
+    for (auto text : { "700c", "7/4", "7\\12", "=3/2", "1.5" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (pitchInput.accepts (text));
+    }
+
+    for (auto text : { "7 / 4", "700 c", "abc", "", "1/0", "=(1" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_FALSE (pitchInput.accepts (text));
+    }
+
+    const PeriodInputParser periodInput;
+
+    for (auto text : { "2", "2.4", "3/2", "1200c", "=2^(19/12)" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (periodInput.accepts (text));
+    }
+
+    EXPECT_FALSE (periodInput.accepts ("5\\12"));
+}
+
+TEST (StringParser, DescriptionsComeInTheParserListOrder)
+{
+    EXPECT_EQ (PitchInputParser().getDescriptions(),
+               juce::StringArray ({ "Cents : 1200c", "Ratio : 5/4", "EDO : 5\\12", "Expression : =2^3*(5/4)", "Number : 2 or 2.4" }));
+    EXPECT_EQ (PeriodInputParser().getDescriptions(),
+               juce::StringArray ({ "Number : 2 or 2.4", "Ratio : 5/4", "Cents : 1200c", "Expression : =2^3*(5/4)" }));
+}
+
+//==============================================================================
+TEST_P (TextParsing, ExpressionsEvaluateArithmetic)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        { "2^3*(5/4)",      10.0 },
+        { " 1 + 2 * 3 ",    7.0 },
+        { "(1 + 2) * 3",    9.0 },
+        { "10 - 4 - 3",     3.0 },
+        { "12 / 3 / 2",     2.0 },
+        { "2^3^2",          64.0 },        // powers group from the left, as stored texts expect
+        { "-2^2",           4.0 },         // and a sign binds tighter than a power
+        { "2^-1",           0.5 },
+        { "2*-3",           -6.0 },
+        { "--3",            3.0 },
+        { "10 % 4",         2.0 },
+        { "1.5e3",          1500.0 },
+        { ".5 + 1.",        1.5 },
+        { "sqrt(16)",       4.0 },
+        { "ln(e)",          1.0 },
+        { "log10(1000)",    3.0 },
+        { "pow(2, 1/12)",   std::pow (2.0, 1.0 / 12.0) },
+        { "2*pi",           2.0 * 3.14159265358979323846 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_NEAR (ExpressionEvaluator::evaluate (c.text), c.expected, 1e-12);
+    }
+}
+
+TEST_P (TextParsing, ExpressionsDivideByZeroAsIeeeArithmeticDoes)
+{
+    EXPECT_EQ (ExpressionEvaluator::evaluate ("1/0"), infinity);
+    EXPECT_EQ (ExpressionEvaluator::evaluate ("-1/0"), -infinity);
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate ("0/0")));
+}
+
+TEST_P (TextParsing, MalformedExpressionsGiveNaN)
+{
+    for (auto text : { "", "   ", "(1", "1)", "1 +", "* 2", "2 3", "1,5", "foo", "sqrt 4", "sqrt(4", "pow(2)",
+                       "2pi", "1e", "=1", "1..2", "\xc3\xa9" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (text)));
+    }
+}
+
+TEST (ExpressionEvaluator, DeepNestingIsRefusedWithoutExhaustingTheStack)
+{
+    const std::string deep = std::string (100000, '(') + "1" + std::string (100000, ')');
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (deep)));
+
+    const std::string manySigns = std::string (100000, '-') + "1";
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (manySigns)));
+
+    const std::string modest = std::string (50, '(') + "2" + std::string (50, ')');
+    EXPECT_EQ (ExpressionEvaluator::evaluate (modest), 2.0);
+}
