@@ -154,7 +154,8 @@ void TuningData::setState (const TuningData& other)
 {
     // Copying a tuning onto its own node would first clear the pitches and keys it
     // is about to copy; the content is already equal, so only the load is reported.
-    if (other.state != state)
+    // A wrapper over an invalid node has nothing to copy into.
+    if (state.isValid() && other.state != state)
     {
         rootNote = other.rootNote.get();
         state.removeProperty (IDs::rootNoteLearning, nullptr);
