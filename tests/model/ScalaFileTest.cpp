@@ -1,10 +1,13 @@
 #include "model/ScalaFile.h"
+#include "model/ScaleData.h"
+#include "model/StringParser.h"
+#include "model/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace
@@ -158,25 +161,17 @@ TEST (ScalaFile, ErrorNamesTheLineAndItsText)
 
 TEST (ScalaFile, ReadsCentsWithAPointUnderADecimalCommaLocale)
 {
-    const char* commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" };
-    const std::string previous = std::setlocale (LC_ALL, nullptr);
-    const char* chosen = nullptr;
+    std::optional<ScalaFile::Result> result;
+    {
+        DecimalCommaLocale locale;
+        if (! locale.isActive())
+            GTEST_SKIP() << "no decimal-comma locale is installed";
 
-    for (auto* name : commaLocales)
-        if (std::setlocale (LC_ALL, name) != nullptr)
-        {
-            chosen = name;
-            break;
-        }
+        result = ScalaFile::tryParse ("d\n2\n701.955\n2/1\n");
+    }
 
-    if (chosen == nullptr)
-        GTEST_SKIP() << "no decimal-comma locale is installed";
-
-    const auto scale = ScalaFile::tryParse ("d\n2\n701.955\n2/1\n");
-    std::setlocale (LC_ALL, previous.c_str());
-
-    ASSERT_TRUE (scale) << scale.error;
-    EXPECT_NEAR (scale.scale->notes[0].cents, 701.955, 1e-12);
+    ASSERT_TRUE (*result) << result->error;
+    EXPECT_NEAR (result->scale->notes[0].cents, 701.955, 1e-12);
 }
 
 TEST (ScalaFile, DecodesUtf8AndLatin1)
@@ -350,4 +345,223 @@ TEST (ScalaFile, RealRatioAndCentsValuesAreRead)
     EXPECT_DOUBLE_EQ (rvf.scale->notes[3].cents, 261.0);
     EXPECT_DOUBLE_EQ (rvf.scale->notes[6].cents, 454.75);
     EXPECT_DOUBLE_EQ (rvf.scale->notes.back().getRatio(), 2.0);
+}
+
+//==============================================================================
+// ScaleData's Scala export and import.
+namespace
+{
+    std::unique_ptr<ScaleData> makeScale (const std::vector<juce::String>& pitchTexts, const juce::String& period,
+                                          const juce::String& title = "T")
+    {
+        auto scale = std::make_unique<ScaleData> (juce::ValueTree (IDs::Scale), nullptr);
+        scale->period = period;
+        scale->title = title;
+
+        for (const auto& text : pitchTexts)
+            scale->addEmptyPitch()->expression = text;
+
+        return scale;
+    }
+
+    juce::StringArray linesOf (const juce::String& text)
+    {
+        return juce::StringArray::fromTokens (text, "\n", "");
+    }
+
+    juce::StringArray expressionsOf (const ScaleData& scale)
+    {
+        juce::StringArray texts;
+
+        for (const auto& pitch : scale.getPitches (false))
+            texts.add (pitch->expression.get());
+
+        return texts;
+    }
+}
+
+TEST (ScaleDataScala, WritesEqualStepsAsCentsAndTheRatioPeriodAsWritten)
+{
+    std::vector<juce::String> steps;
+    for (int i = 0; i < 12; ++i)
+        steps.push_back (juce::String (i) + "\\12");
+
+    const auto text = makeScale (steps, "2/1")->toScalaSCLFile ("T.scl");
+
+    EXPECT_EQ (text, "! T.scl\nT\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1");
+}
+
+TEST (ScaleDataScala, WritesEachPitchForm)
+{
+    struct Case
+    {
+        const char* pitch;
+        const char* line;
+    };
+
+    const Case cases[] = {
+        { "9/8", "9/8" },
+        { " 5/4 ", "5/4" },
+        { "700c", "700.0" },
+        { "701.955c", "701.955" },
+        { "=3/2", "701.955" },
+        { "=2^(7/12)", "700.000" },
+        { "1.5", "701.955" },
+        { "7\\12", "700.0" },
+        { "3/2c", "701.955" },      // a ratio to the pitch parser: "3/2.0" would read back as 3 cents
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pitch);
+        const auto lines = linesOf (makeScale ({ "1/1", c.pitch }, "2/1")->toScalaSCLFile ("x.scl"));
+        ASSERT_EQ (lines.size(), 5);
+        EXPECT_EQ (lines[2], "2");
+        EXPECT_EQ (lines[3], c.line);
+    }
+}
+
+TEST (ScaleDataScala, WritesPeriodForms)
+{
+    struct Case
+    {
+        const char* period;
+        const char* line;
+    };
+
+    const Case cases[] = { { "2", "2" }, { "2/1", "2/1" }, { " 3 / 2 ", "3 / 2" }, { "1200c", "1200.0" },
+                           { "=3", "1901.96" }, { "2.4", "1515.64" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.period);
+        const auto lines = linesOf (makeScale ({ "1/1", "9/8", "5/4" }, c.period)->toScalaSCLFile ("x.scl"));
+        ASSERT_EQ (lines.size(), 6);
+        EXPECT_EQ (lines[2], "3");
+        EXPECT_EQ (lines[5], c.line);
+    }
+}
+
+TEST (ScaleDataScala, LeavesOutOnlyAnExactUnisonAndUnusablePitches)
+{
+    EXPECT_EQ (makeScale ({ "5/4", "1/1", "9/8" }, "2")->toScalaSCLFile ("a"), "! a\nT\n3\n9/8\n5/4\n2");
+    EXPECT_EQ (makeScale ({}, "2/1")->toScalaSCLFile ("a"), "! a\nT\n1\n2/1");
+
+    // A lowest pitch other than the unison is written like any other.
+    EXPECT_EQ (makeScale ({ "100c", "9/8" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n3\n100.0\n9/8\n2/1");
+    EXPECT_EQ (makeScale ({ "1/1", "-100c" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n3\n-100.0\n1/1\n2/1");
+
+    // A broken expression, an empty text or a ratio over zero has no usable ratio.
+    EXPECT_EQ (makeScale ({ "1/1", "=(1", "", "3/0", "9/8" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n9/8\n2/1");
+}
+
+TEST (ScaleDataScala, ReadsAScaleFromText)
+{
+    const auto scale = ScaleData::fromScalaSCLFile ("! x.scl\nDesc\n2\n3/2\n2/1", "My title");
+    ASSERT_NE (scale, nullptr);
+
+    EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1", "3/2" }));
+    EXPECT_EQ (scale->period.get(), "2/1");
+    EXPECT_EQ (scale->title.get(), "My title");
+    EXPECT_EQ (scale->shortTitle.get(), "My title");
+    EXPECT_EQ (scale->description.get(), "Desc");
+    EXPECT_EQ (scale->author.get(), "");
+    EXPECT_EQ (scale->id.get(), "");
+    EXPECT_EQ (scale->database.get(), DatabaseType::User);
+    EXPECT_EQ (scale->undoManager, nullptr);
+    EXPECT_FALSE (scale->state.getParent().isValid());
+}
+
+TEST (ScaleDataScala, ReadsNotesAsPitchTexts)
+{
+    const auto scale = ScaleData::fromScalaSCLFile ("d\n7\n701.955\n100.0\n 5 \n9/8 ! comment\n-88.0\n1206.54826\n1200.0\n", "t");
+    ASSERT_NE (scale, nullptr);
+
+    EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1", "701.955c", "100c", "5", "9/8", "-88c", "1206.55c" }));
+    EXPECT_EQ (scale->period.get(), "1200c");
+}
+
+TEST (ScaleDataScala, SingleNoteBecomesThePeriod)
+{
+    const auto scale = ScaleData::fromScalaSCLFile ("d\n1\n3/1 ! tritave\n", "t");
+    ASSERT_NE (scale, nullptr);
+    EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1" }));
+    EXPECT_EQ (scale->period.get(), "3/1");
+}
+
+TEST (ScaleDataScala, EmptyTitleGivesTheDefaultName)
+{
+    const auto scale = ScaleData::fromScalaSCLFile ("d\n1\n2/1\n", {});
+    ASSERT_NE (scale, nullptr);
+    EXPECT_EQ (scale->title.get(), "Scale from patch");
+    EXPECT_EQ (scale->shortTitle.get(), "Scale from patc");
+}
+
+TEST (ScaleDataScala, InvalidTextGivesNull)
+{
+    for (auto* text : { "d\n0\n", "d\ntwelve\n2/1\n", "d\n3\n9/8\n2/1\n", "", "d\n1\n1/0\n" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (ScaleData::fromScalaSCLFile (text, "t"), nullptr);
+    }
+}
+
+TEST (ScaleDataScala, WorksUnderADecimalCommaLocale)
+{
+    std::unique_ptr<ScaleData> imported;
+    juce::String exported;
+    {
+        DecimalCommaLocale locale;
+        if (! locale.isActive())
+            GTEST_SKIP() << "no decimal-comma locale is installed";
+
+        imported = ScaleData::fromScalaSCLFile ("d\n2\n701.955\n2/1\n", "t");
+        exported = makeScale ({ "1/1", "1.5", "=3/2" }, "1200c")->toScalaSCLFile ("x");
+    }
+
+    ASSERT_NE (imported, nullptr);
+    EXPECT_EQ (expressionsOf (*imported), juce::StringArray ({ "1/1", "701.955c" }));
+    EXPECT_EQ (exported, "! x\nT\n3\n701.955\n701.955\n1200.0");
+}
+
+TEST (ScaleDataScala, RealFilesImportWithTheirValuesAndExportReadably)
+{
+    const auto folder = sharedScalaFolder();
+    if (! folder.isDirectory())
+        GTEST_SKIP() << "shared Scala test data not found";
+
+    int imported = 0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.scl"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto text = readFileText (file);
+        const auto parsed = ScalaFile::tryParse (text);
+        auto scale = ScaleData::fromScalaSCLFile (text, file.getFileNameWithoutExtension());
+
+        ASSERT_EQ (scale != nullptr, (bool) parsed);
+        if (scale == nullptr)
+            continue;
+
+        // The unison, then every note but the last; the last is the period. Cents are kept to six
+        // significant digits, so compare in cents with that margin.
+        const auto& notes = parsed.scale->notes;
+        const auto pitches = scale->getPitches (false);
+        ASSERT_EQ (pitches.size(), notes.size());
+        EXPECT_EQ (pitches.front()->getValue(), 1.0);
+
+        for (size_t i = 0; i + 1 < notes.size(); ++i)
+            EXPECT_NEAR (std::log2 (pitches[i + 1]->getValue()) * 1200.0, std::log2 (notes[i].getRatio()) * 1200.0, 0.01);
+
+        EXPECT_NEAR (std::log2 (getPeriodFromMathString (scale->period.get())) * 1200.0,
+                     std::log2 (notes.back().getRatio()) * 1200.0, 0.01);
+        EXPECT_EQ (scale->title.get(), file.getFileNameWithoutExtension());
+        EXPECT_EQ (scale->description.get(), parsed.scale->description);
+
+        // Whatever came in goes out as a file that reads again.
+        const auto exported = ScalaFile::tryParse (scale->toScalaSCLFile (file.getFileName()));
+        EXPECT_TRUE (exported) << exported.error;
+        ++imported;
+    }
+
+    EXPECT_GT (imported, 20);
 }

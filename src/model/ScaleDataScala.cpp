@@ -1,0 +1,157 @@
+// ScaleData's Scala import and export: the bridge between the state tree and ScalaFile.
+
+#include "model/ScaleData.h"
+
+#include "model/ExpressionEvaluator.h"
+#include "model/ScalaFile.h"
+#include "model/StringParser.h"
+
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <regex>
+#include <sstream>
+
+namespace
+{
+    /** A number as a default-formatted stream writes it (at most six significant digits, no
+        trailing zeros), always with "." as the decimal point. */
+    juce::String toDefaultFormat (double value)
+    {
+        std::ostringstream stream;
+        stream.imbue (std::locale::classic());
+        stream << value;
+        return stream.str();
+    }
+
+    juce::String toFixedThreeDecimals (double value)
+    {
+        std::ostringstream stream;
+        stream.imbue (std::locale::classic());
+        stream << std::fixed << std::setprecision (3) << value;
+        return stream.str();
+    }
+
+    /** Scala reads a line with a "." as cents; a whole number of cents needs one. */
+    juce::String asCentsLine (juce::String text)
+    {
+        return text.containsChar ('.') ? text : text + ".0";
+    }
+
+    double ratioToCents (double ratio) { return 1200.0 * std::log2 (ratio); }
+
+    bool isUsableRatio (double ratio) { return std::isfinite (ratio) && ratio > 0.0; }
+
+    juce::String toComputedCentsLine (double ratio)
+    {
+        return asCentsLine (toDefaultFormat (ratioToCents (ratio)));
+    }
+
+    /** Keeps a text that the user wrote when it reads back from the file as the pitch's own value.
+        A text such as "3/2c" (a ratio to the pitch parser, which tries ratios first) would
+        otherwise be written as the cents line "3/2.0" and come back as 3 cents. */
+    juce::String verbatimIfFaithful (const juce::String& line, double ratio)
+    {
+        const auto readBack = ScalaFile::tryParse ("-\n1\n" + line);
+
+        if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < 1.0e-6)
+            return line;
+
+        return toComputedCentsLine (ratio);
+    }
+
+    /** The Scala line of one pitch: cents and ratio texts keep the user's own digits, other forms
+        are converted to cents. */
+    juce::String toScalaLine (PitchData& pitch)
+    {
+        const auto text = pitch.expression.get().trim();
+
+        if (text.endsWithChar ('c'))
+            return verbatimIfFaithful (asCentsLine (text.dropLastCharacters (1)), pitch.getValue());
+
+        if (text.startsWithChar ('='))
+        {
+            const auto value = ExpressionEvaluator::evaluate (text.fromFirstOccurrenceOf ("=", false, false).toStdString());
+            return toFixedThreeDecimals (ratioToCents (value));
+        }
+
+        if (text.containsChar ('/'))
+            return verbatimIfFaithful (text, pitch.getValue());
+
+        return toComputedCentsLine (pitch.getValue());
+    }
+
+    juce::String toScalaPeriodLine (const juce::String& periodText)
+    {
+        static const std::regex wholeRatio (R"(\s*[0-9]+\s*(\/\s*[0-9]+\s*)?)");
+
+        if (std::regex_match (periodText.toStdString(), wholeRatio))
+            return periodText.trim();
+
+        return toComputedCentsLine (getPeriodFromMathString (periodText));
+    }
+
+    /** The pitch text of a note read from a file. Only the value itself is taken, never the
+        comment that may follow it on the line, so that the text parses as a pitch. */
+    juce::String toPitchText (const ScalaFile::Note& note)
+    {
+        if (note.kind == ScalaFile::Note::Kind::cents)
+            return toDefaultFormat (note.cents) + "c";
+
+        return note.valueText.trim();
+    }
+}
+
+juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
+{
+    // A pitch without a positive, finite ratio (a broken expression, an empty text) has no place
+    // in a Scala file and would make the whole file unreadable: it is left out.
+    std::vector<std::shared_ptr<PitchData>> pitches;
+
+    for (auto& pitch : getPitches (true))
+        if (isUsableRatio (pitch->getValue()))
+            pitches.push_back (pitch);
+
+    // The unison is implied by the format.
+    if (! pitches.empty() && pitches.front()->getValue() == 1.0)
+        pitches.erase (pitches.begin());
+
+    juce::StringArray lines;
+    lines.add ("! " + name);
+    lines.add (title.get());
+    lines.add (juce::String ((int) pitches.size() + 1));
+
+    for (auto& pitch : pitches)
+        lines.add (toScalaLine (*pitch));
+
+    lines.add (toScalaPeriodLine (period.get()));
+    return lines.joinIntoString ("\n");
+}
+
+std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text, const juce::String& titleToUse)
+{
+    ScalaFile::Scale file;
+
+    try
+    {
+        file = ScalaFile::parse (text);
+    }
+    catch (const std::exception&)
+    {
+        return nullptr;
+    }
+
+    auto scale = std::make_unique<ScaleData> (juce::ValueTree (IDs::Scale), nullptr);
+    scale->addEmptyPitch()->expression = juce::String ("1/1");
+
+    for (size_t i = 0; i + 1 < file.notes.size(); ++i)
+        scale->addEmptyPitch()->expression = toPitchText (file.notes[i]);
+
+    const auto scaleTitle = titleToUse.isNotEmpty() ? titleToUse : juce::String (ScalaFile::defaultScaleName);
+
+    scale->period = toPitchText (file.notes.back());
+    scale->title = scaleTitle;
+    scale->shortTitle = scaleTitle.substring (0, 15);
+    scale->description = file.description;
+    return scale;
+}
