@@ -21,7 +21,9 @@ double PitchData::getValue()
     if (text == cachedExpression)
         return cachedValue;
 
-    auto value = Parser<Ratio, Cents, EDO, Expression>().parse (text);
+    // The forms are stateless, so one shared list serves every pitch.
+    static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
+    auto value = pitchParser.parse (text);
 
     // An EDO step converts to its fraction of the period; the pitch is the period raised to it.
     if (text.containsChar ('\\'))

@@ -147,5 +147,7 @@ juce::String Number::getDescription() const
 //==============================================================================
 double getPeriodFromMathString (const juce::String& periodText)
 {
-    return Parser<Ratio, Cents, Expression, Number>().parse (periodText);
+    // The forms are stateless, so one shared list serves every caller.
+    static const Parser<Ratio, Cents, Expression, Number> periodParser;
+    return periodParser.parse (periodText);
 }
