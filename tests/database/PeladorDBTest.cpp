@@ -1,0 +1,571 @@
+// The PeladorDB C interface: records, pitch JSON, rows, lists and search.
+#include "database/PeladorDB.h"
+#include "database/PeladorJson.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    /** A fresh database file in a temporary folder, opened with the table created. */
+    class PeladorDBFile : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("pelador");
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            file = folder.getChildFile ("test.sqlite3");
+            open();
+        }
+
+        void TearDown() override
+        {
+            PeladorDB_CloseDatabase (db);
+            folder.deleteRecursively();
+        }
+
+        void open()
+        {
+            PeladorDB_SQLiteResult result;
+            PeladorDB_OpenDatabase (&result, &db, file.getFullPathName().toRawUTF8());
+            ASSERT_EQ (result.code, 0);
+            PeladorDB_CreateScaleTable (&result, db, false);
+            ASSERT_EQ (result.code, 0) << result.message;
+        }
+
+        void reopen()
+        {
+            PeladorDB_CloseDatabase (db);
+            db = nullptr;
+            open();
+        }
+
+        std::string insert (const char* title, const char* description = "", const char* author = nullptr,
+                            std::vector<PeladorDB_Pitch> pitches = {}, const char* shortTitle = "short")
+        {
+            PeladorDB_SQLiteResult result;
+            char* id = PeladorDB_CreateScale (db, title, shortTitle, description, author, 440.0, pitches.data(),
+                                              pitches.size(), "2/1", 69, false, "null", &result);
+            EXPECT_EQ (result.code, SQLITE_DONE) << result.message;
+            std::string copy = id != nullptr ? id : "";
+            std::free (id);
+            return copy;
+        }
+
+        static PeladorDB_Pitch pitch (const char* expression, const char* name = "")
+        {
+            PeladorDB_Pitch p;
+            PeladorDB_CreatePitch (&p, expression, name);
+            return p;
+        }
+
+        std::vector<std::string> titlesOf (PeladorDB_ScaleTitleArray titles)
+        {
+            std::vector<std::string> list;
+            for (size_t i = 0; i < titles.count; ++i)
+                list.emplace_back (titles.scales[i].title);
+            std::free (titles.scales);
+            return list;
+        }
+
+        std::vector<std::string> search (const char* query, PeladorDB_SQLiteResult& result)
+        {
+            return titlesOf (PeladorDB_GetScalesFullTextSearch (db, query, &result));
+        }
+
+        std::string columnText (const char* sqlWithId, const std::string& id)
+        {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2 (db, sqlWithId, -1, &statement, nullptr);
+            sqlite3_bind_text (statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            std::string text;
+            if (sqlite3_step (statement) == SQLITE_ROW && sqlite3_column_text (statement, 0) != nullptr)
+                text = reinterpret_cast<const char*> (sqlite3_column_text (statement, 0));
+            sqlite3_finalize (statement);
+            return text;
+        }
+
+        juce::File folder, file;
+        sqlite3* db = nullptr;
+    };
+
+    struct ScaleDeleter
+    {
+        void operator() (PeladorDB_Scale* scale) const
+        {
+            if (scale != nullptr)
+                std::free (scale->pitches);
+            std::free (scale);
+        }
+    };
+    using ScalePtr = std::unique_ptr<PeladorDB_Scale, ScaleDeleter>;
+}
+
+// ---- Records --------------------------------------------------------------------
+
+TEST (PeladorDBText, CutsAtWidthWithoutSplittingUtf8Sequences)
+{
+    struct Case { const char* name; std::string text; size_t width; std::string expected; };
+    const std::string e = "\xc3\xa9";            // é, two bytes
+    const std::string clef = "\xf0\x9d\x84\x9e"; // four bytes
+    const Case cases[] = {
+        { "fits", "abc", 16, "abc" },
+        { "exactly fills", std::string (15, 'x'), 16, std::string (15, 'x') },
+        { "ascii cut", std::string (40, 'x'), 32, std::string (31, 'x') },
+        { "two-byte char across the cut", std::string (14, 'x') + e, 16, std::string (14, 'x') },
+        { "two-byte char at the end", std::string (13, 'x') + e + "y", 16, std::string (13, 'x') + e },
+        { "four-byte char across the cut", std::string (13, 'x') + clef, 16, std::string (13, 'x') },
+        { "four-byte char after one byte", std::string (12, 'x') + clef + clef, 16, std::string (12, 'x') },
+        { "null", "", 16, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<char> field (c.width, '#');
+        PeladorDB_CopyText (field.data(), field.size(), std::string (c.name) == "null" ? nullptr : c.text.c_str());
+        EXPECT_EQ (std::string (field.data()), c.expected);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (field.data(), (int) field.size()));
+    }
+}
+
+TEST (PeladorDBText, ResultMessageHoldsAtMost63Bytes)
+{
+    PeladorDB_SQLiteResult result;
+    const std::string longText (100, 'm');
+    PeladorDB_CreateSQLiteResult (&result, 19, longText.c_str());
+    EXPECT_EQ (result.code, 19);
+    EXPECT_EQ (std::string (result.message), std::string (63, 'm'));
+}
+
+TEST (PeladorDBText, PitchRecordCutsExpressionAndName)
+{
+    PeladorDB_Pitch p;
+    PeladorDB_CreatePitch (&p, std::string (40, '1').c_str(), "a very long pitch name");
+    EXPECT_EQ (std::string (p.expression), std::string (31, '1'));
+    EXPECT_EQ (std::string (p.name), "a very long pit");
+
+    PeladorDB_CreatePitch (&p, "3/2", nullptr);
+    EXPECT_STREQ (p.name, "");
+}
+
+// ---- Ids and JSON ----------------------------------------------------------------
+
+TEST (PeladorDBIds, AreFreshLowercaseHexOf32Digits)
+{
+    char* first = PeladorDB_GetUUIDString();
+    char* second = PeladorDB_GetUUIDString();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    EXPECT_EQ (std::strlen (first), 32u);
+    EXPECT_EQ (std::string (first).find_first_not_of ("0123456789abcdef"), std::string::npos);
+    EXPECT_STRNE (first, second);
+
+    std::free (first);
+    std::free (second);
+}
+
+TEST (PeladorDBJson, WritesCompactArrayWithoutEscapingSlashes)
+{
+    PeladorDB_Pitch pitches[3];
+    PeladorDB_CreatePitch (&pitches[0], "1/1", "");
+    PeladorDB_CreatePitch (&pitches[1], "7\\12", "");
+    PeladorDB_CreatePitch (&pitches[2], "say \"hi\"", "named");
+
+    char* text = PeladorDB_PitchArrayToJsonString (pitches, 3);
+    ASSERT_NE (text, nullptr);
+    EXPECT_STREQ (text, R"([{"expression":"1/1"},{"expression":"7\\12"},{"expression":"say \"hi\"","name":"named"}])");
+    std::free (text);
+
+    char* empty = PeladorDB_PitchArrayToJsonString (nullptr, 0);
+    ASSERT_NE (empty, nullptr);
+    EXPECT_STREQ (empty, "[]");
+    std::free (empty);
+}
+
+TEST (PeladorDBJson, ReadsBackWhatItWrote)
+{
+    PeladorDB_Pitch pitches[2];
+    PeladorDB_CreatePitch (&pitches[0], "7\\12", "");
+    PeladorDB_CreatePitch (&pitches[1], "=2^(1/3)", "third \xc3\xa9");
+
+    char* text = PeladorDB_PitchArrayToJsonString (pitches, 2);
+    auto parsed = PeladorDB_ParsePitchArrayJson (text);
+    std::free (text);
+
+    ASSERT_EQ (parsed.count, 2u);
+    EXPECT_STREQ (parsed.pitches[0].expression, "7\\12");
+    EXPECT_STREQ (parsed.pitches[0].name, "");
+    EXPECT_STREQ (parsed.pitches[1].expression, "=2^(1/3)");
+    EXPECT_STREQ (parsed.pitches[1].name, "third \xc3\xa9");
+    std::free (parsed.pitches);
+}
+
+TEST (PeladorDBJson, ReadsOddTextsWithoutFailing)
+{
+    struct Case { const char* text; size_t count; const char* firstExpression; };
+    const Case cases[] = {
+        { "{\"expression\":\"3/2\"}", 0, nullptr },                  // not an array
+        { "not json", 0, nullptr },
+        { "", 0, nullptr },
+        { "[]", 0, nullptr },
+        { "[1, \"x\", null]", 3, "" },                                // elements that are not objects
+        { "[{\"expression\":5,\"name\":[1]}]", 1, "" },               // values that are not strings
+        { "[{\"name\":\"only\"}]", 1, "" },
+        { "[{\"expression\":\"12345678901234567890123456789012345\"}]", 1, "1234567890123456789012345678901" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto parsed = PeladorDB_ParsePitchArrayJson (c.text);
+        EXPECT_EQ (parsed.count, c.count);
+        if (c.firstExpression != nullptr && parsed.count > 0)
+        {
+            EXPECT_STREQ (parsed.pitches[0].expression, c.firstExpression);
+        }
+        if (c.count == 0)
+        {
+            EXPECT_EQ (parsed.pitches, nullptr);
+        }
+        std::free (parsed.pitches);
+    }
+
+    EXPECT_EQ (PeladorDB_ParsePitchArrayJson (nullptr).count, 0u);
+}
+
+// ---- Connection and table ---------------------------------------------------------
+
+TEST_F (PeladorDBFile, CreatingTheTableAgainKeepsRowsAndRebuildingDropsThem)
+{
+    insert ("kept");
+
+    PeladorDB_SQLiteResult result;
+    PeladorDB_CreateScaleTable (&result, db, false);
+    EXPECT_EQ (result.code, 0);
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 1);
+
+    PeladorDB_CreateScaleTable (&result, db, true);
+    EXPECT_EQ (result.code, 0);
+    EXPECT_STREQ (result.message, "");
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 0);
+}
+
+TEST_F (PeladorDBFile, FileThatIsNotADatabaseFailsAtTableCreation)
+{
+    PeladorDB_CloseDatabase (db);
+    db = nullptr;
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("this is not a database file\n", 100)));
+
+    PeladorDB_SQLiteResult result;
+    PeladorDB_OpenDatabase (&result, &db, file.getFullPathName().toRawUTF8());
+    ASSERT_EQ (result.code, 0);
+
+    PeladorDB_CreateScaleTable (&result, db, false);
+    EXPECT_EQ (result.code, SQLITE_NOTADB);
+    EXPECT_STRNE (result.message, "");
+
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), -1);
+    EXPECT_EQ (PeladorDB_GetScaleByID (db, "x"), nullptr);
+}
+
+TEST_F (PeladorDBFile, OpeningAnUnreachablePathFailsAndLeavesNoConnection)
+{
+    sqlite3* other = reinterpret_cast<sqlite3*> (0x1);
+    PeladorDB_SQLiteResult result;
+    const auto path = folder.getChildFile ("missing/deeper/file.sqlite3").getFullPathName();
+    PeladorDB_OpenDatabase (&result, &other, path.toRawUTF8());
+    EXPECT_EQ (result.code, SQLITE_CANTOPEN);
+    EXPECT_STRNE (result.message, "");
+    EXPECT_EQ (other, nullptr);
+}
+
+TEST (PeladorDBNoConnection, EveryFunctionFailsQuietly)
+{
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (PeladorDB_CloseDatabase (nullptr), SQLITE_OK);
+    EXPECT_NE (PeladorDB_CreateScaleTable (&result, nullptr, false).code, 0);
+    EXPECT_NE (PeladorDB_CreateScaleWithID (&result, nullptr, "id", "t", "s", "d", nullptr, 1.0, nullptr, 0, "2", 60, false, "null").code, SQLITE_DONE);
+    EXPECT_NE (PeladorDB_DeleteScaleByID (&result, nullptr, "id").code, SQLITE_DONE);
+    EXPECT_EQ (PeladorDB_GetScaleByID (nullptr, "id"), nullptr);
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (nullptr), -1);
+    EXPECT_EQ (PeladorDB_GetAllScales (nullptr, &result).count, 0u);
+    EXPECT_EQ (PeladorDB_GetScalesFullTextSearch (nullptr, "x", &result).count, 0u);
+}
+
+// ---- Rows -------------------------------------------------------------------------
+
+TEST_F (PeladorDBFile, InsertedRowReadsBackField)
+{
+    std::vector<PeladorDB_Pitch> pitches { pitch ("9/8"), pitch ("7\\12", "fifth"), pitch ("2/1") };
+    PeladorDB_SQLiteResult result;
+    PeladorDB_CreateScaleWithID (&result, db, "0123456789abcdef0123456789abcdef", "Title", "Short", "Description",
+                                 "Author", 261.5, pitches.data(), pitches.size(), "3/1", 60, true, "[0,null]");
+    ASSERT_EQ (result.code, SQLITE_DONE);
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, "0123456789abcdef0123456789abcdef"));
+    ASSERT_NE (scale, nullptr);
+    EXPECT_STREQ (scale->id, "0123456789abcdef0123456789abcdef");
+    EXPECT_STREQ (scale->title, "Title");
+    EXPECT_STREQ (scale->shortTitle, "Short");
+    EXPECT_STREQ (scale->description, "Description");
+    EXPECT_STREQ (scale->author, "Author");
+    EXPECT_STREQ (scale->period, "3/1");
+    EXPECT_DOUBLE_EQ (scale->rootFrequency, 261.5);
+    EXPECT_EQ (scale->rootNote, 60);
+    EXPECT_EQ (scale->whiteKeysOnly, 1);
+    EXPECT_STREQ (scale->mapping, "[0,null]");
+    ASSERT_EQ (scale->pitchCount, 3u);
+    EXPECT_STREQ (scale->pitches[1].expression, "7\\12");
+    EXPECT_STREQ (scale->pitches[1].name, "fifth");
+
+    EXPECT_EQ (PeladorDB_GetScaleByID (db, "no such id"), nullptr);
+}
+
+TEST_F (PeladorDBFile, NullAuthorReadsAsEmpty)
+{
+    const auto id = insert ("No author", "", nullptr);
+    EXPECT_EQ (columnText ("SELECT typeof(Author) FROM Scale WHERE Id = ?", id), "null");
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, id.c_str()));
+    ASSERT_NE (scale, nullptr);
+    EXPECT_STREQ (scale->author, "");
+}
+
+TEST_F (PeladorDBFile, LongTitleIsStoredWholeButReadAndListedCut)
+{
+    const std::string title (40, 't');
+    const auto id = insert (title.c_str());
+
+    EXPECT_EQ (columnText ("SELECT Title FROM Scale WHERE Id = ?", id), title);
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, id.c_str()));
+    ASSERT_NE (scale, nullptr);
+    EXPECT_EQ (std::string (scale->title), std::string (31, 't'));
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (titlesOf (PeladorDB_GetAllScales (db, &result)), std::vector<std::string> { std::string (31, 't') });
+}
+
+TEST_F (PeladorDBFile, NonArrayPitchesReadAsNoPitches)
+{
+    const auto id = insert ("broken pitches");
+    sqlite3_exec (db, "UPDATE Scale SET Pitches = '{\"a\":1}'", nullptr, nullptr, nullptr);
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, id.c_str()));
+    ASSERT_NE (scale, nullptr);
+    EXPECT_EQ (scale->pitchCount, 0u);
+    EXPECT_EQ (scale->pitches, nullptr);
+}
+
+TEST_F (PeladorDBFile, UpdateRewritesTheRowAndKeepsAbsentRootValues)
+{
+    const auto id = insert ("Before");
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, id.c_str()));
+    ASSERT_NE (scale, nullptr);
+    PeladorDB_CopyText (scale->title, sizeof (scale->title), "After");
+    PeladorDB_CopyText (scale->author, sizeof (scale->author), "Someone");
+    PeladorDB_CopyText (scale->mapping, sizeof (scale->mapping), "[1]");
+    scale->rootFrequency = -1.0;
+    scale->rootNote = -1;
+    scale->whiteKeysOnly = 1;
+
+    PeladorDB_SQLiteResult result;
+    PeladorDB_UpdateScale (&result, db, scale.get());
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    EXPECT_STREQ (result.message, "");
+
+    ScalePtr updated (PeladorDB_GetScaleByID (db, id.c_str()));
+    ASSERT_NE (updated, nullptr);
+    EXPECT_STREQ (updated->title, "After");
+    EXPECT_STREQ (updated->author, "Someone");
+    EXPECT_STREQ (updated->mapping, "[1]");
+    EXPECT_EQ (updated->whiteKeysOnly, 1);
+    EXPECT_DOUBLE_EQ (updated->rootFrequency, 440.0);
+    EXPECT_EQ (updated->rootNote, 69);
+
+    updated->rootFrequency = 300.0;
+    updated->rootNote = 50;
+    PeladorDB_UpdateScale (&result, db, updated.get());
+    ScalePtr again (PeladorDB_GetScaleByID (db, id.c_str()));
+    EXPECT_DOUBLE_EQ (again->rootFrequency, 300.0);
+    EXPECT_EQ (again->rootNote, 50);
+}
+
+TEST_F (PeladorDBFile, UpdatingOrDeletingAMissingIdSucceedsAndChangesNothing)
+{
+    const auto id = insert ("Only");
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, id.c_str()));
+    ASSERT_NE (scale, nullptr);
+    PeladorDB_CopyText (scale->id, sizeof (scale->id), "ffffffffffffffffffffffffffffffff");
+    PeladorDB_CopyText (scale->title, sizeof (scale->title), "Changed");
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (PeladorDB_UpdateScale (&result, db, scale.get()).code, SQLITE_DONE);
+    EXPECT_EQ (PeladorDB_DeleteScaleByID (&result, db, "ffffffffffffffffffffffffffffffff").code, SQLITE_DONE);
+    EXPECT_STREQ (result.message, "");
+
+    EXPECT_EQ (titlesOf (PeladorDB_GetAllScales (db, &result)), std::vector<std::string> { "Only" });
+}
+
+TEST_F (PeladorDBFile, DeleteRemovesTheRow)
+{
+    const auto gone = insert ("Gone");
+    insert ("Stays");
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (PeladorDB_DeleteScaleByID (&result, db, gone.c_str()).code, SQLITE_DONE);
+    EXPECT_EQ (PeladorDB_GetScaleByID (db, gone.c_str()), nullptr);
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 1);
+}
+
+TEST_F (PeladorDBFile, MappingLongerThanTheRecordFieldIsNeverCut)
+{
+    std::string mapping = "[";
+    for (int i = 0; i < 128; ++i)
+        mapping += (i > 0 ? "," : "") + std::to_string (i % 12);
+    mapping += "]";
+    ASSERT_GT (mapping.size(), 255u);
+
+    PeladorDB_SQLiteResult result;
+    PeladorDB_CreateScaleWithID (&result, db, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Long map", "s", "", nullptr, 440.0,
+                                 nullptr, 0, "2/1", 69, false, mapping.c_str());
+    ASSERT_EQ (result.code, SQLITE_DONE);
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    ASSERT_NE (scale, nullptr);
+    EXPECT_STREQ (scale->mapping, "");
+
+    char* whole = PeladorDB_GetScaleMappingByID (db, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    ASSERT_NE (whole, nullptr);
+    EXPECT_EQ (std::string (whole), mapping);
+    std::free (whole);
+
+    const auto longer = mapping.substr (0, mapping.size() - 1) + ",11]";
+    PeladorDB_UpdateScaleWithMapping (&result, db, scale.get(), longer.c_str());
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    EXPECT_EQ (columnText ("SELECT Mapping FROM Scale WHERE Id = ?", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), longer);
+}
+
+// ---- Lists and search ---------------------------------------------------------------
+
+TEST_F (PeladorDBFile, EmptyTableListsNothingWithSuccess)
+{
+    PeladorDB_SQLiteResult result;
+    auto titles = PeladorDB_GetAllScales (db, &result);
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    EXPECT_EQ (titles.count, 0u);
+    std::free (titles.scales);
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 0);
+}
+
+TEST_F (PeladorDBFile, ListsByTitleInByteOrder)
+{
+    for (const auto* title : { "cherry", "apple", "Banana", "Zed", "\xc3\xa9t\xc3\xa9" })
+        insert (title);
+
+    PeladorDB_SQLiteResult result;
+    const auto titles = titlesOf (PeladorDB_GetAllScales (db, &result));
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    EXPECT_EQ (titles, (std::vector<std::string> { "Banana", "Zed", "apple", "cherry", "\xc3\xa9t\xc3\xa9" }));
+}
+
+TEST_F (PeladorDBFile, ManyRowsAreAllListed)
+{
+    sqlite3_exec (db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 100; ++i)
+        insert (juce::String (i).paddedLeft ('0', 3).toRawUTF8());
+    sqlite3_exec (db, "COMMIT", nullptr, nullptr, nullptr);
+
+    PeladorDB_SQLiteResult result;
+    const auto titles = titlesOf (PeladorDB_GetAllScales (db, &result));
+    ASSERT_EQ (titles.size(), 100u);
+    EXPECT_EQ (titles.front(), "000");
+    EXPECT_EQ (titles.back(), "099");
+}
+
+TEST_F (PeladorDBFile, SearchFindsAnyColumnButTheId)
+{
+    const auto harmonic = insert ("Harmonic series", "overtones of a string", "Quenby",
+                                  { pitch ("13/8"), pitch ("7/4") });
+    insert ("Meantone", "quarter-comma");
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (search ("overtones", result), std::vector<std::string> { "Harmonic series" });
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    EXPECT_EQ (search ("quenby", result), std::vector<std::string> { "Harmonic series" });
+    EXPECT_EQ (search ("\"13/8\"", result), std::vector<std::string> { "Harmonic series" });
+    EXPECT_TRUE (search (("\"" + harmonic + "\"").c_str(), result).empty());
+    EXPECT_EQ (result.code, SQLITE_DONE);
+}
+
+TEST_F (PeladorDBFile, QueriesFts5RejectsFailWithoutTouchingTheTable)
+{
+    insert ("Kept");
+
+    for (const auto* query : { "it's", "a; DROP TABLE Scale", "\"unbalanced", "AND" })
+    {
+        SCOPED_TRACE (query);
+        PeladorDB_SQLiteResult result;
+        testing::internal::CaptureStderr();
+        const auto titles = search (query, result);
+        const auto errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE (titles.empty());
+        EXPECT_NE (result.code, SQLITE_DONE);
+        EXPECT_NE (errors.find ("Failed to execute statement: "), std::string::npos);
+    }
+
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 1);
+}
+
+TEST_F (PeladorDBFile, SearchWorksOnAFileMigratedFromTheOldLayout)
+{
+    PeladorDB_CloseDatabase (db);
+    db = nullptr;
+    file.deleteFile();
+
+    // The layout before the author and white-keys columns existed.
+    sqlite3* old = nullptr;
+    sqlite3_open (file.getFullPathName().toRawUTF8(), &old);
+    sqlite3_exec (old,
+                  "CREATE TABLE Scale(Id TEXT NOT NULL, Title TEXT, ShortTitle TEXT NOT NULL, Description TEXT, "
+                  "Pitches JSON NOT NULL, Period TEXT NOT NULL, RootFrequency NUMBER, RootNote INTEGER, Mapping JSON);"
+                  "INSERT INTO Scale VALUES('00000000000000000000000000000001', 'Old scale', 'Old', 'kept from before',"
+                  " '[{\"expression\":\"5/4\"}]', '2/1', 261.6, 60, 'null');",
+                  nullptr, nullptr, nullptr);
+    sqlite3_close (old);
+
+    testing::internal::CaptureStderr();
+    open();
+    const auto log = testing::internal::GetCapturedStderr();
+    EXPECT_NE (log.find ("Migrations for database at "), std::string::npos);
+    EXPECT_NE (log.find ("Added WhiteKeysOnly column to Scale table\n"), std::string::npos);
+    EXPECT_NE (log.find ("Added Author column to Scale table\n"), std::string::npos);
+
+    ScalePtr scale (PeladorDB_GetScaleByID (db, "00000000000000000000000000000001"));
+    ASSERT_NE (scale, nullptr);
+    EXPECT_STREQ (scale->title, "Old scale");
+    EXPECT_STREQ (scale->author, "");
+    EXPECT_EQ (scale->whiteKeysOnly, 0);
+    EXPECT_STREQ (scale->mapping, "null");
+    ASSERT_EQ (scale->pitchCount, 1u);
+    EXPECT_STREQ (scale->pitches[0].expression, "5/4");
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (search ("kept", result), std::vector<std::string> { "Old scale" });
+
+    testing::internal::CaptureStderr();
+    reopen();
+    const auto second = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (second.find ("Added"), std::string::npos);
+}
