@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+/**
+    Chooses the output channel of each new note over the member channels of one
+    MPE zone or over a plain channel range, exactly as juce::MPEChannelAssigner
+    does:
+
+      - a free channel whose last note was the same note number, else
+      - the next free channel in round-robin order, else
+      - the channel playing the closest note that is not the same one.
+
+    JUCE's class keeps each channel's notes in a growing juce::Array, which can
+    allocate on the audio thread. This one keeps fixed tables instead (a count
+    per channel and note number), so it never allocates after construction and
+    has no capacity limit that could lose a note-off.
+
+    Not thread-safe: the owner guards it (the retuner holds its spin lock).
+*/
+class FixedSizeMPEChannelAssigner
+{
+public:
+    /** Assigns over the member channels of an active MPE zone. */
+    explicit FixedSizeMPEChannelAssigner (juce::MPEZoneLayout::Zone zoneToUse);
+
+    /** Assigns over the channels of the range (end excluded), like a legacy
+        MPE instrument. The range must not be empty.
+    */
+    explicit FixedSizeMPEChannelAssigner (juce::Range<int> channelRange = juce::Range<int> (1, 17));
+
+    /** The channel for a new note, which is then counted as sounding there. */
+    int findMidiChannelForNewNote (int noteNumber) noexcept;
+
+    /** The lowest channel on which the note is sounding, or -1. */
+    int findMidiChannelForExistingNote (int noteNumber) const noexcept;
+
+    /** Releases every instance of the note on the channel or, when the channel
+        is outside 0..16, on the first channel that holds it.
+    */
+    void noteOff (int noteNumber, int midiChannel = -1) noexcept;
+
+    /** Releases every note. */
+    void allNotesOff() noexcept;
+
+    /** How many instances of the note the channel holds (for tests and checks). */
+    int getNumInstances (int midiChannel, int noteNumber) const noexcept;
+
+private:
+    static constexpr int numNoteNumbers = 128;
+
+    struct MidiChannel
+    {
+        std::array<int, numNoteNumbers> noteCounts {};
+        // When each note number was last added: the most recent one still held
+        // is the one that JUCE's list would have at its end.
+        std::array<std::uint64_t, numNoteNumbers> lastAdded {};
+        int numNotes = 0;
+        int lastNotePlayed = -1;
+
+        bool isFree() const noexcept { return numNotes == 0; }
+        void add (int noteNumber, std::uint64_t stamp) noexcept;
+        bool removeAllInstancesOf (int noteNumber) noexcept;
+        int getLastAddedNote() const noexcept;
+        void clear() noexcept;
+    };
+
+    bool isInRange (int channel) const noexcept;
+    void addNote (int channel, int noteNumber) noexcept;
+    int findMidiChannelPlayingClosestNonequalNote (int noteNumber) const noexcept;
+
+    bool isLegacy = false;
+    bool isLowerZone = true;
+    int channelIncrement = 1, numChannels = 0, firstChannel = 1, lastChannel = 16, midiChannelLastAssigned = 0;
+    std::uint64_t addCounter = 0;
+    std::array<MidiChannel, 17> midiChannels;
+
+    JUCE_LEAK_DETECTOR (FixedSizeMPEChannelAssigner)
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+/**
+    The held notes of each of the 16 MIDI channels, as a stack per channel in
+    the order of their note-ons, in fixed storage (the audio thread uses it).
+
+    The top of a channel's stack is its most recent held note. A released note
+    leaves the stack wherever it stands, so the stack holds exactly the held
+    notes: a long legato passage, where the top is never released first, can
+    never fill the 128 places. After the last note of a channel is released the
+    top message stays that note (the last one that sounded there); before any
+    note-on it is JUCE's default message, which is no note message.
+
+    Channels are numbered 1..16, the channel of a message being the low four
+    bits of its status byte.
+*/
+class FixedSizeMidiNoteActivity
+{
+public:
+    static constexpr int numChannels = 16;
+    static constexpr int maxNotesPerChannel = 128;
+
+    FixedSizeMidiNoteActivity() = default;
+
+    /** Pushes a note-on (velocity above 0) unless its note is already held on
+        its channel or the channel's stack is full. Other messages are ignored.
+    */
+    void noteOn (const juce::MidiMessage& message) noexcept;
+
+    /** Removes the released note (note-off, or note-on with velocity 0) from its
+        channel's stack. Anything else, and notes that are not held, are ignored.
+    */
+    void noteOff (const juce::MidiMessage& message) noexcept;
+
+    int getNumNotes (int channel) const noexcept;
+    bool hasNotes (int channel) const noexcept { return getNumNotes (channel) > 0; }
+    const juce::MidiMessage& getTopMessage (int channel) const noexcept;
+    bool isNoteActive (int channel, int noteNumber) const noexcept;
+    bool isNoteActiveOnAnyChannel (int noteNumber) const noexcept;
+
+private:
+    static bool isValidChannel (int channel) noexcept { return channel >= 1 && channel <= numChannels; }
+    static bool isValidNote (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < maxNotesPerChannel; }
+    void removeEntry (size_t channelIndex, std::int64_t entry) noexcept;
+
+    std::array<std::int64_t, numChannels> numNotes {};
+    std::array<std::int64_t, numChannels> topIndex {};
+    std::array<std::array<juce::MidiMessage, maxNotesPerChannel>, numChannels> messages;
+    std::array<std::array<bool, maxNotesPerChannel>, numChannels> isActive {};
+
+    JUCE_LEAK_DETECTOR (FixedSizeMidiNoteActivity)
+};
