@@ -1,0 +1,76 @@
+#include "engine/MidiControlCopier.h"
+
+#include "model/IDs.h"
+
+namespace
+{
+    // Up to 16 copies of every channel-1 control change of a busy block.
+    constexpr int reservedCopyBytes = 64 * 1024;
+}
+
+MidiControlCopier::MidiControlCopier (RootData& rootDataToUse)
+    : rootData (rootDataToUse), rootTree (rootDataToUse.state)
+{
+    copies.ensureSize (reservedCopyBytes);
+    refreshFromTree();
+    rootTree.addListener (this);
+}
+
+MidiControlCopier::~MidiControlCopier()
+{
+    // Our handle keeps the root node alive, so unregistering is safe even after the RootData has
+    // gone; a registration left behind would dangle if anyone still held the tree.
+    rootTree.removeListener (this);
+}
+
+void MidiControlCopier::prepareToPlay (double, int)
+{
+    copies.ensureSize (reservedCopyBytes);
+}
+
+void MidiControlCopier::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (node != rootTree)
+        return;
+
+    if (property == IDs::inputMidiMode || property == IDs::outputMidiMode
+        || property == IDs::multiChannelStartChannel || property == IDs::multiChannelEndChannel)
+        refreshFromTree();
+}
+
+void MidiControlCopier::refreshFromTree()
+{
+    multiChannelOutput.store (rootData.getOutputMidiMode() == MidiMode::MultiChannel);
+
+    // A stored channel outside 1..16 (a damaged file) would turn the copy's status byte into
+    // another kind of message; keep the range on real channels.
+    firstChannel.store (juce::jlimit (1, 16, rootData.multiChannelStartChannel.get()));
+    lastChannel.store (juce::jlimit (1, 16, rootData.multiChannelEndChannel.get()));
+}
+
+void MidiControlCopier::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+{
+    if (! multiChannelOutput.load (std::memory_order_relaxed))
+        return;
+
+    const auto first = firstChannel.load (std::memory_order_relaxed);
+    const auto last = lastChannel.load (std::memory_order_relaxed);
+
+    copies.clear();
+
+    for (const auto event : midi)
+    {
+        if (event.numBytes != 3 || event.data[0] != 0xb0)
+            continue;
+
+        for (int channel = first; channel <= last; ++channel)
+        {
+            const juce::uint8 copy[] = { (juce::uint8) (0xb0 | (channel - 1)), event.data[1], event.data[2] };
+            copies.addEvent (copy, 3, event.samplePosition);
+        }
+    }
+
+    // Adding after the scan puts each copy behind every received event at its position.
+    for (const auto copy : copies)
+        midi.addEvent (copy.data, copy.numBytes, copy.samplePosition);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+
+#include "engine/GenericAudioProcessor.h"
+#include "model/RootData.h"
+
+/**
+    In multichannel output mode, copies every control change received on channel 1 to each channel
+    of the multichannel output range, so that a controller moved on a plain keyboard (sustain,
+    modulation) reaches every channel over which the retuner spreads the notes. The received
+    control change stays; with a range starting at channel 1 that channel carries it twice. In MIDI
+    and MPE output mode the copier adds nothing.
+
+    The output mode and the channel range are read on the audio thread from atomic copies that a
+    listener of the root tree refreshes on the message thread.
+*/
+class MidiControlCopier : public GenericAudioProcessor,
+                          private juce::ValueTree::Listener
+{
+public:
+    /** Message thread. */
+    explicit MidiControlCopier (RootData& rootDataToUse);
+    ~MidiControlCopier() override;
+
+    bool isMidiEffect() const override { return true; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using GenericAudioProcessor::processBlock;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void refreshFromTree();
+
+    RootData& rootData;
+    juce::ValueTree rootTree;
+
+    std::atomic<bool> multiChannelOutput { false };
+    std::atomic<int> firstChannel { 1 };
+    std::atomic<int> lastChannel { 16 };
+
+    juce::MidiBuffer copies;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiControlCopier)
+};

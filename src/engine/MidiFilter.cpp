@@ -1,0 +1,56 @@
+#include "engine/MidiFilter.h"
+
+bool MidiFilterRules::isMalformed (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 2 && data[1] >= 0x80;
+}
+
+bool MidiFilterRules::isControlMessage (const juce::uint8* data, int numBytes) noexcept
+{
+    if (numBytes < 1)
+        return false;
+
+    const auto status = data[0];
+    const auto kind = status & 0xf0;
+
+    return status == 0xf0                                       // system exclusive
+        || (kind == 0xb0 && numBytes >= 2 && data[1] == 120)    // All Sound Off
+        || kind == 0xc0                                         // program change
+        || status == 0xfa || status == 0xfb || status == 0xfc;  // Start, Continue, Stop
+}
+
+void MidiFilterRules::apply (juce::MidiBuffer& midi, juce::MidiBuffer& scratch, bool dropControlMessages) noexcept
+{
+    bool anyMalformed = false;
+    int lastMalformedPosition = 0;
+
+    for (const auto event : midi)
+    {
+        if (isMalformed (event.data, event.numBytes))
+        {
+            anyMalformed = true;
+            lastMalformedPosition = event.samplePosition;
+        }
+    }
+
+    scratch.clear();
+
+    for (const auto event : midi)
+    {
+        if (isMalformed (event.data, event.numBytes))
+            continue;
+
+        if (dropControlMessages && isControlMessage (event.data, event.numBytes))
+            continue;
+
+        if (anyMalformed && event.samplePosition == lastMalformedPosition)
+            continue;
+
+        scratch.addEvent (event.data, event.numBytes, event.samplePosition);
+    }
+
+    // Copy the raw bytes back rather than swapping buffers: the block's own storage is at least
+    // as large as what is kept, so it never has to grow, and our scratch keeps its reserve.
+    midi.data.clearQuick();
+    midi.data.addArray (scratch.data);
+}
