@@ -36,11 +36,13 @@ double PitchData::getValue()
 
 juce::String PitchData::getPeriodText() const
 {
-    // A scale node without a period stands for the scale's default period, as ScaleData reads it,
-    // rather than an empty text (a period of 0, which would make every EDO step 0, 1 or infinite).
+    // A pitch outside a scale, or a scale node without a period (or with a blank one, from a damaged
+    // file), stands for the scale's default period rather than an empty text: that would read as a
+    // period of 0 and make every EDO step 0, 1 or infinite.
     const auto scaleNode = state.getParent();
     const auto* stored = scaleNode.getPropertyPointer (IDs::period);
-    return stored != nullptr ? stored->toString() : juce::String (ScaleData::defaultPeriod);
+    const auto text = stored != nullptr ? stored->toString() : juce::String();
+    return text.trim().isNotEmpty() ? text : juce::String (ScaleData::defaultPeriod);
 }
 
 void PitchData::removeFromScale()

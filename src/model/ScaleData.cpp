@@ -144,10 +144,10 @@ std::vector<juce::Colour> ScaleData::getPitchColours (bool sorted, bool dim) con
     colours.reserve (normalised.size());
 
     for (auto value : normalised)
-        colours.push_back (juce::Colour::fromHSV (value - std::floor (value),
-                                                  dim ? 0.25f : 0.3f,
-                                                  dim ? 0.9f : 1.0f,
-                                                  1.0f));
+        colours.push_back (juce::Colour (value,   // the hue constructor takes the hue modulo 1
+                                         dim ? 0.25f : 0.3f,
+                                         dim ? 0.9f : 1.0f,
+                                         (juce::uint8) 255));
 
     const auto mappingNode = state.getParent().getChildWithName (IDs::Mapping);
 

@@ -62,6 +62,7 @@ TEST (PitchData, ValueFollowsTheTextAndTheScalesPeriod)
         { "7\\12",   "1200c",  std::pow (2.0, 7.0 / 12.0) },
         { "13\\13",  "=3",     3.0 },
         { "7\\12",   {},       std::pow (2.0, 7.0 / 12.0) },   // no period property: the scale's default 2/1
+        { "7\\12",   " ",      std::pow (2.0, 7.0 / 12.0) },   // a blank period from a damaged file likewise
     };
 
     for (const auto& c : cases)
