@@ -2,6 +2,7 @@
 
 #include "editions/Edition.h"
 #include "model/IDs.h"
+#include "model/ListenerCalls.h"
 
 namespace
 {
@@ -128,17 +129,18 @@ void RootData::addCurrentTuningListener (CurrentTuningListener* listener)
 
 void RootData::removeCurrentTuningListener (CurrentTuningListener* listener)
 {
-    currentTuningListeners.remove (listener);
+    if (listener != nullptr)
+        currentTuningListeners.remove (listener);
 }
 
 void RootData::tuningChanged()
 {
-    currentTuningListeners.call ([] (CurrentTuningListener& l) { l.currentTuningChanged(); });
+    callInRegistrationOrder (currentTuningListeners, [] (CurrentTuningListener& l) { l.currentTuningChanged(); });
 }
 
 void RootData::tuningLoaded()
 {
-    currentTuningListeners.call ([] (CurrentTuningListener& l) { l.currentTuningLoaded(); });
+    callInRegistrationOrder (currentTuningListeners, [] (CurrentTuningListener& l) { l.currentTuningLoaded(); });
 }
 
 void RootData::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)

@@ -1,6 +1,7 @@
 #include "model/TuningData.h"
 
 #include "model/IDs.h"
+#include "model/ListenerCalls.h"
 
 namespace
 {
@@ -109,7 +110,7 @@ bool TuningData::isBlackKey (int midiNote) noexcept
 //==============================================================================
 void TuningData::reportChange()
 {
-    tuningListeners.call ([] (TuningListener& l) { l.tuningChanged(); });
+    callInRegistrationOrder (tuningListeners, [] (TuningListener& l) { l.tuningChanged(); });
 }
 
 void TuningData::markDirty()
@@ -167,7 +168,7 @@ void TuningData::setState (const TuningData& other)
         dirty = other.dirty.get();
     }
 
-    tuningListeners.call ([] (TuningListener& l) { l.tuningLoaded(); });
+    callInRegistrationOrder (tuningListeners, [] (TuningListener& l) { l.tuningLoaded(); });
 }
 
 void TuningData::copyMappingFrom (const TuningData& other)

@@ -465,3 +465,31 @@ TEST (TuningData, RootOctaveOfACustomMappingCountsKeysNotPitches)
     EXPECT_EQ (tuning.getRootOctaveNotes(), juce::Array<int> ({ 60, 61 }));
     EXPECT_EQ (tuning.getRootOctaveRange(), juce::Range<int> (60, 62));
 }
+
+TEST (TuningData, ListenersAreCalledInRegistrationOrder)
+{
+    TuningData tuning (makeTuningTree ({ "2/1" }), nullptr);
+    tuning.dirty = true;
+    std::vector<std::string> order;
+
+    struct Named : TuningData::TuningListener
+    {
+        Named (std::vector<std::string>& l, std::string n) : log (l), name (std::move (n)) {}
+        void tuningChanged() override { log.push_back (name); }
+        void tuningLoaded() override {}
+        std::vector<std::string>& log;
+        std::string name;
+    };
+
+    Named first (order, "first"), second (order, "second"), third (order, "third");
+    tuning.tuningListeners.add (&first);
+    tuning.tuningListeners.add (&second);
+    tuning.tuningListeners.add (&third);
+
+    tuning.rootNote = 1;
+    EXPECT_EQ (order, (std::vector<std::string> { "first", "second", "third" }));
+
+    tuning.tuningListeners.remove (&first);
+    tuning.tuningListeners.remove (&second);
+    tuning.tuningListeners.remove (&third);
+}
