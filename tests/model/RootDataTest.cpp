@@ -1,5 +1,7 @@
 #include "model/RootData.h"
 
+#include "editions/Edition.h"
+
 #include "TuningTestTrees.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,16 @@ TEST_F (RootDataTest, AbsentPropertiesReadTheirDefaults)
     EXPECT_EQ (rootData.outputPitchBendRanges.at (MidiMode::MPE)->get(), 48);
     EXPECT_EQ (rootData.outputPitchBendRanges.at (MidiMode::MultiChannel)->get(), 2);
     EXPECT_EQ (rootData.outputPitchBendRanges.at (MidiMode::MultiChannel)->getPropertyID(), IDs::outputPitchBendRangeMultiChannel);
+}
+
+TEST_F (RootDataTest, MidiEffectEditionDefaultsToRetunedMidi)
+{
+    const auto previous = Edition::current();
+    Edition::select (Edition::midiEffect());
+    RootData midiEffect (juce::ValueTree (IDs::Data), nullptr, nullptr);
+    Edition::select (previous);
+
+    EXPECT_EQ (midiEffect.synthMode.get(), SynthMode::RetunedMidi);
 }
 
 TEST_F (RootDataTest, InterfacePropertiesBypassUndoAndSettingsDoNot)
