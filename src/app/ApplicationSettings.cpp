@@ -1,0 +1,79 @@
+#include "app/ApplicationSettings.h"
+
+ApplicationSettings::ApplicationSettings()
+{
+    setStorageParameters (getStorageOptions());
+    userSettings = getUserSettings();   // reads the file now
+}
+
+ApplicationSettings::~ApplicationSettings()
+{
+    // The base writes a pending change when it closes its files.
+    userSettings = nullptr;
+}
+
+juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Kelvara Studio";
+    options.filenameSuffix = "settings";
+    options.folderName = "Tessary Audio/Kelvara Studio";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+int ApplicationSettings::getGlobalScale() const
+{
+    return userSettings->getIntValue (globalScaleKey, 100);
+}
+
+juce::File ApplicationSettings::getMostRecentSaveDirectory() const
+{
+    return getDirectory (mostRecentSaveDirectoryKey);
+}
+
+juce::File ApplicationSettings::getMostRecentLoadDirectory() const
+{
+    return getDirectory (mostRecentLoadDirectoryKey);
+}
+
+juce::File ApplicationSettings::getMostRecentImportDirectory() const
+{
+    return getDirectory (mostRecentImportDirectoryKey);
+}
+
+juce::File ApplicationSettings::getDirectory (const char* key) const
+{
+    const auto path = userSettings->getValue (key);
+
+    // A hand-edited or foreign value that is no absolute path would make juce::File resolve it
+    // against the working folder; the dialogs then start at their default place instead.
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+
+    return juce::File (path);
+}
+
+juce::String ApplicationSettings::getPluginSearchPathKey (const juce::String& formatName)
+{
+    return pluginSearchPathKeyPrefix + formatName;
+}
+
+juce::FileSearchPath ApplicationSettings::getPluginSearchPath (juce::AudioPluginFormat& format)
+{
+    const auto key = getPluginSearchPathKey (format.getName());
+
+    if (userSettings->containsKey (key) && userSettings->getValue (key).trim().isEmpty())
+        userSettings->removeValue (key);
+
+    if (userSettings->containsKey (key))
+        return juce::FileSearchPath (userSettings->getValue (key));
+
+    return juce::FileSearchPath (format.getDefaultLocationsToSearch().toString());
+}

@@ -1,0 +1,221 @@
+#include "app/ApplicationSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    // A plug-in format that only has a name and default locations, enough for the search path.
+    class FakeFormat : public juce::AudioPluginFormat
+    {
+    public:
+        juce::String getName() const override { return "FakeFormat"; }
+        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
+        bool fileMightContainThisPluginType (const juce::String&) override { return false; }
+        juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
+        bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+        bool doesPluginStillExist (const juce::PluginDescription&) override { return false; }
+        bool canScanForPlugins() const override { return true; }
+        bool isTrivialToScan() const override { return true; }
+        juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
+        juce::FileSearchPath getDefaultLocationsToSearch() override { return juce::FileSearchPath ("/opt/fake;/usr/lib/fake"); }
+        bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
+
+    protected:
+        void createPluginInstance (const juce::PluginDescription&, double, int, PluginCreationCallback callback) override
+        {
+            callback (nullptr, "not a real format");
+        }
+    };
+
+    // Every test runs with HOME pointing at a fresh folder, so the real settings file is never touched.
+    class ApplicationSettingsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (const char* previous = std::getenv ("HOME"))
+                savedHome = previous;
+
+            home = juce::File::createTempFile ("home");
+            ASSERT_TRUE (home.createDirectory());
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            if (savedHome.isNotEmpty())
+                ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+            else
+                ::unsetenv ("HOME");
+
+            home.deleteRecursively();
+        }
+
+        juce::File settingsFile() const
+        {
+            return home.getChildFile ("Tessary Audio/Kelvara Studio/Kelvara Studio.settings");
+        }
+
+        juce::File home;
+        juce::String savedHome;
+    };
+}
+
+TEST_F (ApplicationSettingsTest, UsesTheSharedStorageOptions)
+{
+    const auto options = ApplicationSettings::getStorageOptions();
+
+    EXPECT_EQ (options.applicationName, "Kelvara Studio");
+    EXPECT_EQ (options.filenameSuffix, "settings");
+    EXPECT_EQ (options.folderName, "Tessary Audio/Kelvara Studio");
+    EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
+    EXPECT_FALSE (options.commonToAllUsers);
+    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE (options.doNotSave);
+    EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (options.processLock, nullptr);
+
+    ApplicationSettings settings;
+    ASSERT_NE (settings.userSettings, nullptr);
+    EXPECT_EQ (settings.userSettings, settings.getUserSettings());
+    EXPECT_EQ (settings.userSettings->getFile(), settingsFile());
+}
+
+TEST_F (ApplicationSettingsTest, WithoutAFileEveryGetterGivesItsDefault)
+{
+    ApplicationSettings settings;
+    FakeFormat format;
+
+    EXPECT_EQ (settings.getGlobalScale(), 100);
+    EXPECT_EQ (settings.getMostRecentSaveDirectory(), juce::File());
+    EXPECT_EQ (settings.getMostRecentLoadDirectory(), juce::File());
+    EXPECT_EQ (settings.getMostRecentImportDirectory(), juce::File());
+    EXPECT_EQ (settings.userSettings->getValue (ApplicationSettings::mostRecentExportDirectoryKey), "");
+    EXPECT_EQ (settings.getPluginSearchPath (format).toString(), "/opt/fake;/usr/lib/fake");
+    EXPECT_FALSE (settingsFile().exists()) << "reading alone writes nothing";
+}
+
+TEST_F (ApplicationSettingsTest, ValuesAreWrittenAsXmlWhenTheInstanceGoesAndReadBackByTheNext)
+{
+    const auto folder = home.getChildFile ("presets");
+
+    {
+        ApplicationSettings settings;
+        settings.userSettings->setValue (ApplicationSettings::globalScaleKey, 150);
+        settings.userSettings->setValue (ApplicationSettings::mostRecentSaveDirectoryKey, folder.getFullPathName());
+        settings.userSettings->setValue (ApplicationSettings::knownPluginListKey, "<KNOWNPLUGINS/>");
+    }
+
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+
+    ApplicationSettings reread;
+    EXPECT_EQ (reread.getGlobalScale(), 150);
+    EXPECT_EQ (reread.getMostRecentSaveDirectory(), folder);
+    EXPECT_EQ (reread.userSettings->getValue (ApplicationSettings::knownPluginListKey), "<KNOWNPLUGINS/>");
+}
+
+TEST_F (ApplicationSettingsTest, ASingleChangeIsSavedByTheDelayedTimer)
+{
+    ApplicationSettings settings;
+    settings.userSettings->setValue (ApplicationSettings::globalScaleKey, 125);
+
+    EXPECT_FALSE (settingsFile().exists()) << "nothing is written at the moment of the change";
+    EXPECT_TRUE (settings.userSettings->needsToBeSaved());
+
+    // The timer fires after 3000 ms; pump the loop until the file appears (bounded, never a timing check).
+    for (int waited = 0; waited < 15000 && ! settingsFile().exists(); waited += 250)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    EXPECT_FALSE (settings.userSettings->needsToBeSaved());
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("globalScale"));
+}
+
+TEST_F (ApplicationSettingsTest, DirectoryGettersReadTheirOwnKeys)
+{
+    ApplicationSettings settings;
+    const auto save = home.getChildFile ("save");
+    const auto load = home.getChildFile ("load");
+    const auto import = home.getChildFile ("import");
+
+    settings.userSettings->setValue (ApplicationSettings::mostRecentSaveDirectoryKey, save.getFullPathName());
+    settings.userSettings->setValue (ApplicationSettings::mostRecentLoadDirectoryKey, load.getFullPathName());
+    settings.userSettings->setValue (ApplicationSettings::mostRecentImportDirectoryKey, import.getFullPathName());
+
+    EXPECT_EQ (settings.getMostRecentSaveDirectory(), save);
+    EXPECT_EQ (settings.getMostRecentLoadDirectory(), load);
+    EXPECT_EQ (settings.getMostRecentImportDirectory(), import);
+}
+
+TEST_F (ApplicationSettingsTest, AStoredFolderThatIsNoAbsolutePathGivesTheDefaultFile)
+{
+    ApplicationSettings settings;
+
+    for (const auto* text : { "relative/folder", "   ", "C:" })
+    {
+        SCOPED_TRACE (text);
+        settings.userSettings->setValue (ApplicationSettings::mostRecentLoadDirectoryKey, text);
+        EXPECT_EQ (settings.getMostRecentLoadDirectory(), juce::File());
+    }
+}
+
+TEST_F (ApplicationSettingsTest, PluginSearchPathComesFromItsFormatsKey)
+{
+    ApplicationSettings settings;
+    FakeFormat format;
+    const auto key = ApplicationSettings::getPluginSearchPathKey (format.getName());
+    EXPECT_EQ (key, "pluginSearchPath_FakeFormat");
+
+    settings.userSettings->setValue (key, "/home/me/plugins;/srv/plugins");
+    EXPECT_EQ (settings.getPluginSearchPath (format).toString(), "/home/me/plugins;/srv/plugins");
+    EXPECT_TRUE (settings.userSettings->containsKey (key));
+}
+
+TEST_F (ApplicationSettingsTest, ABlankPluginSearchPathIsRemovedAndTheDefaultsReturned)
+{
+    ApplicationSettings settings;
+    FakeFormat format;
+    const auto key = ApplicationSettings::getPluginSearchPathKey (format.getName());
+
+    settings.userSettings->setValue (key, " \t ");
+    EXPECT_EQ (settings.getPluginSearchPath (format).toString(), "/opt/fake;/usr/lib/fake");
+    EXPECT_FALSE (settings.userSettings->containsKey (key));
+}
+
+TEST_F (ApplicationSettingsTest, KeysAreCaseSensitiveAndValuesComeBackAsStored)
+{
+    ApplicationSettings settings;
+    settings.userSettings->setValue ("GlobalScale", 300);
+    EXPECT_EQ (settings.getGlobalScale(), 100);
+
+    settings.userSettings->setValue (ApplicationSettings::globalScaleKey, 5);
+    EXPECT_EQ (settings.getGlobalScale(), 5) << "range checks belong to the caller";
+}
+
+TEST_F (ApplicationSettingsTest, AnUnreadableFileGivesEmptySettingsWithoutHarm)
+{
+    ASSERT_TRUE (settingsFile().create());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"globalScale\" val="));
+
+    ApplicationSettings settings;
+    FakeFormat format;
+    EXPECT_EQ (settings.getGlobalScale(), 100);
+    EXPECT_EQ (settings.getMostRecentImportDirectory(), juce::File());
+    EXPECT_EQ (settings.getPluginSearchPath (format).toString(), "/opt/fake;/usr/lib/fake");
+}
+
+TEST_F (ApplicationSettingsTest, SharedPointersOfAProcessShareOneInstance)
+{
+    juce::SharedResourcePointer<ApplicationSettings> first;
+    juce::SharedResourcePointer<ApplicationSettings> second;
+
+    EXPECT_EQ (&first.getObject(), &second.getObject());
+    first->userSettings->setValue (ApplicationSettings::globalScaleKey, 175);
+    EXPECT_EQ (second->getGlobalScale(), 175);
+}
