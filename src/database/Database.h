@@ -1,0 +1,131 @@
+#pragma once
+
+/*
+    One tuning-database file ("user.sqlite3" or "public.sqlite3") seen from the
+    rest of the program.
+
+    Design:
+    - Rows are PeladorDB rows (see PeladorDB.h); this class translates between them
+      and the state tree: a stored scale loads as a detached "Tuning" tree, and a
+      tuning is stored as a row whose pitches are sorted by value and whose custom
+      mapping refers to pitches by their position in that sorted list.
+    - The public database is not shipped as a file: the first public Database of a
+      process for a given file drops its table and fills it again from the tuning
+      collections embedded in the program (see PublicDB.h).
+    - Lookups that find nothing answer empty (null tuning, empty list, no id);
+      failures of the library have already been written to standard error.
+    - Message thread only.
+*/
+
+#include "database/PeladorDB.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TuningData;
+
+namespace peladordb
+{
+    /** One entry of a list of scales. */
+    struct ScaleTitle
+    {
+        std::string id;
+        std::string title;
+        std::string shortTitle;
+    };
+
+    /** One row in memory, built from a tuning before it is stored. */
+    struct Scale
+    {
+        std::string id;
+        std::string title;
+        std::string shortTitle;
+        std::string description;
+        std::string author;
+        std::vector<PeladorDB_Pitch> pitches; // sorted by value, expressions only
+        std::string period;
+        std::optional<double> rootFrequency;
+        std::optional<int> rootNote;
+        bool whiteKeysOnly = false;
+        std::string mapping;                  // "null", or a JSON array of sorted pitch positions
+    };
+
+    /** Conversions from the library's C records. */
+    class PeladorDB
+    {
+    public:
+        std::vector<ScaleTitle> toScaleTitles (const PeladorDB_ScaleTitleArray& titles) const;
+    };
+}
+
+class Database
+{
+public:
+    /** Receives the title and text of an error that the user should see. By default
+        the error is shown in an asynchronous native warning box. */
+    using ErrorReporter = std::function<void (const juce::String& title, const juce::String& message)>;
+
+    /** Opens (creating when missing, with its folders) the file at path. A public
+        database (isUserDatabase false) is rebuilt from the embedded collections the
+        first time the process opens that file. A failure is reported as "Error
+        opening database" with SQLite's message; the object then stays usable as far
+        as its connection allows. */
+    Database (bool isUserDatabase, const juce::String& path, ErrorReporter errorReporter = {});
+    ~Database();
+
+    /** Every row (empty search) in title order, or the rows matching the words of
+        the search text, best match first. Each word is searched for literally. */
+    std::vector<peladordb::ScaleTitle> getScales (const juce::String& search) const;
+
+    /** Stores the tuning as a new row with the given metadata; with keepId (and a
+        tuning that has an id) the row keeps the tuning's id, else it gets a new one.
+        Returns the row's id, or nothing when the insert failed. */
+    std::optional<std::string> addScale (const TuningData& tuning, const juce::String& title,
+                                         const juce::String& shortTitle, const juce::String& description,
+                                         const juce::String& author, bool keepId);
+
+    /** Stores the tuning under a new id with its own title, short title and
+        description and an empty author. */
+    std::optional<std::string> addScale (const TuningData& tuning);
+
+    /** Rewrites the row with the tuning's scale id. Codes 0 and 101 are success (also
+        when no row has the id). */
+    PeladorDB_SQLiteResult updateScale (const TuningData& tuning);
+
+    /** The row with the id as a new detached tuning without undo manager, or null. */
+    std::shared_ptr<TuningData> loadScale (const juce::String& id) const;
+
+    /** Deletes the row with the id; 101 also when no row has it. */
+    PeladorDB_SQLiteResult deleteScale (const juce::String& id);
+
+    bool isUserDatabase() const noexcept { return userDatabase; }
+    const std::string& getPath() const noexcept { return path; }
+
+    /** The open connection, or null when opening failed. */
+    sqlite3* getConnection() const noexcept { return connection; }
+
+    /** The message of the failure met while opening, empty when opening went well. */
+    const juce::String& getOpenError() const noexcept { return openError; }
+
+    /** The text of a search prepared for the full-text query: every blank-separated
+        word as one quoted FTS5 string (quotes inside doubled), so user text is never
+        read as query syntax. Empty when the text has no words. */
+    static std::string toFullTextQuery (const juce::String& search);
+
+private:
+    PeladorDB_SQLiteResult openAndPrepareTable();
+    static bool hasBeenRebuilt (const std::string& path);
+    static void markRebuilt (const std::string& path);
+
+    const bool userDatabase;
+    const std::string path;
+    sqlite3* connection = nullptr;
+    juce::String openError;
+
+    JUCE_DECLARE_NON_COPYABLE (Database)
+};

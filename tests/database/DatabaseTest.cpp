@@ -1,0 +1,725 @@
+// Database: storing, loading, updating, listing and searching tunings, migrations,
+// bad files and the rebuilding of the public database.
+#include "BinaryData.h"
+#include "database/Database.h"
+#include "database/PublicDB.h"
+#include "model/IDs.h"
+#include "model/TuningData.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+    struct ReportedError
+    {
+        juce::String title, message;
+        int count = 0;
+    };
+
+    /** A tuning on a detached tree, built without undo. */
+    struct TestTuning
+    {
+        TestTuning (const char* titleUtf8, std::initializer_list<const char*> expressions = {})
+        {
+            const auto title = juce::String::fromUTF8 (titleUtf8);
+            tuning.scale.title = title;
+            tuning.scale.shortTitle = title.substring (0, 10);
+            tuning.scale.description = "about " + title;
+            for (const auto* expression : expressions)
+                addPitch (expression);
+        }
+
+        std::shared_ptr<PitchData> addPitch (const char* expression)
+        {
+            auto pitch = tuning.scale.addEmptyPitch();
+            pitch->expression = juce::String::fromUTF8 (expression);
+            return pitch;
+        }
+
+        void addKey (const juce::Uuid& pitchUuid)
+        {
+            juce::ValueTree key (IDs::Key);
+            tuning.mapping.state.appendChild (key, nullptr);
+            KeyData (key, nullptr).pitchUuid = pitchUuid;
+        }
+
+        TuningData tuning { juce::ValueTree (IDs::Tuning), nullptr };
+    };
+
+    std::vector<juce::String> expressionsOf (const TuningData& tuning)
+    {
+        std::vector<juce::String> list;
+        for (const auto& pitch : tuning.scale.getPitches (false))
+            list.push_back (pitch->expression.get());
+        return list;
+    }
+
+    std::vector<std::string> titlesOf (const std::vector<peladordb::ScaleTitle>& scales)
+    {
+        std::vector<std::string> titles;
+        for (const auto& s : scales)
+            titles.push_back (s.title);
+        return titles;
+    }
+
+    class DatabaseFile : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("database");
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        std::unique_ptr<Database> open (bool user = true, const juce::String& name = "user.sqlite3")
+        {
+            return std::make_unique<Database> (user, folder.getChildFile (name).getFullPathName(),
+                                               [this] (const juce::String& title, const juce::String& message)
+                                               {
+                                                   error.title = title;
+                                                   error.message = message;
+                                                   ++error.count;
+                                               });
+        }
+
+        std::string columnText (Database& db, const char* sql, const std::string& id)
+        {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2 (db.getConnection(), sql, -1, &statement, nullptr);
+            sqlite3_bind_text (statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            std::string text;
+            if (sqlite3_step (statement) == SQLITE_ROW && sqlite3_column_text (statement, 0) != nullptr)
+                text = reinterpret_cast<const char*> (sqlite3_column_text (statement, 0));
+            sqlite3_finalize (statement);
+            return text;
+        }
+
+        juce::File folder;
+        ReportedError error;
+    };
+}
+
+// ---- Storing and loading --------------------------------------------------------------
+
+TEST_F (DatabaseFile, AddedTuningLoadsBackWithSortedPitches)
+{
+    auto db = open();
+    EXPECT_EQ (error.count, 0);
+
+    TestTuning source ("Just \xc3\xa9tude", { "3/2", "5/4", "2/1", "7\\12" });
+    source.tuning.scale.period = "3/1";
+    source.tuning.rootFrequency = 261.5;
+    source.tuning.rootNote = 61;
+    source.tuning.ignoreBlackKeys = true;
+
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id.has_value());
+    EXPECT_EQ (id->size(), 32u);
+
+    const auto loaded = db->loadScale (*id);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->scale.id.get(), juce::String (*id));
+    EXPECT_EQ (loaded->scale.title.get(), juce::String::fromUTF8 ("Just \xc3\xa9tude"));
+    EXPECT_EQ (loaded->scale.shortTitle.get(), source.tuning.scale.shortTitle.get());
+    EXPECT_EQ (loaded->scale.description.get(), source.tuning.scale.description.get());
+    EXPECT_EQ (loaded->scale.author.get(), "");
+    EXPECT_EQ (loaded->scale.period.get(), "3/1");
+    EXPECT_EQ (loaded->scale.database.get(), DatabaseType::User);
+    EXPECT_DOUBLE_EQ (loaded->rootFrequency.get(), 261.5);
+    EXPECT_EQ (loaded->rootNote.get(), 61);
+    EXPECT_TRUE (loaded->ignoreBlackKeys.get());
+    EXPECT_FALSE (loaded->mapping.modeEnabled.get());
+    EXPECT_FALSE (loaded->dirty.get());
+
+    // 7\12 of a 3/1 period is about 1.90, between 3/2 and 2/1.
+    EXPECT_EQ (expressionsOf (*loaded), (std::vector<juce::String> { "5/4", "3/2", "7\\12", "2/1" }));
+
+    // Every loaded pitch has its own fresh uuid.
+    std::set<juce::String> uuids;
+    for (const auto& pitch : loaded->scale.getPitches (false))
+        uuids.insert (pitch->uuid.get().toString());
+    EXPECT_EQ (uuids.size(), 4u);
+}
+
+TEST_F (DatabaseFile, AddingTwiceGivesTwoRowsWithDifferentIds)
+{
+    auto db = open();
+    TestTuning source ("Twice", { "9/8" });
+
+    const auto first = db->addScale (source.tuning);
+    const auto second = db->addScale (source.tuning);
+    ASSERT_TRUE (first && second);
+    EXPECT_NE (*first, *second);
+    EXPECT_EQ (db->getScales ({}).size(), 2u);
+}
+
+TEST_F (DatabaseFile, KeepIdStoresUnderTheTuningsIdAndStoresTheAuthor)
+{
+    auto db = open();
+    TestTuning source ("Kept", { "9/8" });
+    source.tuning.scale.id = "0123456789abcdef0123456789abcdef";
+
+    const auto kept = db->addScale (source.tuning, "Other title", "Other", "Described", "Quenby", true);
+    ASSERT_TRUE (kept);
+    EXPECT_EQ (*kept, "0123456789abcdef0123456789abcdef");
+
+    const auto loaded = db->loadScale (*kept);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->scale.title.get(), "Other title");
+    EXPECT_EQ (loaded->scale.author.get(), "Quenby");
+
+    const auto fresh = db->addScale (source.tuning, "Fresh", "Fresh", "", "", false);
+    ASSERT_TRUE (fresh);
+    EXPECT_NE (*fresh, *kept);
+
+    TestTuning noId ("No id");
+    const auto made = db->addScale (noId.tuning, "No id", "No id", "", "", true);
+    ASSERT_TRUE (made);
+    EXPECT_EQ (made->size(), 32u);
+}
+
+TEST_F (DatabaseFile, CustomMappingIsStoredAsSortedPositions)
+{
+    auto db = open();
+    TestTuning source ("Mapped");
+    const auto fifth = source.addPitch ("3/2");
+    const auto third = source.addPitch ("5/4");
+    source.addPitch ("2/1");
+
+    // Keys: the second smallest pitch, no pitch, the smallest pitch.
+    source.tuning.mapping.modeEnabled = true;
+    source.addKey (fifth->uuid.get());
+    source.addKey (juce::Uuid());
+    source.addKey (third->uuid.get());
+
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+    EXPECT_EQ (columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", *id), "[1,null,0]");
+
+    const auto loaded = db->loadScale (*id);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_TRUE (loaded->mapping.modeEnabled.get());
+
+    const auto pitches = loaded->scale.getPitches (false);
+    const auto keys = loaded->mapping.getKeys();
+    ASSERT_EQ (pitches.size(), 3u);
+    ASSERT_EQ (keys.size(), 3u);
+    EXPECT_EQ (keys[0]->pitchUuid.get(), pitches[1]->uuid.get());
+    for (const auto& pitch : pitches)
+        EXPECT_NE (keys[1]->pitchUuid.get(), pitch->uuid.get());
+    EXPECT_EQ (keys[2]->pitchUuid.get(), pitches[0]->uuid.get());
+    EXPECT_FALSE (loaded->dirty.get());
+}
+
+TEST_F (DatabaseFile, AutomaticMappingIsStoredAsNull)
+{
+    auto db = open();
+    TestTuning source ("Automatic", { "3/2" });
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+    EXPECT_EQ (columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", *id), "null");
+}
+
+TEST_F (DatabaseFile, StoredMappingTextsLoadAsTheirMeaningSays)
+{
+    auto db = open();
+    TestTuning source ("Odd mappings", { "5/4", "3/2" });
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+
+    struct Case { const char* text; bool modeEnabled; std::vector<int> keyPitches; }; // -1: unmapped
+    const Case cases[] = {
+        { "null", false, {} },
+        { "not json", false, {} },
+        { "{\"a\":1}", false, {} },
+        { "[]", true, {} },
+        { "[1,0]", true, { 1, 0 } },
+        { "[true,false,1.9]", true, { 1, 0, 1 } },
+        { "[2,-1,\"0\",null,{}]", true, { -1, -1, -1, -1, -1 } },
+        { "[1e300]", true, { -1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2 (db->getConnection(), "UPDATE Scale SET Mapping = ?", -1, &statement, nullptr);
+        sqlite3_bind_text (statement, 1, c.text, -1, SQLITE_STATIC);
+        sqlite3_step (statement);
+        sqlite3_finalize (statement);
+
+        const auto loaded = db->loadScale (*id);
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_EQ (loaded->mapping.modeEnabled.get(), c.modeEnabled);
+
+        const auto pitches = loaded->scale.getPitches (false);
+        const auto keys = loaded->mapping.getKeys();
+        ASSERT_EQ (keys.size(), c.keyPitches.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const auto uuid = keys[i]->pitchUuid.get();
+            const auto found = std::find_if (pitches.begin(), pitches.end(), [&] (const auto& p) { return p->uuid.get() == uuid; });
+            EXPECT_EQ (found == pitches.end() ? -1 : (int) std::distance (pitches.begin(), found), c.keyPitches[i]);
+        }
+    }
+}
+
+TEST_F (DatabaseFile, MappingLongerThanTheRecordFieldSurvivesUpdateAndLoad)
+{
+    auto db = open();
+    TestTuning source ("Long mapping");
+    std::vector<std::shared_ptr<PitchData>> pitches;
+    for (int i = 1; i <= 12; ++i)
+        pitches.push_back (source.addPitch ((juce::String (i) + "\\12").toRawUTF8()));
+
+    source.tuning.mapping.modeEnabled = true;
+    for (int key = 0; key < 128; ++key)
+        source.addKey (pitches[(size_t) (key % 12)]->uuid.get());
+
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+    source.tuning.scale.id = juce::String (*id);
+
+    const auto stored = columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", *id);
+    EXPECT_GT (stored.size(), 255u);
+
+    // Change one key and store it with an update.
+    source.tuning.mapping.getKeys()[5]->pitchUuid = pitches[0]->uuid.get();
+    const auto result = db->updateScale (source.tuning);
+    EXPECT_EQ (result.code, SQLITE_DONE);
+
+    const auto loaded = db->loadScale (*id);
+    ASSERT_NE (loaded, nullptr);
+    const auto keys = loaded->mapping.getKeys();
+    const auto loadedPitches = loaded->scale.getPitches (false);
+    ASSERT_EQ (keys.size(), 128u);
+    EXPECT_EQ (keys[5]->pitchUuid.get(), loadedPitches[0]->uuid.get());
+    EXPECT_EQ (keys[127]->pitchUuid.get(), loadedPitches[127 % 12]->uuid.get());
+}
+
+TEST_F (DatabaseFile, UpdateRewritesTheRow)
+{
+    auto db = open();
+    TestTuning source ("Before", { "9/8", "5/4" });
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+
+    source.tuning.scale.id = juce::String (*id);
+    source.tuning.scale.title = "After";
+    source.tuning.scale.period = "3/2";
+    source.tuning.rootNote = 50;
+    source.tuning.scale.getPitches (false)[0]->removeFromScale();
+    source.addPitch ("11/8");
+
+    const auto result = db->updateScale (source.tuning);
+    EXPECT_EQ (result.code, SQLITE_DONE);
+
+    const auto loaded = db->loadScale (*id);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->scale.title.get(), "After");
+    EXPECT_EQ (loaded->scale.period.get(), "3/2");
+    EXPECT_EQ (loaded->rootNote.get(), 50);
+    EXPECT_EQ (expressionsOf (*loaded), (std::vector<juce::String> { "5/4", "11/8" }));
+}
+
+TEST_F (DatabaseFile, UpdateCutsLongTextsAtCharacterBoundaries)
+{
+    auto db = open();
+    TestTuning source ("x");
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+
+    // 40 bytes: 30 ASCII letters and five two-byte characters; byte 31 falls inside one.
+    const auto title = juce::String::fromUTF8 ((std::string (30, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9").c_str());
+    source.tuning.scale.id = juce::String (*id);
+    source.tuning.scale.title = title;
+    EXPECT_EQ (db->updateScale (source.tuning).code, SQLITE_DONE);
+
+    const auto stored = columnText (*db, "SELECT Title FROM Scale WHERE Id = ?", *id);
+    EXPECT_EQ (stored, std::string (30, 'a'));
+
+    source.tuning.scale.title = juce::String (std::string (40, 'b'));
+    db->updateScale (source.tuning);
+    EXPECT_EQ (columnText (*db, "SELECT Title FROM Scale WHERE Id = ?", *id), std::string (31, 'b'));
+}
+
+TEST_F (DatabaseFile, UpdateOfAnUnknownIdSucceedsAndChangesNothing)
+{
+    auto db = open();
+    TestTuning stored ("Stored");
+    ASSERT_TRUE (db->addScale (stored.tuning));
+
+    TestTuning stranger ("Stranger");
+    stranger.tuning.scale.id = "ffffffffffffffffffffffffffffffff";
+    EXPECT_EQ (db->updateScale (stranger.tuning).code, SQLITE_DONE);
+    EXPECT_EQ (titlesOf (db->getScales ({})), std::vector<std::string> { "Stored" });
+}
+
+TEST_F (DatabaseFile, DeletedRowIsGone)
+{
+    auto db = open();
+    TestTuning a ("A"), b ("B");
+    const auto idA = db->addScale (a.tuning);
+    const auto idB = db->addScale (b.tuning);
+
+    EXPECT_EQ (db->deleteScale (*idA).code, SQLITE_DONE);
+    EXPECT_EQ (db->loadScale (*idA), nullptr);
+
+    // The browser deletes through the connection directly.
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (PeladorDB_DeleteScaleByID (&result, db->getConnection(), idB->c_str()).code, SQLITE_DONE);
+    EXPECT_TRUE (db->getScales ({}).empty());
+
+    EXPECT_EQ (db->deleteScale ("no such id").code, SQLITE_DONE);
+    EXPECT_EQ (db->loadScale ("no such id"), nullptr);
+}
+
+TEST_F (DatabaseFile, RowsSurviveReopening)
+{
+    std::string id;
+    {
+        auto db = open();
+        TestTuning source ("Persistent", { "7/4" });
+        id = db->addScale (source.tuning).value_or ("");
+    }
+
+    auto db = open();
+    const auto loaded = db->loadScale (id);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->scale.title.get(), "Persistent");
+}
+
+// ---- Listing and searching ------------------------------------------------------------
+
+TEST_F (DatabaseFile, EmptySearchListsEveryRowByTitleInByteOrder)
+{
+    auto db = open();
+    for (const auto* title : { "cherry", "Apple", "banana", "Zebra" })
+    {
+        TestTuning t (title);
+        db->addScale (t.tuning);
+    }
+
+    const std::vector<std::string> expected { "Apple", "Zebra", "banana", "cherry" };
+    EXPECT_EQ (titlesOf (db->getScales ({})), expected);
+    EXPECT_EQ (titlesOf (db->getScales ("  \t ")), expected);
+
+    for (const auto& entry : db->getScales ({}))
+        EXPECT_EQ (entry.id.size(), 32u);
+}
+
+TEST (DatabaseQuery, EveryWordBecomesOneQuotedString)
+{
+    struct Case { const char* search; const char* query; };
+    const Case cases[] = {
+        { "13/8", "\"13/8\"" },
+        { "major 5/4 third", "\"major\" \"5/4\" \"third\"" },
+        { "1.5", "\"1.5\"" },
+        { "it's", "\"it's\"" },
+        { "say \"hi\"", "\"say\" \"\"\"hi\"\"\"" },
+        { "  spaced\tout\n", "\"spaced\" \"out\"" },
+        { "7\\12", "\"7\\12\"" },
+        { "", "" },
+        { " \r\n", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.search);
+        EXPECT_EQ (Database::toFullTextQuery (juce::String::fromUTF8 (c.search)), c.query);
+    }
+}
+
+TEST_F (DatabaseFile, SearchFindsUserWordsLiterally)
+{
+    auto db = open();
+
+    TestTuning equal ("12-tone Equal Temperament", { "1\\12", "7\\12", "2/1" });
+    equal.tuning.scale.description = "The piano's tuning, it's everywhere";
+    TestTuning hexany ("7-limit Hexany", { "35/32", "5/4" });
+    hexany.tuning.scale.description = "Products of 1, 3, 5 and 7";
+    TestTuning harmonic ("Harmonic series", { "13/8", "1.5" });
+    harmonic.tuning.scale.description = "A \"natural\" scale; 13/8 is its thirteenth";
+    TestTuning plain ("Plain", { "9/8" });
+
+    const auto equalId = db->addScale (equal.tuning, "12-tone Equal Temperament", "12TET", equal.tuning.scale.description.get(), "", false);
+    db->addScale (hexany.tuning, "7-limit Hexany", "Hexany", hexany.tuning.scale.description.get(), "Marrowel", false);
+    db->addScale (harmonic.tuning);
+    db->addScale (plain.tuning);
+    ASSERT_TRUE (equalId);
+
+    struct Case { const char* search; std::vector<std::string> titles; };
+    const Case cases[] = {
+        { "12-tone", { "12-tone Equal Temperament" } },
+        { "7-limit", { "7-limit Hexany" } },
+        { "it's", { "12-tone Equal Temperament" } },
+        { "7\\12", { "12-tone Equal Temperament" } },
+        { "\"natural\"", { "Harmonic series" } },
+        { "13/8", { "Harmonic series" } },
+        { "1.5", { "Harmonic series" } },
+        { "thirteenth", { "Harmonic series" } },          // description
+        { "marrowel", { "7-limit Hexany" } },             // author
+        { "HEXANY products", { "7-limit Hexany" } },
+        { "\"", {} },
+        { "'", {} },
+        { "nothing-like-this", {} },
+        { "AND", { "7-limit Hexany" } },                  // a word, not an operator
+        { "OR NOT *", {} },
+        { "Title:Plain", {} },
+        { "-Id:", {} },
+        { "x'); DROP TABLE Scale; --", {} },
+        { equalId->c_str(), {} },                         // ids are not searched
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.search);
+        testing::internal::CaptureStderr();
+        const auto found = db->getScales (juce::String::fromUTF8 (c.search));
+        const auto errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (titlesOf (found), c.titles);
+        EXPECT_EQ (errors.find ("Failed to execute statement"), std::string::npos) << errors;
+    }
+
+    EXPECT_EQ (db->getScales ({}).size(), 4u);
+}
+
+TEST_F (DatabaseFile, SearchOrdersByRelevance)
+{
+    auto db = open();
+    TestTuning once ("Once"), twice ("Twice");
+    once.tuning.scale.description = "meantone and other things entirely unrelated to it";
+    twice.tuning.scale.description = "meantone meantone";
+    db->addScale (once.tuning);
+    db->addScale (twice.tuning);
+
+    EXPECT_EQ (titlesOf (db->getScales ("meantone")), (std::vector<std::string> { "Twice", "Once" }));
+}
+
+// ---- Migrations and bad files ----------------------------------------------------------
+
+TEST_F (DatabaseFile, OldLayoutIsMigratedAndItsRowsStayReadable)
+{
+    const auto file = folder.getChildFile ("user.sqlite3");
+    sqlite3* old = nullptr;
+    ASSERT_EQ (sqlite3_open (file.getFullPathName().toRawUTF8(), &old), SQLITE_OK);
+    sqlite3_exec (old,
+                  "CREATE TABLE Scale(Id TEXT NOT NULL, Title TEXT, ShortTitle TEXT NOT NULL, Description TEXT, "
+                  "Pitches JSON NOT NULL, Period TEXT NOT NULL, RootFrequency NUMBER, RootNote INTEGER, Mapping JSON);"
+                  "INSERT INTO Scale VALUES('0000000000000000000000000000000a', 'Old scale', 'Old', 'from an older version',"
+                  " '[{\"expression\":\"6/5\"},{\"expression\":\"3/2\"}]', '2/1', 300.0, 57, '[1,0]');",
+                  nullptr, nullptr, nullptr);
+    sqlite3_close (old);
+
+    testing::internal::CaptureStderr();
+    auto db = open();
+    const auto log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (error.count, 0);
+    EXPECT_NE (log.find ("Added WhiteKeysOnly column to Scale table"), std::string::npos);
+    EXPECT_NE (log.find ("Added Author column to Scale table"), std::string::npos);
+
+    const auto loaded = db->loadScale ("0000000000000000000000000000000a");
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->scale.title.get(), "Old scale");
+    EXPECT_EQ (loaded->scale.author.get(), "");
+    EXPECT_FALSE (loaded->ignoreBlackKeys.get());
+    EXPECT_EQ (loaded->rootNote.get(), 57);
+    EXPECT_DOUBLE_EQ (loaded->rootFrequency.get(), 300.0);
+    EXPECT_TRUE (loaded->mapping.modeEnabled.get());
+    ASSERT_EQ (loaded->mapping.getKeys().size(), 2u);
+
+    EXPECT_EQ (titlesOf (db->getScales ("older")), std::vector<std::string> { "Old scale" });
+
+    TestTuning added ("Added later", { "5/4" });
+    const auto id = db->addScale (added.tuning, "Added later", "Added", "", "Me", false);
+    ASSERT_TRUE (id);
+    EXPECT_EQ (db->loadScale (*id)->scale.author.get(), "Me");
+    EXPECT_EQ (titlesOf (db->getScales ({})), (std::vector<std::string> { "Added later", "Old scale" }));
+}
+
+TEST_F (DatabaseFile, FileThatIsNotADatabaseIsReportedAndNothingCrashes)
+{
+    const auto file = folder.getChildFile ("user.sqlite3");
+    juce::MemoryBlock garbage;
+    juce::Random random (42);
+    for (int i = 0; i < 4096; ++i)
+        garbage.append (juce::String (random.nextInt()).toRawUTF8(), 4);
+    ASSERT_TRUE (file.replaceWithData (garbage.getData(), garbage.getSize()));
+
+    auto db = open();
+    EXPECT_EQ (error.count, 1);
+    EXPECT_EQ (error.title, "Error opening database");
+    EXPECT_EQ (error.message, "file is not a database");
+    EXPECT_EQ (db->getOpenError(), "file is not a database");
+
+    TestTuning tuning ("Nowhere", { "3/2" });
+    EXPECT_TRUE (db->getScales ({}).empty());
+    EXPECT_TRUE (db->getScales ("anything").empty());
+    EXPECT_EQ (db->loadScale ("0123456789abcdef0123456789abcdef"), nullptr);
+    EXPECT_FALSE (db->addScale (tuning.tuning).has_value());
+    const auto update = db->updateScale (tuning.tuning);
+    EXPECT_NE (update.code, SQLITE_OK);
+    EXPECT_NE (update.code, SQLITE_DONE);
+
+    // The user's file is left as it was.
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, garbage);
+}
+
+TEST_F (DatabaseFile, UnreachablePathIsReportedAndNothingCrashes)
+{
+    ASSERT_TRUE (folder.getChildFile ("blocker").replaceWithText ("a file where a folder should be"));
+
+    auto db = open (true, "blocker/user.sqlite3");
+    EXPECT_EQ (error.count, 1);
+    EXPECT_EQ (error.title, "Error opening database");
+    EXPECT_TRUE (error.message.isNotEmpty());
+    EXPECT_EQ (db->getConnection(), nullptr);
+
+    TestTuning tuning ("Nowhere");
+    EXPECT_TRUE (db->getScales ("x").empty());
+    EXPECT_EQ (db->loadScale ("x"), nullptr);
+    EXPECT_FALSE (db->addScale (tuning.tuning).has_value());
+    EXPECT_NE (db->updateScale (tuning.tuning).code, SQLITE_DONE);
+    EXPECT_NE (db->deleteScale ("x").code, SQLITE_DONE);
+}
+
+TEST_F (DatabaseFile, MissingFoldersAreCreated)
+{
+    auto db = open (true, "a/b/user.sqlite3");
+    EXPECT_EQ (error.count, 0);
+    EXPECT_TRUE (folder.getChildFile ("a/b/user.sqlite3").existsAsFile());
+    TestTuning tuning ("Deep");
+    EXPECT_TRUE (db->addScale (tuning.tuning).has_value());
+}
+
+// ---- The public database ------------------------------------------------------------------
+
+TEST_F (DatabaseFile, PublicDatabaseIsRebuiltFromTheCollectionsOncePerProcess)
+{
+    const auto name = "public.sqlite3";
+
+    // Rows left by an earlier run, or by the other program, are dropped.
+    {
+        auto user = open (true, name);
+        TestTuning leftover ("Leftover");
+        ASSERT_TRUE (user->addScale (leftover.tuning));
+    }
+
+    auto db = open (false, name);
+    EXPECT_EQ (error.count, 0);
+
+    const auto scales = db->getScales ({});
+    EXPECT_EQ (scales.size(), 72u);
+    const auto titles = titlesOf (scales);
+    EXPECT_EQ (std::count (titles.begin(), titles.end(), "Leftover"), 0);
+    EXPECT_EQ (std::count (titles.begin(), titles.end(), "12-tone Equal Temperament"), 1);
+
+    std::set<std::string> ids;
+    for (const auto& s : scales)
+        ids.insert (s.id);
+    EXPECT_EQ (ids.size(), 72u);
+
+    // The first collection's ids are those written in it.
+    const auto collection = juce::ValueTree::fromXml (juce::String::fromUTF8 (BinaryData::KelvaraTunings_xml, BinaryData::KelvaraTunings_xmlSize));
+    ASSERT_EQ (collection.getNumChildren(), 3);
+    for (const auto& tuning : collection)
+    {
+        const auto id = tuning.getChildWithName (IDs::Scale)[IDs::id].toString();
+        SCOPED_TRACE (id);
+        const auto loaded = db->loadScale (id);
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_EQ (loaded->scale.database.get(), DatabaseType::Public);
+        EXPECT_EQ (loaded->scale.title.get(), tuning.getChildWithName (IDs::Scale)[IDs::title].toString());
+        EXPECT_FALSE (loaded->dirty.get());
+        EXPECT_EQ (loaded->scale.getPitches (false).size(), (size_t) tuning.getChildWithName (IDs::Scale).getNumChildren());
+    }
+
+    // Contributors' scales carry their collection's author.
+    for (const auto* author : { "Quenby", "Marrowel" })
+    {
+        SCOPED_TRACE (author);
+        const auto found = db->getScales (author);
+        ASSERT_FALSE (found.empty());
+        const auto loaded = db->loadScale (found.front().id);
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_EQ (loaded->scale.author.get(), author);
+    }
+
+    // A second public database on the same file neither drops nor re-fills it.
+    TestTuning extra ("Extra");
+    ASSERT_TRUE (db->addScale (extra.tuning));
+    auto second = open (false, name);
+    EXPECT_EQ (second->getScales ({}).size(), 73u);
+}
+
+TEST_F (DatabaseFile, PublicRebuildGivesTheSameRowsEveryTime)
+{
+    auto first = open (false, "one.sqlite3");
+    auto second = open (false, "two.sqlite3");
+
+    const auto a = first->getScales ({});
+    const auto b = second->getScales ({});
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ (a[i].id, b[i].id);
+        EXPECT_EQ (a[i].title, b[i].title);
+    }
+}
+
+TEST_F (DatabaseFile, ImportTakesTheCollectionAuthorAndKeepsIds)
+{
+    auto db = open();
+
+    const juce::StringArray collections {
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<PublicTunings author="Collector">
+  <Tuning rootFrequency="300.0" rootNote="62" ignoreBlackKeys="1">
+    <Scale database="1" id="11111111111111111111111111111111" title="First" shortTitle="F" description="d" author="Someone else" period="2/1">
+      <Pitch uuid="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" expression="3/2"/>
+      <Pitch uuid="bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb" expression="5/4"/>
+    </Scale>
+    <Mapping modeEnabled="1">
+      <Key pitchUuid="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"/>
+      <Key pitchUuid="bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"/>
+    </Mapping>
+  </Tuning>
+  <Tuning>
+    <Scale id="22222222222222222222222222222222" title="No mapping node" period="3/1"/>
+  </Tuning>
+  <NotATuning/>
+</PublicTunings>)",
+        "this does not parse <<<",
+        R"(<PublicTunings><Tuning><Scale id="33333333333333333333333333333333" title="Own author" author="Solo"/></Tuning></PublicTunings>)"
+    };
+
+    publicDB::importTunings (*db, collections);
+
+    const auto titles = titlesOf (db->getScales ({}));
+    EXPECT_EQ (titles, (std::vector<std::string> { "First", "No mapping node", "Own author" }));
+
+    const auto first = db->loadScale ("11111111111111111111111111111111");
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->scale.author.get(), "Collector");
+    EXPECT_EQ (first->rootNote.get(), 62);
+    EXPECT_TRUE (first->ignoreBlackKeys.get());
+    EXPECT_EQ (columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", "11111111111111111111111111111111"), "[1,0]");
+
+    const auto second = db->loadScale ("22222222222222222222222222222222");
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->scale.author.get(), "Collector");
+    EXPECT_EQ (second->scale.period.get(), "3/1");
+
+    const auto third = db->loadScale ("33333333333333333333333333333333");
+    ASSERT_NE (third, nullptr);
+    EXPECT_EQ (third->scale.author.get(), "Solo");
+}
