@@ -1,0 +1,228 @@
+#include "model/Tuner.h"
+
+#include "model/RootData.h"
+#include "model/StringParser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int blackKeyMask = 0x54A; // pitch classes 1, 3, 6, 8 and 10
+    constexpr int whiteKeyIndexOfPitchClass[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
+
+    constexpr int wheelCentre = 8192;
+    constexpr int wheelMaximum = 16383;
+
+    constexpr long long floorMod (long long value, long long divisor) noexcept
+    {
+        return ((value % divisor) + divisor) % divisor;
+    }
+
+    constexpr long long floorDiv (long long value, long long divisor) noexcept
+    {
+        return (value - floorMod (value, divisor)) / divisor;
+    }
+
+    constexpr bool isBlackKey (int note) noexcept
+    {
+        return ((blackKeyMask >> floorMod (note, 12)) & 1) != 0;
+    }
+
+    constexpr int whiteKeyCount (int note) noexcept
+    {
+        return (int) (7 * floorDiv (note, 12)) + whiteKeyIndexOfPitchClass[floorMod (note, 12)];
+    }
+
+    /** A ratio that can stand for a key: a finite number above 0. */
+    bool isUsableRatio (double ratio) noexcept
+    {
+        return std::isfinite (ratio) && ratio > 0.0;
+    }
+
+    bool isUsableFrequency (double frequency) noexcept
+    {
+        return std::isfinite (frequency) && frequency > 0.0;
+    }
+}
+
+//==============================================================================
+Tuner::Tuner (RootData& source) : rootData (source)
+{
+    const auto* tuning = rootData.currentTuning;
+
+    if (tuning == nullptr)
+        return; // no table: every lookup answers nothing
+
+    rootNote = tuning->getRootNoteSnapped();
+    rootFrequency = tuning->rootFrequency.get();
+    ignoreBlackKeys = tuning->ignoreBlackKeys.get();
+    period = getPeriodFromMathString (tuning->scale.period.get());
+
+    // A stored multichannel input mode has no range of its own; RootData answers plain MIDI's.
+    inputBendRange = rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).get();
+
+    // The automatic mapping plays the pitches by value; a custom one refers to them in tree order.
+    const bool customMapping = tuning->mapping.modeEnabled.get();
+    const auto pitches = tuning->scale.getPitches (! customMapping);
+
+    std::vector<double> pitchValues;
+    pitchValues.reserve (pitches.size());
+
+    for (const auto& pitch : pitches)
+        pitchValues.push_back (pitch->getValue());
+
+    std::vector<std::optional<int>> keyPitches;
+
+    if (! customMapping)
+    {
+        for (int i = 0; i < (int) pitches.size(); ++i)
+            keyPitches.emplace_back (i);
+    }
+    else
+    {
+        std::vector<juce::Uuid> pitchUuids;
+        pitchUuids.reserve (pitches.size());
+
+        for (const auto& pitch : pitches)
+            pitchUuids.push_back (pitch->uuid.get());
+
+        for (const auto& key : tuning->mapping.getKeys())
+        {
+            const auto wanted = key->pitchUuid.get();
+            const auto found = std::find (pitchUuids.begin(), pitchUuids.end(), wanted);
+            keyPitches.push_back (found != pitchUuids.end() ? std::optional<int> ((int) (found - pitchUuids.begin()))
+                                                            : std::nullopt);
+        }
+    }
+
+    fillKeyPitchIndices (pitchValues, keyPitches);
+    fillKeyRatios (pitchValues);
+}
+
+Tuner::~Tuner() = default;
+
+void Tuner::fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches)
+{
+    keyPitchIndices.reserve (keyPitches.size());
+
+    // A pitch without a usable ratio cannot sound: its keys are unmapped and get interpolated.
+    for (const auto& index : keyPitches)
+        keyPitchIndices.push_back (index.has_value() && isUsableRatio (pitchValues[(size_t) *index]) ? index : std::nullopt);
+}
+
+void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
+{
+    const auto numKeys = (long long) keyPitchIndices.size();
+    keyRatios.assign ((size_t) numKeys, 0.0);
+
+    long long first = 0;
+    while (first < numKeys && ! keyPitchIndices[(size_t) first].has_value())
+        ++first;
+
+    if (first == numKeys)
+        return; // no mapped key: every lookup answers nothing
+
+    const auto valueOfKey = [&] (long long key) { return pitchValues[(size_t) *keyPitchIndices[(size_t) key]]; };
+
+    // Walk the keys as a cycle from the first mapped one. Each run of unmapped keys between two
+    // mapped ones is filled geometrically; a run that wraps past the end of the cycle interpolates
+    // towards the next period and folds its positions back into the first period.
+    keyRatios[(size_t) first] = valueOfKey (first);
+
+    long long position = first;      // unreduced: it runs past the end of the cycle
+    long long lastMapped = first;    // always inside the first cycle while a run is pending
+    long long keysSet = 1;
+
+    while (keysSet < numKeys)
+    {
+        ++position;
+        const auto key = position % numKeys;
+
+        if (! keyPitchIndices[(size_t) key].has_value())
+            continue;
+
+        auto upper = valueOfKey (key);
+        keyRatios[(size_t) key] = upper;
+
+        if (position >= numKeys)
+            upper *= period;
+
+        const auto distance = position - lastMapped;
+
+        if (distance > 1)
+        {
+            const auto logLower = std::log (valueOfKey (lastMapped % numKeys));
+            const auto logUpper = std::log (upper);
+
+            for (long long k = 1; k < distance; ++k)
+            {
+                const auto t = (double) k / (double) distance;
+                const auto index = lastMapped + k;
+                auto ratio = std::exp ((1.0 - t) * logLower + t * logUpper);
+
+                if (index >= numKeys)
+                    ratio /= period;
+
+                keyRatios[(size_t) (index % numKeys)] = ratio;
+            }
+        }
+
+        keysSet += distance;
+        lastMapped = position;
+    }
+}
+
+//==============================================================================
+std::optional<double> Tuner::getFrequencyForMidiNote (int note, int /*channel*/, int pitchBend) const noexcept // audio thread
+{
+    if (keyRatios.empty())
+        return std::nullopt;
+
+    if (ignoreBlackKeys && isBlackKey (note))
+        return std::nullopt;
+
+    const auto step = getStepFromRoot (note);
+
+    // Only the played key must be mapped; a bend may sweep across unmapped, interpolated keys.
+    if (! keyPitchIndices[(size_t) floorMod (step, (long long) keyRatios.size())].has_value())
+        return std::nullopt;
+
+    // The two halves of the wheel differ by one unit, so each is divided by its own length:
+    // 0 and 16383 bend by exactly the whole range.
+    const auto offset = juce::jlimit (0, wheelMaximum, pitchBend) - wheelCentre;
+    const auto bendInKeys = (double) inputBendRange * (double) offset / (offset <= 0 ? 8192.0 : 8191.0);
+
+    const auto below = std::floor (bendInKeys);
+    const auto fraction = bendInKeys - below;
+    auto frequency = getFrequencyOfKeyPosition (step + (long long) below);
+
+    if (fraction > 0.0)
+    {
+        const auto above = getFrequencyOfKeyPosition (step + (long long) std::ceil (bendInKeys));
+        frequency = std::pow (frequency, 1.0 - fraction) * std::pow (above, fraction);
+    }
+
+    if (! isUsableFrequency (frequency))
+        return std::nullopt;
+
+    return frequency;
+}
+
+int Tuner::getStepFromRoot (int note) const noexcept
+{
+    if (ignoreBlackKeys)
+        return whiteKeyCount (note) - whiteKeyCount (rootNote);
+
+    return note - rootNote;
+}
+
+double Tuner::getFrequencyOfKeyPosition (long long position) const noexcept
+{
+    const auto numKeys = (long long) keyRatios.size();
+    const auto periods = floorDiv (position, numKeys);
+    const auto ratio = keyRatios[(size_t) floorMod (position, numKeys)];
+
+    // Inside the first period no power is taken, so a broken period only silences the others.
+    return rootFrequency * ratio * (periods == 0 ? 1.0 : std::pow (period, (double) periods));
+}

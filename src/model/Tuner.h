@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+class RootData;
+
+/**
+    The frequency table of the current tuning: what frequency a MIDI note has, bent by a pitch
+    wheel, or that it has none because its key is not mapped.
+
+    A Tuner is a snapshot. The constructor reads everything from the state tree once, on the
+    message thread; afterwards the object never changes, so the audio thread may read it while
+    the message thread builds the next one. A change of the tuning means a new Tuner.
+
+    The table is built over "keys", the entries of one cycle of the mapping: one per pitch in
+    ascending order (automatic mapping) or one per "Key" node in order (custom mapping).
+    Consecutive notes, or consecutive white keys when black keys are ignored, step through the
+    keys; after the last key the first comes again one period higher. Unmapped keys get ratios
+    interpolated geometrically between their mapped neighbours, so that a pitch bend sweeping
+    across them stays smooth, but a note played on one answers nothing.
+
+    A key whose pitch has no usable ratio (not a number, infinite, zero or negative: an empty
+    text, a broken expression, a ratio over zero) counts as unmapped, and a lookup whose result
+    is not a finite frequency above 0 Hz (a broken period or root frequency) answers nothing:
+    whatever reaches a synthesizer or a pitch-bend calculation is a real frequency.
+*/
+class Tuner
+{
+public:
+    /** Builds the snapshot from the current tuning of the root state. Message thread only. */
+    explicit Tuner (RootData& rootData);
+    ~Tuner();
+
+    /** The frequency in Hz of a MIDI note (0..127) under a 14-bit pitch-wheel value (0..16383,
+        centre 8192), or nothing when the note's key is not mapped. The channel does not enter
+        the result. Audio thread safe: allocates nothing, takes no lock, at most four powers. */
+    std::optional<double> getFrequencyForMidiNote (int note, int channel, int pitchBend) const noexcept;
+
+private:
+    RootData& rootData; // the source of the snapshot; never read after construction
+
+    int rootNote = 69;
+    double rootFrequency = 440.0;
+    bool ignoreBlackKeys = false;
+    double period = 2.0;
+    int inputBendRange = 2;
+
+    std::vector<double> keyRatios;                 // one per key, within the first period
+    std::vector<std::optional<int>> keyPitchIndices; // the key's pitch in the list read, or unmapped
+
+    void fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches);
+    void fillKeyRatios (const std::vector<double>& pitchValues);
+
+    /** How many keys the note lies above the root (white keys only when black keys are ignored). */
+    int getStepFromRoot (int note) const noexcept;
+
+    /** The unbent frequency of an unreduced key position: its ratio, shifted by whole periods. */
+    double getFrequencyOfKeyPosition (long long position) const noexcept;
+
+    Tuner (const Tuner&) = delete;
+    Tuner& operator= (const Tuner&) = delete;
+};
