@@ -38,6 +38,12 @@ namespace
         return text.containsChar ('.') ? text : text + ".0";
     }
 
+    /** A line break inside the name or title would shift every line after it. */
+    juce::String asSingleLine (const juce::String& text)
+    {
+        return text.replaceCharacters ("\r\n", "  ");
+    }
+
     double ratioToCents (double ratio) { return 1200.0 * std::log2 (ratio); }
 
     bool isUsableRatio (double ratio) { return std::isfinite (ratio) && ratio > 0.0; }
@@ -117,8 +123,8 @@ juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
         pitches.erase (pitches.begin());
 
     juce::StringArray lines;
-    lines.add ("! " + name);
-    lines.add (title.get());
+    lines.add ("! " + asSingleLine (name));
+    lines.add (asSingleLine (title.get()));
     lines.add (juce::String ((int) pitches.size() + 1));
 
     for (auto& pitch : pitches)

@@ -455,6 +455,12 @@ TEST (ScaleDataScala, LeavesOutOnlyAnExactUnisonAndUnusablePitches)
     EXPECT_EQ (makeScale ({ "1/1", "=(1", "", "3/0", "9/8" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n9/8\n2/1");
 }
 
+TEST (ScaleDataScala, LineBreaksInNameOrTitleDoNotBreakTheFile)
+{
+    const auto text = makeScale ({ "1/1", "9/8" }, "2/1", "two\nlines")->toScalaSCLFile ("a\r\nb.scl");
+    EXPECT_EQ (text, "! a  b.scl\ntwo lines\n2\n9/8\n2/1");
+}
+
 TEST (ScaleDataScala, ReadsAScaleFromText)
 {
     const auto scale = ScaleData::fromScalaSCLFile ("! x.scl\nDesc\n2\n3/2\n2/1", "My title");
