@@ -26,7 +26,8 @@ namespace
 
         void TearDown() override
         {
-            PeladorDB_CloseDatabase (db);
+            // Closing fails with SQLITE_BUSY while any statement is left unfinalized.
+            EXPECT_EQ (PeladorDB_CloseDatabase (db), SQLITE_OK);
             folder.deleteRecursively();
         }
 
@@ -188,6 +189,17 @@ TEST (PeladorDBJson, WritesCompactArrayWithoutEscapingSlashes)
     ASSERT_NE (empty, nullptr);
     EXPECT_STREQ (empty, "[]");
     std::free (empty);
+}
+
+TEST (PeladorDBJson, ReplacesInvalidUtf8RatherThanFailing)
+{
+    PeladorDB_Pitch pitch;
+    PeladorDB_CreatePitch (&pitch, "3\xff/2", "");
+
+    char* text = PeladorDB_PitchArrayToJsonString (&pitch, 1);
+    ASSERT_NE (text, nullptr);
+    EXPECT_STREQ (text, "[{\"expression\":\"3\xef\xbf\xbd/2\"}]");
+    std::free (text);
 }
 
 TEST (PeladorDBJson, ReadsBackWhatItWrote)
