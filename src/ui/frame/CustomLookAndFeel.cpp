@@ -162,13 +162,13 @@ juce::AlertWindow* CustomLookAndFeel::createAlertWindow (const juce::String& tit
 
 void CustomLookAndFeel::layOutAlertWindowButtons (juce::AlertWindow& window)
 {
-    // The window adds each button in front of the others, so its children hold
-    // them last-first; reversed, they are in the order of the message box's texts.
+    // The window brings its buttons to the front in the order they were added,
+    // so its children hold them in the order of the message box's texts.
     juce::Array<juce::TextButton*> buttons;
 
     for (auto* child : window.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            buttons.insert (0, button);
+            buttons.add (button);
 
     if (buttons.isEmpty())
         return;

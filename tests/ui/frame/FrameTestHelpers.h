@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace frametest
+{
+    /** A mouse event on a component as the mouse would deliver it: pressed at
+        downPosition, now at position. */
+    inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<int> position,
+                                        juce::Point<int> downPosition, bool dragged = false)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(),
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &component, &component, now, downPosition.toFloat(), now, 1, dragged);
+    }
+
+    inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<int> position)
+    {
+        return mouseEvent (component, position, position);
+    }
+
+    /** Runs the message loop until the condition holds or the time is up. */
+    template <typename Condition>
+    bool pumpUntil (Condition condition, int timeoutMs = 1000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    /** Runs the message loop briefly, so posted messages (asynchronous slider
+        notifications, triggered clicks) are delivered. */
+    inline void pump (int ms = 30)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    inline juce::Image snapshot (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    /** Whether two colours agree within a small tolerance per channel (anti-aliasing
+        and blending may move a channel by a step or two). */
+    inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance
+            && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance
+            && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    }
+
+    /** The minimal processor an editor needs; it makes no sound. */
+    class SilentProcessor : public juce::AudioProcessor
+    {
+    public:
+        const juce::String getName() const override { return "Silent"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    /** A top-level editor to host components that put pop-ups there. */
+    class HostEditor : public juce::AudioProcessorEditor
+    {
+    public:
+        explicit HostEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (800, 600); }
+    };
+}
