@@ -16,10 +16,20 @@ MtsEspLibrary::~MtsEspLibrary()
     library.close();
 }
 
+static MtsEspLibrary* instanceForTesting = nullptr;
+
 MtsEspLibrary& MtsEspLibrary::getInstance()
 {
+    if (instanceForTesting != nullptr)
+        return *instanceForTesting;
+
     static MtsEspLibrary instance;
     return instance;
+}
+
+void MtsEspLibrary::setInstanceForTesting (MtsEspLibrary* library)
+{
+    instanceForTesting = library;
 }
 
 juce::StringArray MtsEspLibrary::getDefaultSearchPaths()

@@ -35,6 +35,10 @@ public:
     /** The process-wide instance, opened at the first call. */
     static MtsEspLibrary& getInstance();
 
+    /** Makes getInstance() answer the given library (null: the process-wide one again), so that
+        tests can put a stand-in behind the code that uses the process-wide instance. */
+    static void setInstanceForTesting (MtsEspLibrary* library);
+
     /** The paths that the default constructor tries, in order. */
     static juce::StringArray getDefaultSearchPaths();
 
