@@ -149,10 +149,10 @@ void RootData::valueTreePropertyChanged (juce::ValueTree& node, const juce::Iden
         selectCurrentTuning();
 }
 
-TuningData& RootData::getTuningForGroupIndex (int groupIndex) const
+TuningData& RootData::getTuningForGroupIndex (int groupIndex)
 {
     if (groupIndex == -1)
-        return const_cast<TuningData&> (tuning);
+        return tuning;
 
     return *sharedTuningGroups->tunings[(size_t) juce::jlimit (0, TuningGroupsData::numGroups - 1, groupIndex)];
 }

@@ -121,7 +121,7 @@ private:
 
     /** Points currentTuning at the tuning tuningGroupIndex names and reports the switch. */
     void selectCurrentTuning();
-    TuningData& getTuningForGroupIndex (int groupIndex) const;
+    TuningData& getTuningForGroupIndex (int groupIndex);
 
     void copyRootPropertiesFrom (const RootData& other);
     void copyLoadedPluginFrom (const RootData& other);
