@@ -1,0 +1,155 @@
+#include "instrument/SimpleSynthProcessor.h"
+
+#include "editions/Edition.h"
+#include "model/IDs.h"
+
+#include <cmath>
+
+SimpleSynthProcessor::SimpleSynthProcessor (SimpleSynthData& data, LockedTuner& lockedTuner)
+    : parameters (data.state, data.undoManager),
+      synth (lockedTuner)
+{
+    parameters.state.addListener (this);
+    readAllParameters();
+}
+
+SimpleSynthProcessor::~SimpleSynthProcessor()
+{
+    parameters.state.removeListener (this);
+}
+
+const juce::String SimpleSynthProcessor::getName() const
+{
+    return Edition::current().productName;
+}
+
+void SimpleSynthProcessor::readAllParameters()
+{
+    for (const auto* id : { &IDs::volume, &IDs::shape, &IDs::tone, &IDs::attack, &IDs::decay,
+                            &IDs::sustain, &IDs::release, &IDs::feedback, &IDs::delayTime, &IDs::delaySend })
+        valueTreePropertyChanged (parameters.state, *id);
+}
+
+void SimpleSynthProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != parameters.state)
+        return;
+
+    if (property == IDs::volume)         volume = parameters.volume.get();
+    else if (property == IDs::shape)     shape = juce::jlimit (0, 2, (int) parameters.shape.get());
+    else if (property == IDs::tone)      tone = parameters.tone.get();
+    else if (property == IDs::attack)    attack = parameters.attack.get();
+    else if (property == IDs::decay)     decay = parameters.decay.get();
+    else if (property == IDs::sustain)   sustain = parameters.sustain.get();
+    else if (property == IDs::release)   release = parameters.release.get();
+    else if (property == IDs::feedback)  feedback = parameters.feedback.get();
+    else if (property == IDs::delayTime) delayTime = parameters.delayTime.get();
+    else if (property == IDs::delaySend) delaySend = parameters.delaySend.get();
+}
+
+//==============================================================================
+void SimpleSynthProcessor::prepareToPlay (double newSampleRate, int)
+{
+    synth.setCurrentPlaybackSampleRate (newSampleRate);
+    sampleRate = newSampleRate;
+
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    feedbackStates.assign ((size_t) numChannels, 0.0f);
+
+    delayLength = juce::jmax (0, juce::roundToInt (newSampleRate)) + 1;
+    delayLine.setSize (numChannels, delayLength);
+    delayLine.clear();
+    writeIndex = 0;
+
+    smoothedDelayTime = targetDelayTime;
+}
+
+void SimpleSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Until the first preparation the voices have no sample rate: nothing to render.
+    if (sampleRate <= 0.0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    passParametersToVoices();
+    synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+
+    targetDelayTime = juce::jlimit (0.0f, maximumDelayTime, delayTime.load());
+    feedbackCopy = juce::jlimit (-maximumFeedback, maximumFeedback, feedback.load());
+    delaySendCopy = delaySend.load();
+    runDelay (buffer);
+
+    applyGain (buffer);
+}
+
+void SimpleSynthProcessor::passParametersToVoices() noexcept
+{
+    const auto shapeNow = shape.load();
+    const auto toneNow = tone.load();
+    const auto attackNow = juce::jmax (attack.load(), minimumAttack);
+    const auto decayNow = juce::jmax (decay.load(), minimumDecay);
+    const auto sustainNow = juce::jlimit (0.0f, 1.0f, sustain.load());
+    const auto releaseNow = juce::jmax (release.load(), minimumRelease);
+
+    for (int i = 0; i < SimpleSynth::numVoices; ++i)
+    {
+        auto& voice = synth.getSimpleSynthVoice (i);
+        voice.setShape (shapeNow);
+        voice.setToneTarget (toneNow);
+        voice.setEnvelope (attackNow, decayNow, sustainNow, releaseNow);
+    }
+}
+
+void SimpleSynthProcessor::runDelay (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), delayLine.getNumChannels(), (int) feedbackStates.size());
+
+    if (delayLength <= 0 || numChannels <= 0)
+        return;
+
+    // One-pole glide of the delay time with a time constant of about half a second.
+    const auto twoOverRate = 2.0 / sampleRate;
+    const auto glide = (float) (twoOverRate / (1.0 + twoOverRate));
+    const auto rate = (float) sampleRate;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        smoothedDelayTime += glide * (targetDelayTime - smoothedDelayTime);
+        currentDelaySamples = smoothedDelayTime * rate;
+
+        readPosition = (float) writeIndex - currentDelaySamples;
+        if (readPosition < 0.0f)
+            readPosition += (float) delayLength;
+
+        const auto whole = std::floor (readPosition);
+        const auto index0 = juce::jlimit (0, delayLength - 1, (int) whole % delayLength);
+        const auto index1 = (index0 + 1) % delayLength;
+        const auto fraction = readPosition - whole;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* line = delayLine.getWritePointer (channel);
+            auto* samples = buffer.getWritePointer (channel);
+            auto& state = feedbackStates[(size_t) channel];
+
+            const auto input = samples[i];
+            line[writeIndex] = input + state;
+            const auto delayed = line[index0] + (line[index1] - line[index0]) * fraction;
+            state = feedbackCopy * delayed;
+            samples[i] = input + delaySendCopy * delayed;
+        }
+
+        if (++writeIndex >= delayLength)
+            writeIndex = 0;
+    }
+}
+
+void SimpleSynthProcessor::applyGain (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return;
+
+    const auto level = juce::jmax (0.0f, volume.load());
+    buffer.applyGain (level * level * level * 0.5f);
+}

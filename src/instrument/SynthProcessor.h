@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/ProcessorChainGraph.h"
+
+class RootData;
+struct LockedTuner;
+class KelvaraStudioAudioProcessor;
+class SimpleSynthProcessor;
+class MidiEffectPluginHost;
+
+/**
+    The sounding end of Kelvara Studio's chain: two branches fed in parallel from the same
+    audio and MIDI, their audio summed.
+
+      slot 0: the built-in synthesizer (SimpleSynthProcessor), tuned by the current Tuner;
+      slot 1: the plug-in branch (MidiEffectPluginHost): the pitch-bend retuner in front of
+              the hosted instrument.
+
+    synthMode chooses the branch that sounds. The main processor switches them through the
+    bypass flags of the two slot nodes (neither branch has a bypass parameter): synthMode 0
+    bypasses slot 1, any other value bypasses slot 0. A bypassed node passes its (silent,
+    the chain's muter cleared it) input on, so it adds nothing to the sum. Both nodes start
+    unbypassed.
+
+    Keeps no state of its own; the pointers below stay valid for its life.
+*/
+class SynthProcessor : public ProcessorChainGraph<2, true>
+{
+public:
+    /** Message thread. rootData and lockedTuner are the main processor's; processor is the
+        main processor itself. */
+    SynthProcessor (RootData& rootData, LockedTuner& lockedTuner, KelvaraStudioAudioProcessor& processor);
+    ~SynthProcessor() override;
+
+    SimpleSynthProcessor* simpleSynthProcessor = nullptr;
+    MidiEffectPluginHost* midiEffectPluginHost = nullptr;
+
+    static constexpr size_t simpleSynthSlot = 0;
+    static constexpr size_t pluginHostSlot = 1;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthProcessor)
+};
