@@ -1,0 +1,461 @@
+#include "engine/PitchBendRetuner.h"
+
+#include "engine/LockedTuner.h"
+#include "model/IDs.h"
+#include "model/RootData.h"
+
+#include <cmath>
+
+namespace
+{
+    // Room for a few thousand events, so that a busy block does not make the
+    // audio thread grow the buffer.
+    constexpr size_t reservedMidiBytes = 32768;
+
+    constexpr int maxPitchWheel = 16383;
+
+    bool isInPitchWheelRange (int value) noexcept { return value >= 0 && value <= maxPitchWheel; }
+
+    /** Rounds to the nearest integer, halves to the even one. */
+    double roundHalfEven (double value) noexcept { return std::nearbyint (value); }
+
+    bool hasSameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
+    {
+        return a.getRawDataSize() == b.getRawDataSize()
+            && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
+    }
+}
+
+//==============================================================================
+PitchBendRetuner::PitchBendRetuner (RootData& rootDataToUse, LockedTuner& lockedTunerToUse)
+    : rootData (rootDataToUse),
+      lockedTuner (lockedTunerToUse),
+      rootTree (rootDataToUse.state)
+{
+    inputPitchBend.fill (centrePitchBend);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        for (int note = 0; note < numNotes; ++note)
+        {
+            inputToOutput[(size_t) channel][(size_t) note] = { note, channel + 1 };
+            outputToInput[(size_t) channel][(size_t) note] = { note, channel + 1 };
+        }
+    }
+
+    retunedEvents.ensureSize (reservedMidiBytes);
+
+    valueTreePropertyChanged (rootTree, IDs::inputMidiMode);
+    valueTreePropertyChanged (rootTree, IDs::synthMode);
+    rootTree.addListener (this);
+}
+
+PitchBendRetuner::~PitchBendRetuner()
+{
+    rootTree.removeListener (this);
+}
+
+//==============================================================================
+void PitchBendRetuner::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (node != rootTree)
+        return;
+
+    if (property == IDs::inputMidiMode)
+    {
+        inputIsMpe = rootData.inputMidiMode.get() == MidiMode::MPE;
+        updateChannelAssigner();
+        updatePitchBendRangeForOutputMode();
+    }
+    else if (property == IDs::outputMidiMode)
+    {
+        // With MPE input the output reads as MPE whatever is stored.
+        if (rootData.inputMidiMode.get() == MidiMode::MIDI)
+        {
+            updateChannelAssigner();
+            updatePitchBendRangeForOutputMode();
+        }
+    }
+    else if (property == IDs::mpeZoneIsUpper || property == IDs::mpeNumMemberChannels
+             || property == IDs::multiChannelStartChannel || property == IDs::multiChannelEndChannel)
+    {
+        updateChannelAssigner();
+    }
+    else if (property == rootData.getOutputPitchBendRange (rootData.getOutputMidiMode()).getPropertyID())
+    {
+        updatePitchBendRangeForOutputMode();
+    }
+    else if (property == IDs::synthMode)
+    {
+        mtsEspMode = rootData.synthMode.get() == SynthMode::MtsEspMaster;
+    }
+}
+
+void PitchBendRetuner::updatePitchBendRangeForOutputMode()
+{
+    pitchBendRange = (float) rootData.getOutputPitchBendRange (rootData.getOutputMidiMode()).get();
+}
+
+void PitchBendRetuner::updateChannelAssigner()
+{
+    const auto inputMode = rootData.inputMidiMode.get();
+    const auto outputMode = rootData.getOutputMidiMode();
+
+    std::unique_ptr<FixedSizeMPEChannelAssigner> newAssigner;
+    int first = 1, last = numChannels;
+
+    if (inputMode == MidiMode::MIDI && outputMode == MidiMode::MPE)
+    {
+        const auto requested = rootData.mpeNumMemberChannels.get();
+
+        if (requested <= 0)
+            return;
+
+        const auto members = juce::jlimit (1, 15, requested);
+        const auto upper = rootData.mpeZoneIsUpper.get();
+
+        juce::MPEZoneLayout layout;
+
+        if (upper)
+            layout.setUpperZone (members);
+        else
+            layout.setLowerZone (members);
+
+        newAssigner = std::make_unique<FixedSizeMPEChannelAssigner> (upper ? layout.getUpperZone() : layout.getLowerZone());
+        first = upper ? numChannels - members : 2;
+        last = upper ? numChannels - 1 : members + 1;
+    }
+    else if (inputMode != MidiMode::MPE && outputMode == MidiMode::MultiChannel)
+    {
+        const auto start = juce::jlimit (1, numChannels, rootData.multiChannelStartChannel.get());
+        const auto end = juce::jlimit (1, numChannels, rootData.multiChannelEndChannel.get());
+        first = juce::jmin (start, end);
+        last = juce::jmax (start, end);
+        newAssigner = std::make_unique<FixedSizeMPEChannelAssigner> (juce::Range<int> (first, last + 1));
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+        std::swap (channelAssigner, newAssigner);
+    }
+
+    newAssigner.reset(); // the previous assigner, deleted outside the lock
+    firstOutputChannel = first;
+    lastOutputChannel = last;
+}
+
+//==============================================================================
+void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+{
+    retunedEvents.clear();
+
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        const auto size = metadata.numBytes;
+        const auto time = metadata.samplePosition;
+
+        if (size <= 0)
+            continue;
+
+        const auto status = (int) data[0];
+
+        if (status >= 0xf0)
+        {
+            retunedEvents.addEvent (data, size, time);
+            continue;
+        }
+
+        // A stray data byte, or a channel message cut short, cannot be read safely.
+        if (status < 0x80 || size < juce::MidiMessage::getMessageLengthFromFirstByte (data[0]))
+            continue;
+
+        const auto channel = (status & 0x0f) + 1;
+        const auto kind = status & 0xf0;
+
+        if (kind == 0x80 || kind == 0x90)
+        {
+            const auto note = (int) data[1];
+            const auto velocity = (int) data[2];
+
+            if (note >= numNotes) // malformed: a status byte where the note should be
+                continue;
+
+            if (kind == 0x90 && velocity > 0)
+                handleNoteOn (channel, note, velocity, time);
+            else
+                handleNoteOff (channel, note, velocity, time);
+        }
+        else
+        {
+            handleChannelMessage (data, size, time);
+        }
+    }
+
+    midi.clear();
+    midi.addEvents (retunedEvents, 0, -1, 0);
+}
+
+void PitchBendRetuner::emit (const juce::MidiMessage& message, int time) noexcept
+{
+    retunedEvents.addEvent (message, time);
+}
+
+//==============================================================================
+void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int time) noexcept
+{
+    const auto c = (size_t) (channel - 1);
+
+    // A repeat of the newest held note of the channel adds nothing.
+    if (inputNotes.hasNotes (channel) && inputNotes.getTopMessage (channel).getNoteNumber() == note)
+        return;
+
+    // A held note struck again below the top: its earlier routing is released
+    // first, or that output note would never receive its note-off.
+    if (inputNotes.isNoteActive (channel, note))
+    {
+        inputNotes.noteOff (juce::MidiMessage::noteOff (channel, note));
+
+        if (isRouted[c][(size_t) note])
+            releaseRoutedNote (channel, note, 0, time);
+    }
+
+    if (! inputNotes.hasNotes (channel))
+        inputPitchBend[c] = centrePitchBend;
+
+    inputNotes.noteOn (juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jmin (velocity, 127)));
+
+    const auto frequency = lockedTuner.getFrequencyForMidiNote (note, channel, centrePitchBend);
+
+    if (! frequency.has_value() || ! (*frequency > 0.0) || ! std::isfinite (*frequency))
+        return;
+
+    const auto exactNote = 12.0 * std::log2 (*frequency / 440.0) + 69.0;
+
+    if (! (exactNote > -0.5 && exactNote < 127.5))
+        return;
+
+    const auto nearestNote = (int) roundHalfEven (exactNote);
+
+    if (nearestNote < 0 || nearestNote >= numNotes)
+        return;
+
+    const auto outputNote = findFreeOutputNote (exactNote, nearestNote);
+
+    if (outputNote < 0)
+        return;
+
+    const auto bend = getPitchBendInterpolated (channel, note, outputNote);
+
+    if (bend < 0)
+        return;
+
+    const auto sentNote = mtsEspMode.load() ? note : outputNote;
+    const auto outputChannel = assignOutputChannel (channel, sentNote);
+
+    inputToOutput[c][(size_t) note] = { sentNote, outputChannel };
+    outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote] = { note, channel };
+
+    // The channel's current note falls silent but stays held, to sound again
+    // when this one is released.
+    if (outputNotes.hasNotes (outputChannel))
+        emit (juce::MidiMessage::noteOff (outputChannel, outputNotes.getTopMessage (outputChannel).getNoteNumber(), (juce::uint8) 0), time);
+
+    const auto noteOn = juce::MidiMessage::noteOn (outputChannel, sentNote, (juce::uint8) juce::jmin (velocity, 127));
+    const auto pitchWheel = juce::MidiMessage::pitchWheel (outputChannel, bend);
+
+    // The bend on both sides of the note-on: receivers that reset the bend at a
+    // note-on, and those that apply it only to sounding notes, both get it.
+    emit (pitchWheel, time);
+    emit (noteOn, time);
+    emit (pitchWheel, time);
+
+    outputNotes.noteOn (noteOn);
+    isRouted[c][(size_t) note] = true;
+}
+
+int PitchBendRetuner::findFreeOutputNote (double exactNote, int nearestNote) const noexcept
+{
+    // Neighbours alternate, the side nearer to the exact pitch first; the search
+    // ends at the first neighbour outside the key range.
+    const auto nearerSide = exactNote < (double) nearestNote ? -1 : 1;
+
+    for (int distance = 0; distance < numNotes; ++distance)
+    {
+        for (const auto side : { nearerSide, -nearerSide })
+        {
+            const auto candidate = nearestNote + side * distance;
+
+            if (candidate < 0 || candidate >= numNotes)
+                return -1;
+
+            if (! outputNotes.isNoteActiveOnAnyChannel (candidate))
+                return candidate;
+
+            if (distance == 0)
+                break;
+        }
+    }
+
+    return -1;
+}
+
+int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexcept
+{
+    const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+
+    if (channelAssigner == nullptr)
+        return inputChannel;
+
+    return juce::jlimit (1, numChannels, channelAssigner->findMidiChannelForNewNote (sentNote));
+}
+
+//==============================================================================
+void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int time) noexcept
+{
+    inputNotes.noteOff (juce::MidiMessage::noteOff (channel, note));
+
+    // A note that was dropped at its note-on sent nothing, so its release sends
+    // nothing either: its table entry may be stale and point at another
+    // input note's sounding output.
+    if (isRouted[(size_t) (channel - 1)][(size_t) note])
+        releaseRoutedNote (channel, note, velocity, time);
+}
+
+void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, int time) noexcept
+{
+    isRouted[(size_t) (channel - 1)][(size_t) note] = false;
+
+    const auto sent = inputToOutput[(size_t) (channel - 1)][(size_t) note];
+
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+
+        if (channelAssigner != nullptr)
+            channelAssigner->noteOff (sent.note, sent.channel);
+    }
+
+    const auto noteOff = juce::MidiMessage::noteOff (sent.channel, sent.note, (juce::uint8) juce::jmin (velocity, 127));
+    const auto hadNotes = outputNotes.hasNotes (sent.channel);
+    const auto previousTop = outputNotes.getTopMessage (sent.channel);
+
+    outputNotes.noteOff (noteOff);
+
+    if (! hadNotes || ! outputNotes.hasNotes (sent.channel))
+    {
+        emit (noteOff, time);
+        return;
+    }
+
+    const auto& newTop = outputNotes.getTopMessage (sent.channel);
+
+    // The released note was no longer sounding: a newer note had taken the
+    // channel and silenced it then.
+    if (hasSameBytes (newTop, previousTop))
+        return;
+
+    emit (noteOff, time);
+
+    // The previous note of the channel sounds again at its tuned pitch. Should
+    // its bend now lie outside the range (the player's wheel or the range
+    // changed meanwhile), it stays silent rather than sound out of tune, as a
+    // new note would be dropped.
+    const auto source = outputToInput[(size_t) (sent.channel - 1)][(size_t) newTop.getNoteNumber()];
+    const auto bend = getPitchBendInterpolated (source.channel, source.note, newTop.getNoteNumber());
+
+    if (! isInPitchWheelRange (bend))
+        return;
+
+    emit (juce::MidiMessage::pitchWheel (sent.channel, bend), time);
+    emit (newTop, time);
+}
+
+//==============================================================================
+void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int size, int time) noexcept
+{
+    const auto channel = (data[0] & 0x0f) + 1;
+    const auto kind = data[0] & 0xf0;
+    const auto isPitchWheel = kind == 0xe0;
+    const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (data[0]); // 2 or 3, checked by the caller
+
+    if (isPitchWheel)
+        inputPitchBend[(size_t) (channel - 1)] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+
+    bool hasAssigner = false;
+
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+        hasAssigner = channelAssigner != nullptr;
+    }
+
+    if (channel == 1 && inputIsMpe.load() && kind == 0xb0)
+        retunedEvents.addEvent (data, size, time);
+
+    const auto first = hasAssigner ? firstOutputChannel.load() : channel;
+    const auto last = hasAssigner ? lastOutputChannel.load() : channel;
+
+    for (int outputChannel = first; outputChannel <= last; ++outputChannel)
+    {
+        const auto& top = outputNotes.getTopMessage (outputChannel);
+
+        if (isPitchWheel && top.isNoteOnOrOff())
+        {
+            const auto source = outputToInput[(size_t) (outputChannel - 1)][(size_t) top.getNoteNumber()];
+
+            // The channel's note came from another input channel: that channel's wheel bends it.
+            if (source.channel != channel)
+                continue;
+
+            const auto bend = getPitchBendInterpolated (channel, source.note, top.getNoteNumber());
+
+            if (isInPitchWheelRange (bend))
+                emit (juce::MidiMessage::pitchWheel (outputChannel, bend), time);
+
+            continue;
+        }
+
+        // Poly pressure keeps its note number: only the channel changes.
+        juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], length > 2 ? data[2] : (juce::uint8) 0 };
+        retunedEvents.addEvent (copy, length, time);
+    }
+}
+
+//==============================================================================
+int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept
+{
+    const auto range = (double) pitchBendRange.load();
+    const auto wheel = inputPitchBend[(size_t) (juce::jlimit (1, numChannels, channel) - 1)];
+
+    const auto bentFrequency = lockedTuner.getFrequencyForMidiNote (inputNote, channel, wheel);
+
+    if (! bentFrequency.has_value())
+        return centrePitchBend;
+
+    double referenceFrequency = 0.0;
+
+    if (mtsEspMode.load())
+    {
+        const auto unbent = lockedTuner.getFrequencyForMidiNote (inputNote, channel, centrePitchBend);
+
+        if (! unbent.has_value())
+            return centrePitchBend;
+
+        referenceFrequency = *unbent;
+    }
+    else
+    {
+        referenceFrequency = 440.0 * std::pow (2.0, (outputNote - 69) / 12.0);
+    }
+
+    if (range == 0.0)
+        return centrePitchBend;
+
+    const auto steps = 12.0 * std::log2 (*bentFrequency / referenceFrequency) * 8192.0 / range;
+
+    // A frequency of 0 (or a reference of 0) gives an infinite distance: below
+    // the range it is out of range, above it clamps like any other high bend.
+    if (std::isnan (steps) || steps < -100000.0)
+        return -1;
+
+    return (int) roundHalfEven (juce::jmin (steps, 8191.0)) + centrePitchBend;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/FixedSizeMPEChannelAssigner.h"
+#include "engine/FixedSizeMidiNoteActivity.h"
+#include "engine/GenericAudioProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class RootData;
+struct LockedTuner;
+
+/**
+    Lets any 12-tone instrument play the current tuning.
+
+    Every note-on is looked up in the current Tuner and sent as the nearest
+    free 12-tone note number, wrapped in a 14-bit pitch bend that moves it to
+    the tuned frequency, on an output channel chosen by the output MIDI mode:
+
+      - MIDI: the note stays on its input channel; each channel sounds one note,
+        the newest, and releasing it lets the previous held note sound again;
+      - MPE: notes are spread over the member channels of one MPE zone;
+      - multichannel: notes are spread over a channel range.
+
+    Other channel messages are copied to every output channel that notes are
+    spread over, and pitch-wheel messages are translated per output channel so
+    that bent notes stay in tune. In MTS-ESP mode the receiver is tuned through
+    MTS-ESP: note numbers pass unchanged and the bend carries only the player's
+    own pitch wheel.
+
+    The audio thread (processBlock) allocates nothing, reads no tree and takes
+    only spin locks: the tree properties it needs are atomics refreshed by the
+    tree listener on the message thread, all note tracking lives in fixed
+    tables, and the channel assigner is replaced whole under its spin lock.
+
+    The constructor reads the tree once and listens to the root node from then
+    on; owners must not register it as a listener themselves.
+*/
+class PitchBendRetuner : public GenericAudioProcessor,
+                         public juce::ValueTree::Listener
+{
+public:
+    using FixedSizeMidiNoteActivity = ::FixedSizeMidiNoteActivity;
+
+    /** Where a note went (or came from): note number and channel 1..16. */
+    struct NoteLocation
+    {
+        int note = 0;
+        int channel = 1;
+    };
+
+    PitchBendRetuner (RootData& rootData, LockedTuner& lockedTuner);
+    ~PitchBendRetuner() override;
+
+    /** Audio thread: replaces the block's MIDI by the retuned events. */
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using GenericAudioProcessor::processBlock;
+
+    bool isMidiEffect() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    /** Message thread: follows the MIDI routing, bend ranges and synth mode. */
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+
+    /** Message thread: builds the channel assigner and fan-out range for the
+        current input and output modes.
+    */
+    void updateChannelAssigner();
+
+    /** Audio thread: the 14-bit bend that moves outputNote to the tuned pitch of
+        inputNote under the channel's last pitch wheel. Above the range it is
+        clamped to 16383; below it the result is negative (out of range).
+    */
+    int getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept;
+
+    //==============================================================================
+    std::atomic<float> pitchBendRange { 0.0f };
+    std::atomic<bool> mtsEspMode { false };
+
+private:
+    static constexpr int numChannels = 16;
+    static constexpr int numNotes = 128;
+    static constexpr int centrePitchBend = 8192;
+
+    template <typename T>
+    using ChannelNoteTable = std::array<std::array<T, numNotes>, numChannels>;
+
+    // Note handling, audio thread.
+    void handleNoteOn (int channel, int note, int velocity, int time) noexcept;
+    void handleNoteOff (int channel, int note, int velocity, int time) noexcept;
+    void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
+    void handleChannelMessage (const juce::uint8* data, int size, int time) noexcept;
+    int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
+    int assignOutputChannel (int inputChannel, int sentNote) noexcept;
+    void emit (const juce::MidiMessage& message, int time) noexcept;
+
+    void updatePitchBendRangeForOutputMode();
+
+    RootData& rootData;
+    LockedTuner& lockedTuner;
+    juce::ValueTree rootTree; // our own reference, so that we can always unregister
+
+    std::unique_ptr<FixedSizeMPEChannelAssigner> channelAssigner;
+    juce::SpinLock channelAssignerLock;
+    std::atomic<int> firstOutputChannel { 1 }, lastOutputChannel { numChannels };
+    std::atomic<bool> inputIsMpe { false };
+
+    // Owned by the audio thread.
+    std::array<int, numChannels> inputPitchBend;
+    ChannelNoteTable<NoteLocation> inputToOutput;
+    ChannelNoteTable<NoteLocation> outputToInput;
+    ChannelNoteTable<bool> isRouted {}; // the input note was sent and is not yet released
+    FixedSizeMidiNoteActivity inputNotes, outputNotes;
+    juce::MidiBuffer retunedEvents;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
+};
