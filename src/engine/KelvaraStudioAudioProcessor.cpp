@@ -1,0 +1,397 @@
+#include "engine/KelvaraStudioAudioProcessor.h"
+
+#include <cmath>
+
+#include "editions/Edition.h"
+#include "engine/MidiClearer.h"
+#include "engine/MidiControlCopier.h"
+#include "engine/MidiFilter.h"
+#include "engine/MidiKeyboardInputState.h"
+#include "engine/MtsEspLibrary.h"
+#include "engine/Muter.h"
+#include "engine/PitchBendRetuner.h"
+#include "engine/PitchUpdater.h"
+#include "engine/RootNoteLearner.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
+#include "model/IDs.h"
+#include "model/Tuner.h"
+
+namespace
+{
+    enum ChainSlot : size_t
+    {
+        inputFilterSlot = 0,
+        muterSlot,
+        keyboardInputSlot,
+        rootNoteLearnerSlot,
+        pitchUpdaterSlot,
+        controlCopierSlot,
+        instrumentSlot,
+        clearerSlot,
+        outputFilterSlot
+    };
+
+    // The two branches inside the instrument stage.
+    constexpr size_t builtInSynthSlot = 0;
+    constexpr size_t pluginHostSlot = 1;
+
+    bool isBlackKey (int note)
+    {
+        switch (note % 12)
+        {
+            case 1: case 3: case 6: case 8: case 10: return true;
+            default: return false;
+        }
+    }
+
+    // Index of a note's pitch class among the seven white keys from C.
+    constexpr int whiteKeyIndexOfPitchClass[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
+
+    int floorDivide (int numerator, int denominator)
+    {
+        return (int) std::floor ((float) numerator / (float) denominator);
+    }
+}
+
+//==============================================================================
+KelvaraStudioAudioProcessor::MtsEspMasterInstance::MtsEspMasterInstance()
+{
+    MtsEspLibrary::getInstance().registerMaster();
+}
+
+KelvaraStudioAudioProcessor::MtsEspMasterInstance::~MtsEspMasterInstance()
+{
+    MtsEspLibrary::getInstance().deregisterMaster();
+}
+
+//==============================================================================
+juce::File KelvaraStudioAudioProcessor::getDefaultAppDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tessary Audio")
+        .getChildFile ("Kelvara Studio");
+}
+
+std::shared_ptr<TuningData> KelvaraStudioAudioProcessor::loadInitialTuning (const Database& database)
+{
+    // The third scale in title order; with fewer scales there is no initial tuning.
+    const auto scales = database.getScales ({});
+
+    if (scales.size() < 3)
+        return {};
+
+    return database.loadScale (juce::String (scales[2].id));
+}
+
+KelvaraStudioAudioProcessor::KelvaraStudioAudioProcessor()
+    : appDataFolder (getDefaultAppDataFolder()),
+      userDatabase (true, appDataFolder.getChildFile ("user.sqlite3").getFullPathName()),
+      publicDatabase (false, appDataFolder.getChildFile ("public.sqlite3").getFullPathName()),
+      rootData (juce::ValueTree (IDs::Data), &undoManager, loadInitialTuning (publicDatabase).get())
+{
+    if (! rootData.filterMidiControlMessages.isPresent())
+    {
+        // Logic sends control messages that would reset a hosted instrument; only there are they
+        // filtered by default. The standalone programs always start unfiltered.
+        const bool insideLogic = wrapperType == wrapperType_AudioUnit
+                                 && juce::PluginHostType().isLogic();
+        rootData.filterMidiControlMessages = insideLogic;
+    }
+
+    fillChainSlots();
+
+    rootData.addCurrentTuningListener (this);
+    updateTuner();
+
+    applySynthMode();
+    rootData.state.addListener (this);
+
+    // Kelvara Studio makes sound from MIDI alone; the MIDI-effect edition keeps its input bus.
+    if (! Edition::current().isMidiEffect() && getBusCount (true) > 0 && canRemoveBus (true))
+        removeBus (true);
+
+    resetIONodes();
+}
+
+KelvaraStudioAudioProcessor::~KelvaraStudioAudioProcessor()
+{
+    // Members go in reverse order of declaration: the MTS-ESP registration ends before the
+    // model, and the chain (the base class) goes last. The chain processors outlive the root
+    // state they refer to and never touch it while they are destroyed.
+    mtsEspMasterInstance = nullptr;
+}
+
+const juce::String KelvaraStudioAudioProcessor::getName() const
+{
+    return Edition::current().productName;
+}
+
+juce::AudioProcessorEditor* KelvaraStudioAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void KelvaraStudioAudioProcessor::fillChainSlots()
+{
+    auto& filterFlag = rootData.filterMidiControlMessages;
+    const bool midiEffect = Edition::current().isMidiEffect();
+
+    setProcessor (inputFilterSlot, std::make_unique<MidiFilter<TypedValue<bool>>> (filterFlag));
+    setProcessor (muterSlot, std::make_unique<Muter>());
+
+    auto keyboardInput = std::make_unique<MidiKeyboardInputState> (rootData);
+    midiKeyboardInputState = keyboardInput.get();
+    setProcessor (keyboardInputSlot, std::move (keyboardInput));
+
+    setProcessor (rootNoteLearnerSlot, std::make_unique<RootNoteLearner> (lockedTuner, rootData));
+
+    setProcessor (pitchUpdaterSlot, std::make_unique<PitchUpdater> (rootData));
+
+    setProcessor (controlCopierSlot, std::make_unique<MidiControlCopier> (rootData));
+
+    if (midiEffect)
+    {
+        // The retuner is the output stage: its MIDI leaves the graph for the MIDI output.
+        setProcessor (instrumentSlot, std::make_unique<PitchBendRetuner> (rootData, lockedTuner));
+    }
+    else
+    {
+        auto synth = std::make_unique<SynthProcessor> (rootData, lockedTuner, *this);
+        synthProcessor = synth.get();
+        setProcessor (instrumentSlot, std::move (synth));
+        setProcessor (clearerSlot, std::make_unique<MidiClearer>());
+    }
+
+    setProcessor (outputFilterSlot, std::make_unique<MidiFilter<TypedValue<bool>>> (filterFlag));
+}
+
+//==============================================================================
+void KelvaraStudioAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (synthProcessor != nullptr)
+        if (auto* host = synthProcessor->midiEffectPluginHost)
+            if (auto* instrument = host->pluginHostProcessor->getProcessor (0))
+            {
+                juce::MemoryBlock instrumentState;
+                instrument->getStateInformation (instrumentState);
+                rootData.loadedPluginState = instrumentState.toBase64Encoding();
+            }
+
+    // The live groups are process-wide; the root carries a copy of them into the blob.
+    for (int i = 0; i < 4; ++i)
+        rootData.tuningGroups.tunings[(size_t) i]->setState (*rootData.sharedTuningGroups->tunings[(size_t) i]);
+
+    if (auto xml = rootData.state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KelvaraStudioAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
+    rootData.setState (restored);
+    undoManager.clearUndoHistory();
+}
+
+//==============================================================================
+std::optional<juce::String> KelvaraStudioAudioProcessor::getNameForMidiNoteNumber (int note, int) const
+{
+    if (! juce::isPositiveAndBelow (note, 128))
+        return std::nullopt;
+
+    // Names are replaced on the message thread while a host may ask from another thread:
+    // the copy is taken under the lock so that a reader never sees a half-written string.
+    const juce::SpinLock::ScopedLockType lock (noteNamesLock);
+    return midiNoteNames[(size_t) note];
+}
+
+void KelvaraStudioAudioProcessor::currentTuningChanged()
+{
+    updateTuner();
+}
+
+void KelvaraStudioAudioProcessor::updateTuner()
+{
+    lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData));
+
+    replaceNoteNamesIfChanged (computeNoteNames());
+
+    if (mtsEspMasterInstance != nullptr)
+        publishTuningToMtsEsp();
+}
+
+std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() const
+{
+    std::array<juce::String, 128> names;
+
+    const auto& tuning = *rootData.currentTuning;
+    const auto pitches = tuning.scale.getPitches (false);
+    const auto numPitches = (int) pitches.size();
+
+    if (numPitches == 0)
+        return names;
+
+    const auto scaleIndexes = tuning.getScaleIndexesPerNote();
+    const int root = tuning.getRootNoteSnapped();
+    const bool whiteKeysOnly = tuning.ignoreBlackKeys.get();
+    const int rootWhiteKey = 7 * (root / 12) + whiteKeyIndexOfPitchClass[root % 12];
+
+    int whiteKeyCount = 0;
+
+    for (int note = 0; note < 128; ++note)
+    {
+        std::optional<int> period;
+
+        if (! whiteKeysOnly)
+            period = floorDivide (note - root, numPitches);
+        else if (! isBlackKey (note))
+            period = floorDivide (whiteKeyCount++ - rootWhiteKey, numPitches);
+
+        const auto& index = scaleIndexes[(size_t) note];
+
+        if (period.has_value() && index.has_value() && juce::isPositiveAndBelow (*index, numPitches))
+            names[(size_t) note] = juce::String (*period) + " | " + pitches[(size_t) *index]->expression.get();
+    }
+
+    return names;
+}
+
+void KelvaraStudioAudioProcessor::replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames)
+{
+    if (newNames == midiNoteNames)
+        return;
+
+    for (size_t note = 0; note < newNames.size(); ++note)
+    {
+        const juce::SpinLock::ScopedLockType lock (noteNamesLock);
+        midiNoteNames[note] = newNames[note];
+    }
+
+    updateHostDisplay();
+}
+
+//==============================================================================
+void KelvaraStudioAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != rootData.state)
+        return;
+
+    if (property == IDs::synthMode)
+    {
+        applySynthMode();
+        return;
+    }
+
+    if (property == IDs::inputMidiMode)
+    {
+        updateTuner();
+        return;
+    }
+
+    const auto inputMode = rootData.inputMidiMode.get();
+    const auto range = rootData.inputPitchBendRanges.find (inputMode);
+
+    if (range != rootData.inputPitchBendRanges.end() && range->second->getPropertyID() == property)
+        updateTuner();
+}
+
+void KelvaraStudioAudioProcessor::applySynthMode()
+{
+    const auto mode = rootData.synthMode.get();
+
+    if (synthProcessor != nullptr)
+    {
+        if (auto node = synthProcessor->getNode (pluginHostSlot))
+            node->setBypassed (mode == SynthMode::None);
+
+        if (auto node = synthProcessor->getNode (builtInSynthSlot))
+            node->setBypassed (mode != SynthMode::None);
+    }
+
+    // The MIDI-effect edition never publishes: its retuner only keeps the played note numbers.
+    if (mode != SynthMode::MtsEspMaster || Edition::current().isMidiEffect())
+    {
+        mtsEspMasterInstance = nullptr;
+        return;
+    }
+
+    // Already the master (a restored state repeats the value): asking the library now would
+    // find ourselves registered and offer to take over from ourselves.
+    if (mtsEspMasterInstance != nullptr)
+    {
+        updateTuner();
+        return;
+    }
+
+    auto& library = MtsEspLibrary::getInstance();
+
+    if (library.canRegisterMaster())
+    {
+        registerAsMtsEspMaster();
+        return;
+    }
+
+    if (library.hasIpc())
+    {
+        juce::WeakReference<KelvaraStudioAudioProcessor> weakThis (this);
+
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                            "MTS-ESP",
+                                            "An MTS-ESP Master instance already exists. Attempt to reinitialize?",
+                                            {}, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([weakThis] (int result)
+                                            {
+                                                if (weakThis == nullptr)
+                                                    return;
+
+                                                if (result != 0)
+                                                {
+                                                    MtsEspLibrary::getInstance().reinitialize();
+                                                    weakThis->registerAsMtsEspMaster();
+                                                }
+                                                else
+                                                {
+                                                    weakThis->rootData.synthMode = SynthMode::None;
+                                                }
+                                            }));
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                            "MTS-ESP",
+                                            "Cannot create a new MTS-ESP Master instance, one already exists.");
+    rootData.synthMode = SynthMode::RetunedMidi;
+}
+
+void KelvaraStudioAudioProcessor::registerAsMtsEspMaster()
+{
+    // Resetting first deregisters any previous instance before the new one registers.
+    mtsEspMasterInstance = nullptr;
+    mtsEspMasterInstance = std::make_unique<MtsEspMasterInstance>();
+    updateTuner();
+}
+
+void KelvaraStudioAudioProcessor::publishTuningToMtsEsp()
+{
+    auto& library = MtsEspLibrary::getInstance();
+    library.clearNoteFilter();
+
+    for (int note = 0; note < 128; ++note)
+    {
+        const auto frequency = lockedTuner.getFrequencyForMidiNote (note, 1, 8192);
+
+        if (frequency.has_value())
+            library.setNoteTuning (*frequency, note);
+        else
+            library.filterNote (true, note, -1);
+    }
+
+    library.setScaleName (rootData.currentTuning->scale.title.get());
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <optional>
+
+#include "app/ApplicationSettings.h"
+#include "database/Database.h"
+#include "engine/LockedTuner.h"
+#include "engine/ProcessorChainGraph.h"
+#include "engine/UndoTransactionTimer.h"
+#include "model/RootData.h"
+
+class MidiKeyboardInputState;
+class SynthProcessor;
+
+/**
+    The program's one audio processor: it owns the model (data folder, the user
+    and public tuning databases, the undo manager, the root state and the current
+    frequency table) and is itself the nine-slot main chain that every block of
+    MIDI runs through:
+
+        0 MidiFilter, 1 Muter, 2 MidiKeyboardInputState, 3 RootNoteLearner,
+        4 PitchUpdater, 5 MidiControlCopier, 6 SynthProcessor (the retuner in
+        the MIDI-effect edition), 7 MidiClearer (empty in the MIDI-effect
+        edition), 8 MidiFilter.
+
+    It rebuilds the Tuner on every change of the current tuning, publishes the
+    tuning while it is the MTS-ESP master, switches the instrument branches by
+    synthMode, groups undo steps, and gives and takes the state blob.
+    Everything but the chain's processing runs on the message thread.
+*/
+class KelvaraStudioAudioProcessor : public ProcessorChainGraph<9, false>,
+                                    private juce::ValueTree::Listener,
+                                    private RootData::CurrentTuningListener
+{
+public:
+    KelvaraStudioAudioProcessor();
+    ~KelvaraStudioAudioProcessor() override;
+
+    const juce::String getName() const override;
+    bool supportsDoublePrecisionProcessing() const override { return false; }
+    bool supportsMPE() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The published name of a note ("period | expression"), an empty name for a note that
+        plays no pitch, nothing outside 0..127. Any thread. */
+    std::optional<juce::String> getNameForMidiNoteNumber (int note, int midiChannel) const;
+
+    /** Rebuilds the Tuner and the note names, and republishes while the master. */
+    void updateTuner();
+
+    /** True while the program counts itself the MTS-ESP master. */
+    bool isMtsEspMaster() const noexcept { return mtsEspMasterInstance != nullptr; }
+
+    /** Registration as MTS-ESP master lasts as long as one of these exists. */
+    class MtsEspMasterInstance
+    {
+    public:
+        MtsEspMasterInstance();
+        ~MtsEspMasterInstance();
+        JUCE_DECLARE_NON_COPYABLE (MtsEspMasterInstance)
+    };
+
+    juce::File appDataFolder;
+    Database userDatabase;
+    Database publicDatabase;
+    juce::UndoManager undoManager;
+    RootData rootData;
+    juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
+    LockedTuner lockedTuner;
+    MidiKeyboardInputState* midiKeyboardInputState = nullptr;
+    SynthProcessor* synthProcessor = nullptr;
+    UndoTransactionTimer undoTransactionTimer { undoManager };
+    std::unique_ptr<MtsEspMasterInstance> mtsEspMasterInstance;
+
+    /** The folder both programs keep their tuning databases in. */
+    static juce::File getDefaultAppDataFolder();
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void currentTuningChanged() override;
+
+    void fillChainSlots();
+    void applySynthMode();
+    void registerAsMtsEspMaster();
+    void publishTuningToMtsEsp();
+    std::array<juce::String, 128> computeNoteNames() const;
+    void replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames);
+
+    static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
+
+    mutable juce::SpinLock noteNamesLock;
+    std::array<juce::String, 128> midiNoteNames;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KelvaraStudioAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvaraStudioAudioProcessor)
+};

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "engine/MtsEspLibrary.h"
+#include "instrument/SynthProcessor.h"
+#include "model/IDs.h"
+#include "model/Tuner.h"
+#include "support/MtsDouble.h"
+#include "support/TemporaryHome.h"
+
+namespace
+{
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Makes the current tuning an equal division of the octave with the given root note.
+    void setEqualDivision (TuningData& tuning, int divisions, int rootNote, juce::UndoManager* undoManager)
+    {
+        auto scaleNode = tuning.scale.state;
+        scaleNode.removeAllChildren (undoManager);
+
+        for (int step = 0; step < divisions; ++step)
+            tuning.scale.addEmptyPitch()->expression = juce::String (step) + "\\" + juce::String (divisions);
+
+        tuning.scale.period = "2/1";
+        tuning.mapping.modeEnabled = false;
+        tuning.ignoreBlackKeys = false;
+        tuning.rootNote = rootNote;
+    }
+
+    struct HostDisplayCounter : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++calls; }
+        int calls = 0;
+    };
+
+    class ProcessorTest : public ::testing::Test
+    {
+    protected:
+        TemporaryHome home;
+        std::unique_ptr<KelvaraStudioAudioProcessor> processor = std::make_unique<KelvaraStudioAudioProcessor>();
+        RootData& root = processor->rootData;
+
+        juce::String nameOf (int note) const { return processor->getNameForMidiNoteNumber (note, 1).value_or ("<none>"); }
+    };
+}
+
+TEST_F (ProcessorTest, StartsWithTheThirdPublicScaleInTitleOrder)
+{
+    const auto scales = processor->publicDatabase.getScales ({});
+    ASSERT_GE (scales.size(), 3u);
+
+    EXPECT_EQ (root.tuning.scale.title.get(), juce::String (scales[2].title));
+    EXPECT_EQ (root.tuning.scale.id.get(), juce::String (scales[2].id));
+    EXPECT_GT (root.tuning.scale.getPitches (false).size(), 0u);
+}
+
+TEST_F (ProcessorTest, HasNoAudioInputAndAStereoOutput)
+{
+    EXPECT_EQ (processor->getBusCount (true), 0);
+    ASSERT_EQ (processor->getBusCount (false), 1);
+    EXPECT_EQ (processor->getChannelCountOfBus (false, 0), 2);
+    EXPECT_FALSE (root.filterMidiControlMessages.get());
+    EXPECT_TRUE (root.filterMidiControlMessages.isPresent());
+}
+
+TEST_F (ProcessorTest, NamesNotesByPeriodAndPitchText)
+{
+    setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+
+    EXPECT_FALSE (processor->getNameForMidiNoteNumber (-1, 1).has_value());
+    EXPECT_FALSE (processor->getNameForMidiNoteNumber (128, 1).has_value());
+
+    EXPECT_EQ (nameOf (60), "0 | 0\\12");
+    EXPECT_EQ (nameOf (59), "-1 | 11\\12");
+    EXPECT_EQ (nameOf (72), "1 | 0\\12");
+    EXPECT_EQ (nameOf (0), "-5 | 0\\12");
+}
+
+TEST_F (ProcessorTest, WithBlackKeysIgnoredOnlyWhiteKeysAreNamedCountingWhiteKeySteps)
+{
+    auto& tuning = *root.currentTuning;
+    setEqualDivision (tuning, 7, 60, &processor->undoManager);
+    tuning.ignoreBlackKeys = true;
+
+    EXPECT_EQ (nameOf (61), "");
+    EXPECT_EQ (nameOf (60), "0 | 0\\7");
+    EXPECT_EQ (nameOf (62), "0 | 1\\7");
+    EXPECT_EQ (nameOf (71), "0 | 6\\7");
+    EXPECT_EQ (nameOf (72), "1 | 0\\7");
+    EXPECT_EQ (nameOf (59), "-1 | 6\\7");
+}
+
+TEST_F (ProcessorTest, ACustomMappingNamesEachNoteAfterThePitchItPlays)
+{
+    auto& tuning = *root.currentTuning;
+    setEqualDivision (tuning, 3, 60, &processor->undoManager);
+    const auto pitches = tuning.scale.getPitches (false);
+
+    // Keys play the pitches in reverse order.
+    auto mappingNode = tuning.mapping.state;
+    mappingNode.removeAllChildren (nullptr);
+    for (int i = 2; i >= 0; --i)
+    {
+        juce::ValueTree key (IDs::Key);
+        key.setProperty (IDs::pitchUuid, pitches[(size_t) i]->uuid.get().toString(), nullptr);
+        mappingNode.appendChild (key, nullptr);
+    }
+    tuning.mapping.modeEnabled = true;
+
+    EXPECT_EQ (nameOf (60), "0 | 2\\3");
+    EXPECT_EQ (nameOf (61), "0 | 1\\3");
+    EXPECT_EQ (nameOf (62), "0 | 0\\3");
+}
+
+TEST_F (ProcessorTest, AScaleWithoutPitchesHasNoNames)
+{
+    root.currentTuning->scale.state.removeAllChildren (&processor->undoManager);
+
+    for (int note = 0; note < 128; ++note)
+        EXPECT_EQ (nameOf (note), "") << note;
+}
+
+TEST_F (ProcessorTest, TellsTheHostOnlyWhenANameChanged)
+{
+    setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+
+    HostDisplayCounter counter;
+    processor->addListener (&counter);
+
+    root.currentTuning->rootFrequency = 300.0;   // frequencies change, names don't
+    pumpMessages (20);
+    EXPECT_EQ (counter.calls, 0);
+
+    root.currentTuning->rootNote = 62;
+    pumpMessages (20);
+    EXPECT_GE (counter.calls, 1);
+
+    processor->removeListener (&counter);
+}
+
+TEST_F (ProcessorTest, RebuildsTheTunerOnlyForTheBendRangeOfTheCurrentInputMode)
+{
+    root.inputMidiMode = MidiMode::MIDI;
+    const Tuner* before = processor->lockedTuner.tuner.get();
+
+    *root.inputPitchBendRanges[MidiMode::MPE] = 24;
+    EXPECT_EQ (processor->lockedTuner.tuner.get(), before);
+
+    *root.inputPitchBendRanges[MidiMode::MIDI] = 12;
+    EXPECT_NE (processor->lockedTuner.tuner.get(), before);
+
+    root.inputMidiMode = MidiMode::MPE;
+    const Tuner* inMpe = processor->lockedTuner.tuner.get();
+    *root.inputPitchBendRanges[MidiMode::MPE] = 12;
+    EXPECT_NE (processor->lockedTuner.tuner.get(), inMpe);
+}
+
+TEST_F (ProcessorTest, SynthModeSwitchesTheInstrumentBranches)
+{
+    auto* synth = processor->synthProcessor;
+    ASSERT_NE (synth, nullptr);
+
+    struct Case { SynthMode mode; bool builtInBypassed; bool pluginBranchBypassed; };
+    const Case cases[] = { { SynthMode::None, false, true },
+                           { SynthMode::RetunedMidi, true, false },
+                           { SynthMode::None, false, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.mode);
+        root.synthMode = c.mode;
+        EXPECT_EQ (synth->getNode (0)->isBypassed(), c.builtInBypassed);
+        EXPECT_EQ (synth->getNode (1)->isBypassed(), c.pluginBranchBypassed);
+    }
+}
+
+TEST_F (ProcessorTest, AStateBlobRestoresTheTreeWithTheGroupsAndClearsUndo)
+{
+    root.currentTuning->scale.title = "Saved title";
+    root.sharedTuningGroups->tunings[2]->rootNote = 50;
+    root.midiKeyboardSize = 3;
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+
+    // The container: magic, length, text, NUL.
+    ASSERT_GT (blob.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (blob.getSize(), (size_t) length + 9);
+    EXPECT_EQ (bytes[8 + length], 0);
+    EXPECT_TRUE (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length).startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Data"));
+
+    root.currentTuning->scale.title = "Changed";
+    root.sharedTuningGroups->tunings[2]->rootNote = 40;
+
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ (root.tuning.scale.title.get(), "Saved title");
+    EXPECT_EQ (root.sharedTuningGroups->tunings[2]->rootNote.get(), 50);
+    EXPECT_EQ (root.tuningGroups.tunings[2]->rootNote.get(), 50);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+TEST_F (ProcessorTest, DataThatIsNoStateBlobChangesNothing)
+{
+    root.currentTuning->scale.title = "Kept";
+    ASSERT_TRUE (processor->undoManager.canUndo());
+
+    const juce::String notABlob ("this is not a state blob at all");
+    juce::MemoryBlock zeroLength;
+    zeroLength.append ("VC2!\0\0\0\0<Data/>", 15);
+
+    processor->setStateInformation (notABlob.toRawUTF8(), (int) notABlob.getNumBytesAsUTF8());
+    processor->setStateInformation (zeroLength.getData(), (int) zeroLength.getSize());
+    processor->setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (root.tuning.scale.title.get(), "Kept");
+    EXPECT_TRUE (processor->undoManager.canUndo());
+}
+
+TEST_F (ProcessorTest, SavingWithoutAHostedInstrumentKeepsTheRestoredPluginState)
+{
+    root.loadedPluginState = "someSavedState";
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ (root.loadedPluginState.get(), "someSavedState");
+}
+
+//==============================================================================
+namespace
+{
+    class MtsMasterTest : public ProcessorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (controls.isReady());
+            controls.reset();
+            MtsEspLibrary::setInstanceForTesting (&library);
+        }
+
+        void TearDown() override
+        {
+            while (auto* modal = juce::Component::getCurrentlyModalComponent())
+                modal->exitModalState (0);
+            pumpMessages (20);
+            processor = nullptr;
+            MtsEspLibrary::setInstanceForTesting (nullptr);
+        }
+
+        void answerTheOpenBox (int result)
+        {
+            pumpMessages (20);
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            ASSERT_NE (modal, nullptr);
+            modal->exitModalState (result);
+            pumpMessages (20);
+        }
+
+        int countCalls (const juce::String& prefix) const
+        {
+            int n = 0;
+            for (const auto& call : controls.calls())
+                n += call.startsWith (prefix) ? 1 : 0;
+            return n;
+        }
+
+        const juce::String path = mtsdouble::fixturePath ("full");
+        mtsdouble::DoubleControls controls { path };
+        MtsEspLibrary library { juce::StringArray { path } };
+    };
+}
+
+TEST_F (MtsMasterTest, BecomingMasterPublishesEveryNoteAndTheScaleName)
+{
+    setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+    root.currentTuning->scale.title = "Twelve";
+    controls.reset();
+
+    root.synthMode = SynthMode::MtsEspMaster;
+
+    EXPECT_TRUE (processor->isMtsEspMaster());
+    const auto calls = controls.calls();
+    ASSERT_GE (calls.size(), 2);
+    EXPECT_EQ (countCalls ("RegisterMaster"), 1);
+    EXPECT_EQ (countCalls ("ClearNoteFilter"), 1);
+    EXPECT_EQ (countCalls ("SetNoteTuning"), 128);
+    EXPECT_TRUE (calls.contains ("SetNoteTuning 261.625565 60") || countCalls ("SetNoteTuning 261.6") == 1);
+    EXPECT_EQ (calls[calls.size() - 1], "SetScaleName Twelve");
+
+    controls.reset();
+    root.synthMode = SynthMode::RetunedMidi;
+    EXPECT_FALSE (processor->isMtsEspMaster());
+    EXPECT_EQ (controls.calls(), juce::StringArray { "DeregisterMaster" });
+}
+
+TEST_F (MtsMasterTest, UnmappedNotesAreFilteredAndEveryChangeRepublishes)
+{
+    root.currentTuning->scale.state.removeAllChildren (&processor->undoManager);
+    root.currentTuning->scale.title = "Empty";
+    root.synthMode = SynthMode::MtsEspMaster;
+
+    EXPECT_EQ (countCalls ("FilterNote 1"), 128);
+    EXPECT_EQ (countCalls ("SetNoteTuning"), 0);
+
+    controls.reset();
+    setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+    EXPECT_GE (countCalls ("ClearNoteFilter"), 1);
+    EXPECT_GE (countCalls ("SetScaleName"), 1);
+}
+
+TEST_F (MtsMasterTest, AnotherMasterWithIpcAsksAndCancelMeansNone)
+{
+    controls.setCanRegister (false);
+    controls.setHasIpc (true);
+
+    root.synthMode = SynthMode::MtsEspMaster;
+    EXPECT_FALSE (processor->isMtsEspMaster());
+
+    answerTheOpenBox (0);
+
+    EXPECT_EQ (root.synthMode.get(), SynthMode::None);
+    EXPECT_FALSE (processor->isMtsEspMaster());
+}
+
+TEST_F (MtsMasterTest, AnotherMasterWithIpcAndOkReinitialisesAndRegisters)
+{
+    controls.setCanRegister (false);
+    controls.setHasIpc (true);
+
+    root.synthMode = SynthMode::MtsEspMaster;
+    answerTheOpenBox (1);
+
+    EXPECT_TRUE (processor->isMtsEspMaster());
+    EXPECT_EQ (root.synthMode.get(), SynthMode::MtsEspMaster);
+    const auto calls = controls.calls();
+    EXPECT_LT (calls.indexOf ("Reinitialize"), calls.indexOf ("RegisterMaster"));
+}
+
+TEST_F (MtsMasterTest, AnotherMasterWithoutIpcFallsBackToRetunedMidiAtOnce)
+{
+    controls.setCanRegister (false);
+    controls.setHasIpc (false);
+
+    root.synthMode = SynthMode::MtsEspMaster;
+
+    EXPECT_EQ (root.synthMode.get(), SynthMode::RetunedMidi);
+    EXPECT_FALSE (processor->isMtsEspMaster());
+}
+
+TEST_F (MtsMasterTest, RepeatingTheModeWhileMasterKeepsTheRegistration)
+{
+    root.synthMode = SynthMode::MtsEspMaster;
+    ASSERT_TRUE (processor->isMtsEspMaster());
+
+    // A restored state notifies the same value again; we must not see ourselves as a rival.
+    controls.setCanRegister (false);
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    pumpMessages (20);
+
+    EXPECT_TRUE (processor->isMtsEspMaster());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (root.synthMode.get(), SynthMode::MtsEspMaster);
+}
+
+TEST_F (MtsMasterTest, DestroyingTheProcessorDeregisters)
+{
+    root.synthMode = SynthMode::MtsEspMaster;
+    controls.reset();
+
+    processor = nullptr;
+
+    EXPECT_EQ (controls.calls(), juce::StringArray { "DeregisterMaster" });
+}
