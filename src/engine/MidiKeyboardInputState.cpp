@@ -12,9 +12,20 @@ namespace
 
     constexpr int feedIntervalMs = 10;
 
+    // A broken event (a data byte with its top bit set) would put a note above 127 into the
+    // keyboards; the chain's filter drops such events, but this state must not depend on it.
+    bool hasValidDataBytes (const juce::uint8* data, int numBytes) noexcept
+    {
+        for (int i = 1; i < numBytes; ++i)
+            if (data[i] >= 0x80)
+                return false;
+
+        return true;
+    }
+
     bool isKeyboardEvent (const juce::uint8* data, int numBytes) noexcept
     {
-        if (numBytes != 3)
+        if (numBytes != 3 || ! hasValidDataBytes (data, numBytes))
             return false;
 
         const auto kind = data[0] & 0xf0;
@@ -23,7 +34,8 @@ namespace
 
     bool isChannelEvent (const juce::uint8* data, int numBytes) noexcept
     {
-        return numBytes >= 2 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0;
+        return numBytes >= 2 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0
+            && hasValidDataBytes (data, numBytes);
     }
 
     int scaledVelocity (juce::MPEValue velocity) noexcept
@@ -162,20 +174,23 @@ void MidiKeyboardInputState::feedInstrumentFromIncomingMidi()
 //==============================================================================
 void MidiKeyboardInputState::queue (const juce::MidiMessage& message)
 {
-    if (feedingInstrument)
-        return;
-
     const std::lock_guard<std::mutex> lock (queueMutex);
     queuedMessages.push_back (message);
 }
 
 void MidiKeyboardInputState::noteAdded (juce::MPENote note)
 {
+    if (feedingInstrument)
+        return;
+
     queue (juce::MidiMessage::noteOn (note.midiChannel, note.initialNote, (juce::uint8) scaledVelocity (note.noteOnVelocity)));
 }
 
 void MidiKeyboardInputState::notePressureChanged (juce::MPENote note)
 {
+    if (feedingInstrument)
+        return;
+
     const auto pressure = note.pressure.as14BitInt();
     queue (juce::MidiMessage::controllerEvent (note.midiChannel, 102, pressure & 0x7f));
     queue (juce::MidiMessage::controllerEvent (note.midiChannel, 70, (pressure >> 7) & 0x7f));
@@ -183,11 +198,17 @@ void MidiKeyboardInputState::notePressureChanged (juce::MPENote note)
 
 void MidiKeyboardInputState::notePitchbendChanged (juce::MPENote note)
 {
+    if (feedingInstrument)
+        return;
+
     queue (juce::MidiMessage::pitchWheel (note.midiChannel, note.pitchbend.as14BitInt()));
 }
 
 void MidiKeyboardInputState::noteTimbreChanged (juce::MPENote note)
 {
+    if (feedingInstrument)
+        return;
+
     const auto timbre = note.timbre.as14BitInt();
     queue (juce::MidiMessage::controllerEvent (note.midiChannel, 106, timbre & 0x7f));
     queue (juce::MidiMessage::controllerEvent (note.midiChannel, 74, (timbre >> 7) & 0x7f));
@@ -199,6 +220,9 @@ void MidiKeyboardInputState::noteKeyStateChanged (juce::MPENote)
 
 void MidiKeyboardInputState::noteReleased (juce::MPENote note)
 {
+    if (feedingInstrument)
+        return;
+
     queue (juce::MidiMessage::noteOff (note.midiChannel, note.initialNote, (juce::uint8) scaledVelocity (note.noteOffVelocity)));
 }
 

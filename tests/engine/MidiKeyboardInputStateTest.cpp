@@ -224,6 +224,16 @@ TEST (MidiKeyboardInputState, ReleasesHeldNotesOnScreenWhenIncomingEventsWereLos
     EXPECT_TRUE (f.block ({}).empty());   // releasing incoming notes sends nothing into the chain
 }
 
+TEST (MidiKeyboardInputState, KeepsBrokenEventsAwayFromTheKeyboardsButPassesThem)
+{
+    InputStateWithRoot f;
+    const std::vector<MidiEvent> broken { at (0, { 0x90, 0x90, 0x40 }), at (1, { 0x91, 60, 0xff }) };
+    EXPECT_EQ (f.block (broken), broken);
+    f.input.feedInstrumentFromIncomingMidi();
+    EXPECT_EQ (f.input.mpeInstrument.getNumPlayingNotes(), 0);
+    EXPECT_FALSE (f.input.keyboardState.isNoteOn (2, 60));
+}
+
 TEST (MidiKeyboardInputState, LeavesTheAudioUntouched)
 {
     InputStateWithRoot f;
