@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include "FrameTestHelpers.h"
+#include "ui/frame/Dialog.h"
+#include "ui/frame/UIColours.h"
+
+using frametest::near;
+
+namespace
+{
+    /** Shows overlays the way the main component does: one at a time, owned by
+        nobody, the newest replacing the one before. */
+    class OverlayHost : public juce::Component
+    {
+    public:
+        OverlayHost() { setSize (800, 600); }
+        ~OverlayHost() override { delete overlay.get(); }
+
+        juce::Component* showOverlay (std::unique_ptr<juce::Component> newOverlay)
+        {
+            delete overlay.get();
+            overlay = newOverlay.get();
+            addAndMakeVisible (newOverlay.get());
+            newOverlay->setBounds (getLocalBounds());
+            return newOverlay.release();
+        }
+
+        juce::WeakReference<juce::Component> overlay;
+    };
+
+    struct Shown
+    {
+        Dialog* dialog;
+        juce::Component::SafePointer<Dialog::Overlay> overlay;
+    };
+
+    Shown show (OverlayHost& host, const juce::String& cancelText = "Cancel", int width = 400, int height = 200)
+    {
+        auto dialog = std::make_unique<Dialog> ("Save as", "Save", cancelText);
+        dialog->setSize (width, height);
+        auto* dialogPointer = dialog.get();
+        auto* overlay = host.showOverlay (std::make_unique<Dialog::Overlay> (std::move (dialog)));
+        return { dialogPointer, dynamic_cast<Dialog::Overlay*> (overlay) };
+    }
+}
+
+TEST (Dialog, LaysOutTitleContentAndButtons)
+{
+    struct Case
+    {
+        int w, h;
+        const char* cancelText;
+        juce::Rectangle<int> content, cancel, confirm;
+    };
+    const Case cases[] = {
+        { 400, 200, "Cancel", { 0, 35, 400, 125 }, { 72, 160, 125, 30 }, { 202, 160, 125, 30 } },
+        { 250, 200, "",       { 0, 35, 250, 125 }, {},                    { 66, 160, 117, 30 } },
+        { 100, 200, "Cancel", { 0, 35, 100, 125 }, { 5, 160, 42, 30 },    { 52, 160, 42, 30 } },
+        { 300, 40,  "Cancel", { 0, 35, 300, 0 },   { 22, 20, 125, 30 },   { 152, 20, 125, 30 } },
+        { 600, 75,  "Cancel", { 0, 35, 600, 0 },   { 172, 35, 125, 30 },  { 302, 35, 125, 30 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h) + " cancel '" + c.cancelText + "'");
+        Dialog dialog ("Title", "OK", c.cancelText);
+        dialog.setSize (c.w, c.h);
+
+        EXPECT_EQ (dialog.titleLabel.getBounds(), juce::Rectangle<int> (0, 0, c.w, juce::jmin (c.h, 30)));
+        EXPECT_EQ (dialog.contentArea, c.content);
+        EXPECT_EQ (dialog.confirmButton.getBounds(), c.confirm);
+        EXPECT_EQ (dialog.cancelButton.isVisible(), juce::String (c.cancelText).isNotEmpty());
+
+        if (dialog.cancelButton.isVisible())
+            EXPECT_EQ (dialog.cancelButton.getBounds(), c.cancel);
+    }
+}
+
+TEST (Dialog, TinySizesDoNotBreakTheLayout)
+{
+    Dialog dialog ("Title", "OK", "Cancel");
+    dialog.setSize (0, 0);
+    EXPECT_EQ (dialog.contentArea, juce::Rectangle<int> ());
+    EXPECT_EQ (dialog.confirmButton.getWidth(), 0);
+    EXPECT_EQ (dialog.cancelButton.getWidth(), 0);
+}
+
+TEST (Dialog, ButtonsTakeNoFocusAndTheDialogIsAFocusContainer)
+{
+    Dialog dialog ("Title", "OK", "Cancel");
+    EXPECT_FALSE (dialog.confirmButton.getWantsKeyboardFocus());
+    EXPECT_FALSE (dialog.cancelButton.getWantsKeyboardFocus());
+    EXPECT_TRUE (dialog.isKeyboardFocusContainer());
+    EXPECT_EQ (dialog.titleLabel.getText(), "Title");
+    EXPECT_EQ (dialog.titleLabel.getJustificationType(), juce::Justification::centred);
+}
+
+TEST (Dialog, PaintsBodyAndTitleStrip)
+{
+    Dialog dialog ("", "OK", "Cancel");
+    dialog.setSize (300, 200);
+    const auto image = frametest::snapshot (dialog);
+
+    EXPECT_TRUE (near (image.getPixelAt (150, 15), UIColours::sectionHeaderBackground));
+    EXPECT_TRUE (near (image.getPixelAt (150, 100), UIColours::popupBackground));
+    EXPECT_GT (image.getPixelAt (2, 100).getBrightness(), UIColours::popupBackground.getBrightness() + 0.1f);
+    EXPECT_EQ (image.getPixelAt (0, 100).getAlpha(), 0);
+}
+
+TEST (Dialog, EachButtonRunsItsCallbackAndThenCloses)
+{
+    for (bool confirm : { true, false })
+    {
+        SCOPED_TRACE (confirm ? "confirm" : "cancel");
+        OverlayHost host;
+        auto shown = show (host);
+
+        int confirms = 0, cancels = 0;
+        bool overlayAliveDuringCallback = false;
+        shown.dialog->onConfirm = [&] { ++confirms; overlayAliveDuringCallback = shown.overlay != nullptr; };
+        shown.dialog->onCancel = [&] { ++cancels; overlayAliveDuringCallback = shown.overlay != nullptr; };
+
+        (confirm ? shown.dialog->confirmButton : shown.dialog->cancelButton).triggerClick();
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return shown.overlay == nullptr; }));
+
+        EXPECT_EQ (confirms, confirm ? 1 : 0);
+        EXPECT_EQ (cancels, confirm ? 0 : 1);
+        EXPECT_TRUE (overlayAliveDuringCallback);
+        EXPECT_EQ (host.overlay.get(), nullptr);
+    }
+}
+
+TEST (Dialog, ButtonsWithoutCallbacksOnlyClose)
+{
+    OverlayHost host;
+    auto shown = show (host);
+    shown.dialog->confirmButton.triggerClick();
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return shown.overlay == nullptr; }));
+}
+
+TEST (Dialog, CallbackThatShowsAnotherOverlayDeletesNothingTwice)
+{
+    OverlayHost host;
+    auto first = show (host);
+
+    Shown second { nullptr, nullptr };
+    first.dialog->onConfirm = [&] { second = show (host, "", 250, 120); };
+
+    first.dialog->confirmButton.triggerClick();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return first.overlay == nullptr; }));
+
+    ASSERT_NE (second.overlay, nullptr);
+    EXPECT_EQ (host.overlay.get(), second.overlay.getComponent());
+    EXPECT_EQ (second.overlay->getParentComponent(), &host);
+    EXPECT_EQ (host.getNumChildComponents(), 1);
+
+    // The replacement still works as a dialog of its own.
+    int confirms = 0;
+    second.dialog->onConfirm = [&] { ++confirms; };
+    second.dialog->confirmButton.triggerClick();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return second.overlay == nullptr; }));
+    EXPECT_EQ (confirms, 1);
+}
+
+TEST (Dialog, CallbackThatClosesTheOverlayAndShowsANewOneKeepsTheNewOne)
+{
+    OverlayHost host;
+    auto first = show (host);
+
+    // The new dialog may well be built in the memory the old one just gave back;
+    // the closing button must not mistake it for its own dialog.
+    Shown second { nullptr, nullptr };
+    first.dialog->onCancel = [&]
+    {
+        delete host.overlay.get();
+        second = show (host);
+    };
+
+    first.dialog->cancelButton.triggerClick();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return first.overlay == nullptr && second.dialog != nullptr; }));
+    frametest::pump (20);
+
+    ASSERT_NE (second.overlay, nullptr);
+    EXPECT_EQ (host.overlay.get(), second.overlay.getComponent());
+}
+
+TEST (Dialog, DialogOutsideAnOverlayRunsCallbacksButStays)
+{
+    juce::Component parent;
+    auto dialog = std::make_unique<Dialog> ("About", "OK", juce::String());
+    juce::Component::SafePointer<Dialog> watch (dialog.get());
+    parent.addAndMakeVisible (*dialog);
+
+    int confirms = 0;
+    dialog->onConfirm = [&] { ++confirms; };
+    dialog->confirmButton.triggerClick();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return confirms == 1; }));
+    EXPECT_NE (watch, nullptr);
+}
+
+TEST (DialogOverlay, CentresTheDialogAndDimsTheWindow)
+{
+    OverlayHost host;
+    auto shown = show (host, "Cancel", 400, 200);
+    EXPECT_EQ (shown.dialog->getBounds(), juce::Rectangle<int> (200, 200, 400, 200));
+
+    const auto image = frametest::snapshot (*shown.overlay);
+    EXPECT_TRUE (near (image.getPixelAt (10, 10), juce::Colours::black.withAlpha ((juce::uint8) 0x80)));
+
+    // A dialog larger than the overlay still sits centred, partly outside.
+    shown.overlay->setBounds (0, 0, 300, 100);
+    EXPECT_EQ (shown.dialog->getBounds(), juce::Rectangle<int> (-50, -50, 400, 200));
+}
+
+TEST (DialogOverlay, PressBesideTheDialogClosesWithoutCallbacks)
+{
+    OverlayHost host;
+    auto shown = show (host);
+
+    int calls = 0;
+    shown.dialog->onConfirm = [&] { ++calls; };
+    shown.dialog->onCancel = [&] { ++calls; };
+
+    // A press on the dialog's own surface reaches the dialog, not the overlay.
+    EXPECT_EQ (shown.overlay->getComponentAt (300, 250), shown.dialog);
+
+    shown.overlay->mouseDown (frametest::mouseEvent (*shown.overlay, { 10, 10 }));
+    EXPECT_EQ (shown.overlay, nullptr);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (DialogOverlay, ReturnAndEscapeClickTheButtons)
+{
+    struct Case { int key; bool expectConfirm; };
+    const Case cases[] = { { juce::KeyPress::returnKey, true }, { juce::KeyPress::escapeKey, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        OverlayHost host;
+        auto shown = show (host);
+
+        int confirms = 0, cancels = 0;
+        shown.dialog->onConfirm = [&] { ++confirms; };
+        shown.dialog->onCancel = [&] { ++cancels; };
+
+        EXPECT_TRUE (shown.overlay->keyPressed (juce::KeyPress (c.key)));
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return shown.overlay == nullptr; }));
+        EXPECT_EQ (confirms, c.expectConfirm ? 1 : 0);
+        EXPECT_EQ (cancels, c.expectConfirm ? 0 : 1);
+    }
+}
+
+TEST (DialogOverlay, EscapeOnAOneButtonDialogIsConsumedAndChangesNothing)
+{
+    OverlayHost host;
+    auto shown = show (host, "");
+
+    int cancels = 0;
+    shown.dialog->onCancel = [&] { ++cancels; };
+
+    EXPECT_TRUE (shown.overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    frametest::pump (50);
+    EXPECT_NE (shown.overlay, nullptr);
+    EXPECT_EQ (cancels, 0);
+
+    EXPECT_FALSE (shown.overlay->keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (shown.overlay->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+}
+
+TEST (DialogOverlay, DisabledConfirmButtonIgnoresReturn)
+{
+    OverlayHost host;
+    auto shown = show (host);
+    int confirms = 0;
+    shown.dialog->onConfirm = [&] { ++confirms; };
+    shown.dialog->confirmButton.setEnabled (false);
+
+    EXPECT_TRUE (shown.overlay->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    frametest::pump (50);
+    EXPECT_EQ (confirms, 0);
+    EXPECT_NE (shown.overlay, nullptr);
+}
+
+TEST (DialogOverlay, FocusGoesToTheDialogsFirstFieldOnceShown)
+{
+    class NameDialog : public Dialog
+    {
+    public:
+        NameDialog() : Dialog ("Name", "OK", "Cancel") { addAndMakeVisible (field); setSize (300, 150); }
+        void resized() override { Dialog::resized(); field.setBounds (contentArea.reduced (10)); }
+        juce::TextEditor field;
+    };
+
+    OverlayHost host;
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    auto dialog = std::make_unique<NameDialog>();
+    auto* field = &dialog->field;
+    juce::Component::SafePointer<juce::Component> overlay (host.showOverlay (std::make_unique<Dialog::Overlay> (std::move (dialog))));
+
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return field->hasKeyboardFocus (false); }, 2000));
+    host.removeFromDesktop();
+}
+
+TEST (DialogOverlay, FocusRequestForAClosedDialogDoesNothing)
+{
+    juce::Component::SafePointer<Dialog::Overlay> overlay (new Dialog::Overlay (std::make_unique<Dialog> ("T", "OK", "")));
+    delete overlay.getComponent();
+    frametest::pump (30);
+    EXPECT_EQ (overlay, nullptr);
+}
