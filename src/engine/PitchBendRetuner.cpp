@@ -5,6 +5,7 @@
 #include "model/RootData.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,6 +19,25 @@ namespace
 
     /** Rounds to the nearest integer, halves to the even one. */
     double roundHalfEven (double value) noexcept { return std::nearbyint (value); }
+
+    /** Appends an event at the end of a buffer whose events all lie at or before time.
+
+        MidiBuffer::addEvent searches the whole buffer for the insertion point at
+        each call, which makes a busy block (a pitch wheel fanned out over 15
+        channels) quadratic. The retuner emits in time order, so it writes the
+        buffer's own layout (sample position, size, bytes) at the end instead.
+    */
+    void appendEvent (juce::MidiBuffer& buffer, const juce::uint8* bytes, int numBytes, int time) noexcept
+    {
+        const juce::int32 position = time;
+        const auto size = (juce::uint16) numBytes;
+        juce::uint8 header[sizeof (position) + sizeof (size)];
+        std::memcpy (header, &position, sizeof (position));
+        std::memcpy (header + sizeof (position), &size, sizeof (size));
+
+        buffer.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
+        buffer.data.addArray (bytes, numBytes);
+    }
 
     bool hasSameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
     {
@@ -162,7 +182,7 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
 
         if (status >= 0xf0)
         {
-            retunedEvents.addEvent (data, size, time);
+            appendEvent (retunedEvents, data, size, time);
             continue;
         }
 
@@ -188,17 +208,18 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
         }
         else
         {
-            handleChannelMessage (data, size, time);
+            handleChannelMessage (data, time);
         }
     }
 
-    midi.clear();
-    midi.addEvents (retunedEvents, 0, -1, 0);
+    // Copied back rather than swapped, so that the reserved buffer stays ours.
+    midi.data.clearQuick();
+    midi.data.addArray (retunedEvents.data.getRawDataPointer(), retunedEvents.data.size());
 }
 
 void PitchBendRetuner::emit (const juce::MidiMessage& message, int time) noexcept
 {
-    retunedEvents.addEvent (message, time);
+    appendEvent (retunedEvents, message.getRawData(), message.getRawDataSize(), time);
 }
 
 //==============================================================================
@@ -371,7 +392,7 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
 }
 
 //==============================================================================
-void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int size, int time) noexcept
+void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) noexcept
 {
     const auto channel = (data[0] & 0x0f) + 1;
     const auto kind = data[0] & 0xf0;
@@ -389,7 +410,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int size, 
     }
 
     if (channel == 1 && inputIsMpe.load() && kind == 0xb0)
-        retunedEvents.addEvent (data, size, time);
+        appendEvent (retunedEvents, data, length, time);
 
     const auto first = hasAssigner ? firstOutputChannel.load() : channel;
     const auto last = hasAssigner ? lastOutputChannel.load() : channel;
@@ -416,7 +437,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int size, 
 
         // Poly pressure keeps its note number: only the channel changes.
         juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], length > 2 ? data[2] : (juce::uint8) 0 };
-        retunedEvents.addEvent (copy, length, time);
+        appendEvent (retunedEvents, copy, length, time);
     }
 }
 
