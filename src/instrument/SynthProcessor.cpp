@@ -16,3 +16,15 @@ SynthProcessor::SynthProcessor (RootData& rootData, LockedTuner& lockedTuner, Ke
 }
 
 SynthProcessor::~SynthProcessor() = default;
+
+void SynthProcessor::selectBranch (SynthMode mode)
+{
+    const auto builtInSounds = mode == SynthMode::None;
+
+    // Neither branch has a bypass parameter: the node flags are all there is to set.
+    if (auto node = getNode (pluginHostSlot))
+        node->setBypassed (builtInSounds);
+
+    if (auto node = getNode (simpleSynthSlot))
+        node->setBypassed (! builtInSounds);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ProcessorChainGraph.h"
+#include "model/ModelEnums.h"
 
 class RootData;
 struct LockedTuner;
@@ -31,6 +32,12 @@ public:
         main processor itself. */
     SynthProcessor (RootData& rootData, LockedTuner& lockedTuner, KelvaraStudioAudioProcessor& processor);
     ~SynthProcessor() override;
+
+    /** Message thread: lets the branch of a synthMode sound and bypasses the other one.
+        The plug-in branch's bypass is set first, then the built-in synthesizer's; any value
+        but SynthMode::None (also one outside the enumeration) selects the plug-in branch.
+        The flags are atomic: the audio thread follows from its next block. */
+    void selectBranch (SynthMode mode);
 
     SimpleSynthProcessor* simpleSynthProcessor = nullptr;
     MidiEffectPluginHost* midiEffectPluginHost = nullptr;

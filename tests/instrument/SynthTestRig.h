@@ -1,0 +1,199 @@
+#pragma once
+
+// A root state, a frequency table and the built-in synthesizer, driven block by block, with
+// small measurements of what comes out (level, pitch, clicks).
+
+#include "engine/LockedTuner.h"
+#include "instrument/SimpleSynthProcessor.h"
+#include "model/IDs.h"
+#include "model/RootData.h"
+#include "model/Tuner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace synthtest
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+inline juce::MidiMessage on (int channel, int note, int velocity = 100) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
+inline juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0); }
+inline juce::MidiMessage wheel (int channel, int value) { return juce::MidiMessage::pitchWheel (channel, value); }
+
+/** One channel of rendered audio. */
+using Signal = std::vector<float>;
+
+inline float peakOf (const Signal& signal, size_t from = 0, size_t to = SIZE_MAX)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < juce::jmin (to, signal.size()); ++i)
+        peak = juce::jmax (peak, std::abs (signal[i]));
+    return peak;
+}
+
+/** The largest step between neighbouring samples in [from, to). */
+inline float largestStep (const Signal& signal, size_t from = 1, size_t to = SIZE_MAX)
+{
+    float step = 0.0f;
+    for (size_t i = juce::jmax ((size_t) 1, from); i < juce::jmin (to, signal.size()); ++i)
+        step = juce::jmax (step, std::abs (signal[i] - signal[i - 1]));
+    return step;
+}
+
+/** The frequency of a periodic signal from its rising zero crossings (interpolated), or 0. */
+inline double frequencyOf (const Signal& signal, double rate = sampleRate, size_t from = 0)
+{
+    std::vector<double> crossings;
+    for (size_t i = juce::jmax ((size_t) 1, from); i < signal.size(); ++i)
+        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f)
+            crossings.push_back ((double) (i - 1) + signal[i - 1] / (double) (signal[i - 1] - signal[i]));
+
+    if (crossings.size() < 3)
+        return 0.0;
+
+    return (double) (crossings.size() - 1) * rate / (crossings.back() - crossings.front());
+}
+
+/** The root state's own tuning is current; each test shapes it, then builds the Tuner. */
+class SynthTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RootData::resetSharedTuningGroupsForTesting();
+        rootDataHolder = std::make_unique<RootData> (rootTree, nullptr, nullptr);
+        setPitches (twelveEqualSteps());
+        setRoot (69, 440.0);
+        rebuildTuner();
+        makeSynth();
+    }
+
+    void TearDown() override
+    {
+        synthHolder = nullptr;
+        rootDataHolder = nullptr;
+        RootData::resetSharedTuningGroupsForTesting();
+    }
+
+    RootData& root() { return *rootDataHolder; }
+    TuningData& tuning() { return *root().currentTuning; }
+    SimpleSynthData& parameters() { return root().simpleSynth; }
+    SimpleSynthProcessor& synth() { return *synthHolder; }
+
+    void makeSynth()
+    {
+        synthHolder = std::make_unique<SimpleSynthProcessor> (root().simpleSynth, lockedTuner);
+        synthHolder->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        synthHolder->prepareToPlay (sampleRate, blockSize);
+    }
+
+    void rebuildTuner() { lockedTuner.replaceTuner (std::make_unique<Tuner> (root())); }
+
+    static std::vector<juce::String> twelveEqualSteps()
+    {
+        std::vector<juce::String> texts;
+        for (int i = 0; i < 12; ++i)
+            texts.push_back (juce::String (i * 100) + "c");
+        return texts;
+    }
+
+    void setPitches (const std::vector<juce::String>& texts)
+    {
+        tuning().scale.state.removeAllChildren (nullptr);
+        tuning().scale.period = "2/1";
+
+        for (const auto& text : texts)
+            tuning().scale.addEmptyPitch()->expression = text;
+    }
+
+    void setRoot (int note, double frequency)
+    {
+        tuning().rootNote = note;
+        tuning().rootFrequency = frequency;
+    }
+
+    /** Custom mapping of twelve keys from the root, the listed keys (0..11) unmapped. */
+    void setCustomKeysWithGaps (const std::vector<int>& unmappedKeys)
+    {
+        auto mapping = tuning().mapping.state;
+        mapping.removeAllChildren (nullptr);
+        tuning().mapping.modeEnabled = true;
+
+        for (int key = 0; key < 12; ++key)
+        {
+            const auto unmapped = std::find (unmappedKeys.begin(), unmappedKeys.end(), key) != unmappedKeys.end();
+            const auto uuid = unmapped ? juce::Uuid::null()
+                                       : juce::Uuid (tuning().scale.state.getChild (key)[IDs::uuid].toString());
+            juce::ValueTree keyNode (IDs::Key);
+            keyNode.setProperty (IDs::pitchUuid, uuid.toString(), nullptr);
+            mapping.appendChild (keyNode, nullptr);
+        }
+
+        rebuildTuner();
+    }
+
+    /** Renders numSamples in blocks; the messages go into the first block at the given
+        positions (their index when none). Returns both channels. */
+    std::vector<Signal> render (int numSamples, const std::vector<juce::MidiMessage>& messages = {}, std::vector<int> positions = {})
+    {
+        std::vector<Signal> out (2);
+
+        for (int done = 0; done < numSamples; done += blockSize)
+        {
+            const auto length = juce::jmin (blockSize, numSamples - done);
+            juce::AudioBuffer<float> audio (2, length);
+            audio.clear();
+            juce::MidiBuffer midi;
+
+            if (done == 0)
+                for (size_t i = 0; i < messages.size(); ++i)
+                    midi.addEvent (messages[i], i < positions.size() ? positions[i] : (int) i);
+
+            synth().processBlock (audio, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                out[(size_t) channel].insert (out[(size_t) channel].end(), audio.getReadPointer (channel), audio.getReadPointer (channel) + length);
+        }
+
+        return out;
+    }
+
+    Signal renderLeft (int numSamples, const std::vector<juce::MidiMessage>& messages = {})
+    {
+        return render (numSamples, messages)[0];
+    }
+
+    int countActiveVoices()
+    {
+        int active = 0;
+        for (int i = 0; i < SimpleSynth::numVoices; ++i)
+            active += synth().getSynth().getSimpleSynthVoice (i).isActive() ? 1 : 0;
+        return active;
+    }
+
+    /** The voices' notes as (channel, note) pairs, for the active voices. */
+    std::vector<std::pair<int, int>> activeNotes()
+    {
+        std::vector<std::pair<int, int>> notes;
+        for (int i = 0; i < SimpleSynth::numVoices; ++i)
+        {
+            const auto& voice = synth().getSynth().getSimpleSynthVoice (i);
+            if (voice.isActive())
+                notes.emplace_back (voice.getCurrentlyPlayingNote().midiChannel, voice.getCurrentlyPlayingNote().initialNote);
+        }
+        std::sort (notes.begin(), notes.end());
+        return notes;
+    }
+
+    static double et (double frequency, double semitones) { return frequency * std::pow (2.0, semitones / 12.0); }
+
+    juce::ValueTree rootTree { IDs::Data };
+    std::unique_ptr<RootData> rootDataHolder;
+    LockedTuner lockedTuner;
+    std::unique_ptr<SimpleSynthProcessor> synthHolder;
+};
+} // namespace synthtest
