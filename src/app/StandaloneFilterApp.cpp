@@ -1,25 +1,17 @@
 #include "app/StandaloneFilterApp.h"
 
-namespace
-{
-    struct PlainWindow : public juce::DocumentWindow
-    {
-        explicit PlainWindow (const juce::String& title)
-            : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons)
-        {
-            setUsingNativeTitleBar (false);
-            setResizable (true, false);
-            centreWithSize (1100, 530);
-            setVisible (true);
-        }
+#include "app/StandaloneSettings.h"
 
-        void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
-    };
-}
+#include <juce_audio_processors/juce_audio_processors.h>
 
 StandaloneFilterApp::StandaloneFilterApp (const Edition& edition)
 {
     Edition::select (edition);
+
+    // The settings menu and the About box ask JUCE whether they run in the desktop shell.
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    appProperties.setStorageParameters (StandaloneSettings::getStorageOptions (Edition::current().productName));
 }
 
 const juce::String StandaloneFilterApp::getApplicationName()
@@ -32,17 +24,40 @@ const juce::String StandaloneFilterApp::getApplicationVersion()
     return KELVARA_VERSION_STRING;
 }
 
+std::unique_ptr<KelvaraStandaloneFilterWindow> StandaloneFilterApp::createWindow()
+{
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    return std::make_unique<KelvaraStandaloneFilterWindow> (getApplicationName(), background, appProperties.getUserSettings());
+}
+
 void StandaloneFilterApp::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<PlainWindow> (getApplicationName());
+    mainWindow = createWindow();
+    mainWindow->setVisible (true);
 }
 
 void StandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
+    appProperties.saveIfNeeded();
 }
 
 void StandaloneFilterApp::systemRequestedQuit()
 {
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        // The dismissed windows go on the next turns of the message loop; ask again then.
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
+        return;
+    }
+
     quit();
 }

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/KelvaraStandaloneFilterWindow.h"
 #include "editions/Edition.h"
 
-/** The JUCE application object of both programs; each entry point names its edition. */
+/*  The JUCE application object of both programs; each entry point names its edition.
+
+    It owns the standalone settings file (named after the edition's product name) and the
+    main window. Several instances may run at once; a second start leaves the first alone.
+*/
 class StandaloneFilterApp : public juce::JUCEApplication
 {
 public:
@@ -12,11 +18,24 @@ public:
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
 
+    /** Creates the main window and shows it. */
     void initialise (const juce::String& commandLine) override;
+
+    /** Deletes the main window, then writes the settings file if it has unsaved changes. */
     void shutdown() override;
+
+    /** Saves the state, dismisses any open modal window (asking again 100 ms later until none
+        is left) and then quits. */
     void systemRequestedQuit() override;
 
-private:
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    KelvaraStandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    juce::ApplicationProperties& getAppProperties() noexcept { return appProperties; }
+
+protected:
+    virtual std::unique_ptr<KelvaraStandaloneFilterWindow> createWindow();
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<KelvaraStandaloneFilterWindow> mainWindow;
 };

@@ -1,0 +1,562 @@
+#include "app/KelvaraStandalonePluginHolder.h"
+
+#include "app/StandaloneSettings.h"
+#if __has_include("engine/KelvaraStudioAudioProcessor.h")
+ #include "engine/KelvaraStudioAudioProcessor.h"
+ #define KELVARA_HOLDER_HAS_PROCESSOR 1
+#endif
+
+#include <algorithm>
+
+//==============================================================================
+/*  The content of the "Audio/MIDI Settings" window: JUCE's device selector and, when the
+    processor could feed its output back into its input, the "Mute audio input" toggle. */
+class KelvaraStandalonePluginHolder::SettingsComponent : public juce::Component
+{
+public:
+    SettingsComponent (KelvaraStandalonePluginHolder& holder,
+                       juce::AudioDeviceManager& deviceManagerToUse,
+                       int maxAudioInputChannels,
+                       int maxAudioOutputChannels)
+        : owner (holder),
+          deviceSelector (deviceManagerToUse,
+                          0, maxAudioInputChannels,
+                          0, maxAudioOutputChannels,
+                          true,
+                          holder.processor != nullptr && holder.processor->producesMidi(),
+                          true,
+                          false),
+          shouldMuteLabel ("Feedback Loop:", "Feedback Loop:"),
+          shouldMuteButton ("Mute audio input")
+    {
+        setOpaque (true);
+
+        shouldMuteButton.setClickingTogglesState (true);
+        shouldMuteButton.getToggleStateValue().referTo (owner.shouldMuteInput);
+
+        addAndMakeVisible (deviceSelector);
+
+        if (owner.getProcessorHasPotentialFeedbackLoop())
+        {
+            addAndMakeVisible (shouldMuteButton);
+            addAndMakeVisible (shouldMuteLabel);
+            shouldMuteLabel.attachToComponent (&shouldMuteButton, true);
+        }
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> scope (isResizing, true);
+        auto area = getLocalBounds();
+
+        if (owner.getProcessorHasPotentialFeedbackLoop())
+        {
+            const auto itemHeight = deviceSelector.getItemHeight();
+            const auto toggleRow = area.removeFromTop (itemHeight);
+            const auto separatorHeight = itemHeight / 2;
+
+            shouldMuteButton.setBounds (toggleRow.proportionOfWidth (0.35f), separatorHeight,
+                                        toggleRow.proportionOfWidth (0.60f), itemHeight);
+            area.removeFromTop (separatorHeight);
+        }
+
+        deviceSelector.setBounds (area);
+    }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! isResizing && child == &deviceSelector)
+            setToRecommendedSize();
+    }
+
+    void setToRecommendedSize()
+    {
+        auto extraHeight = 0;
+
+        if (owner.getProcessorHasPotentialFeedbackLoop())
+        {
+            const auto itemHeight = deviceSelector.getItemHeight();
+            extraHeight = itemHeight + itemHeight / 2;
+        }
+
+        setSize (getWidth(), deviceSelector.getHeight() + extraHeight);
+    }
+
+private:
+    KelvaraStandalonePluginHolder& owner;
+    juce::AudioDeviceSelectorComponent deviceSelector;
+    juce::Label shouldMuteLabel;
+    juce::ToggleButton shouldMuteButton;
+    bool isResizing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
+};
+
+//==============================================================================
+void KelvaraStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    maximumSize = device->getCurrentBufferSizeSamples();
+    storedInputChannels.resize ((size_t) device->getActiveInputChannels().countNumberOfSetBits());
+    storedOutputChannels.resize ((size_t) device->getActiveOutputChannels().countNumberOfSetBits());
+
+    inner.audioDeviceAboutToStart (device);
+}
+
+void KelvaraStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbackWithContext (
+    const float* const* inputChannelData, int numInputChannels,
+    float* const* outputChannelData, int numOutputChannels,
+    int numSamples, const juce::AudioIODeviceCallbackContext& context)
+{
+    // audio thread
+    // Only channels that both the device delivers and the start announced are passed on: the
+    // pointer vectors were sized at start and must not be resized here.
+    const auto numIns = inputChannelData == nullptr ? size_t {}
+                                                    : (size_t) juce::jlimit (0, (int) storedInputChannels.size(), numInputChannels);
+    const auto numOuts = outputChannelData == nullptr ? size_t {}
+                                                      : (size_t) juce::jlimit (0, (int) storedOutputChannels.size(), numOutputChannels);
+
+    // A device that announced no buffer size would otherwise never get past its first block.
+    const auto pieceSize = maximumSize > 0 ? maximumSize : numSamples;
+
+    for (int position = 0; position < numSamples;)
+    {
+        const auto pieceLength = juce::jmin (pieceSize, numSamples - position);
+
+        for (size_t i = 0; i < numIns; ++i)
+            storedInputChannels[i] = inputChannelData[i] != nullptr ? inputChannelData[i] + position : nullptr;
+
+        for (size_t i = 0; i < numOuts; ++i)
+            storedOutputChannels[i] = outputChannelData[i] != nullptr ? outputChannelData[i] + position : nullptr;
+
+        inner.audioDeviceIOCallbackWithContext (storedInputChannels.data(), (int) numIns,
+                                                storedOutputChannels.data(), (int) numOuts,
+                                                pieceLength, context);
+        position += pieceLength;
+    }
+}
+
+void KelvaraStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceStopped()
+{
+    inner.audioDeviceStopped();
+}
+
+//==============================================================================
+KelvaraStandalonePluginHolder::KelvaraStandalonePluginHolder (juce::PropertySet* settingsToUse, Services servicesToUse)
+    : settings (settingsToUse),
+      services (std::move (servicesToUse))
+{
+    if (! services.createProcessor)
+        services.createProcessor = []() -> std::unique_ptr<juce::AudioProcessor>
+        {
+           #if KELVARA_HOLDER_HAS_PROCESSOR
+            return std::make_unique<KelvaraStudioAudioProcessor>();
+           #else
+            return {};
+           #endif
+        };
+
+    midiInputs = services.createMidiInputs ? services.createMidiInputs (deviceManager)
+                                           : std::make_unique<SystemMidiInputDevices> (deviceManager);
+
+    shouldMuteInput.addListener (this);
+    shouldMuteInput = true;
+
+    handleCreatePlugin();
+    init (getNumInputChannels() > 0, {});
+}
+
+KelvaraStandalonePluginHolder::~KelvaraStandalonePluginHolder()
+{
+    // The settings window works on this holder's device manager: it must not outlive it.
+    delete audioSettingsWindow.getComponent();
+
+    stopTimer();
+    deletePlugin();
+    shutDownAudioDevices();
+}
+
+//==============================================================================
+void KelvaraStandalonePluginHolder::init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+{
+    setupAudioDevices (enableAudioInput, preferredDefaultDeviceName);
+    reloadPluginState();
+    startPlaying();
+
+    if (autoOpenMidiDevices)
+        startTimer (500);
+}
+
+void KelvaraStandalonePluginHolder::createPlugin()
+{
+    handleCreatePlugin();
+}
+
+void KelvaraStandalonePluginHolder::deletePlugin()
+{
+    stopPlaying();
+    processor = nullptr;
+}
+
+void KelvaraStandalonePluginHolder::handleCreatePlugin()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto created = services.createProcessor();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    jassert (created != nullptr);
+    processor = std::move (created);
+
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100, 512);
+
+    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+}
+
+void KelvaraStandalonePluginHolder::startPlaying()
+{
+    player.setProcessor (processor.get());
+}
+
+void KelvaraStandalonePluginHolder::stopPlaying()
+{
+    player.setProcessor (nullptr);
+}
+
+int KelvaraStandalonePluginHolder::getNumInputChannels() const
+{
+    if (processor == nullptr)
+        return 0;
+
+    return channelConfiguration.isEmpty() ? processor->getMainBusNumInputChannels()
+                                          : channelConfiguration.getReference (0).numIns;
+}
+
+int KelvaraStandalonePluginHolder::getNumOutputChannels() const
+{
+    if (processor == nullptr)
+        return 0;
+
+    return channelConfiguration.isEmpty() ? processor->getMainBusNumOutputChannels()
+                                          : channelConfiguration.getReference (0).numOuts;
+}
+
+//==============================================================================
+juce::File KelvaraStandalonePluginHolder::getLastFile() const
+{
+    juce::File file;
+
+    // A stored text that is not an absolute path would make juce::File complain; treat it
+    // like no choice at all.
+    if (settings != nullptr)
+    {
+        const auto stored = settings->getValue (StandaloneSettings::lastStateFileKey);
+
+        if (juce::File::isAbsolutePath (stored))
+            file = juce::File (stored);
+    }
+
+    if (file == juce::File())
+        file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    return file;
+}
+
+void KelvaraStandalonePluginHolder::setLastFile (const juce::FileChooser& chooser)
+{
+    setLastFile (chooser.getResult());
+}
+
+void KelvaraStandalonePluginHolder::setLastFile (const juce::File& file)
+{
+    if (settings != nullptr)
+        settings->setValue (StandaloneSettings::lastStateFileKey, file.getFullPathName());
+}
+
+static juce::String getFilePatterns (const juce::String& fileSuffix)
+{
+    if (fileSuffix.isEmpty())
+        return {};
+
+    return (fileSuffix.startsWithChar ('.') ? "*" : "*.") + fileSuffix;
+}
+
+void KelvaraStandalonePluginHolder::askUserToSaveState (const juce::String& fileSuffix)
+{
+    stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"),
+                                                            getLastFile(),
+                                                            getFilePatterns (fileSuffix));
+    const auto flags = juce::FileBrowserComponent::saveMode
+                     | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    stateFileChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
+    {
+        if (chooser.getResult() == juce::File())
+            return;
+
+        setLastFile (chooser);
+        saveStateToFile (chooser.getResult());
+    });
+}
+
+void KelvaraStandalonePluginHolder::askUserToLoadState (const juce::String& fileSuffix)
+{
+    stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"),
+                                                            getLastFile(),
+                                                            getFilePatterns (fileSuffix));
+    const auto flags = juce::FileBrowserComponent::openMode
+                     | juce::FileBrowserComponent::canSelectFiles;
+
+    stateFileChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
+    {
+        if (chooser.getResult() == juce::File())
+            return;
+
+        setLastFile (chooser);
+        loadStateFromFile (chooser.getResult());
+    });
+}
+
+bool KelvaraStandalonePluginHolder::saveStateToFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (processor != nullptr)
+        processor->getStateInformation (data);
+
+    // replaceWithData writes beside the target first, so a failed save leaves the old file.
+    if (processor == nullptr || data.isEmpty() || ! file.replaceWithData (data.getData(), data.getSize()))
+    {
+        showStateFileError (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+        return false;
+    }
+
+    return true;
+}
+
+bool KelvaraStandalonePluginHolder::loadStateFromFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    // A file of another program, or one cut short, would otherwise be ignored silently (or,
+    // worse, half applied) while the user believes it was loaded.
+    if (processor == nullptr
+        || ! file.loadFileAsData (data)
+        || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+    {
+        showStateFileError (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+        return false;
+    }
+
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    return true;
+}
+
+void KelvaraStandalonePluginHolder::showStateFileError (const juce::String& title, const juce::String& message)
+{
+    // JUCE 7 has no ScopedMessageBox; the box holds no reference to the holder, so it may
+    // safely outlive it.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, TRANS ("OK"));
+}
+
+//==============================================================================
+void KelvaraStandalonePluginHolder::showAudioSettingsDialog()
+{
+    auto maxNumInputs = 0;
+    auto maxNumOutputs = 0;
+
+    if (! channelConfiguration.isEmpty())
+    {
+        const auto& defaultConfig = channelConfiguration.getReference (0);
+        maxNumInputs = juce::jmax (0, (int) defaultConfig.numIns);
+        maxNumOutputs = juce::jmax (0, (int) defaultConfig.numOuts);
+    }
+
+    if (processor != nullptr)
+    {
+        if (auto* bus = processor->getBus (true, 0))
+            maxNumInputs = juce::jmax (0, bus->getDefaultLayout().size());
+
+        if (auto* bus = processor->getBus (false, 0))
+            maxNumOutputs = juce::jmax (0, bus->getDefaultLayout().size());
+    }
+
+    auto content = std::make_unique<SettingsComponent> (*this, deviceManager, maxNumInputs, maxNumOutputs);
+    content->setSize (500, 550);
+    content->setToRecommendedSize();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (content.release());
+    options.dialogTitle = TRANS ("Audio/MIDI Settings");
+    options.dialogBackgroundColour = options.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+
+    delete audioSettingsWindow.getComponent();
+    audioSettingsWindow = options.launchAsync();
+}
+
+//==============================================================================
+void KelvaraStandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock data;
+    processor->getStateInformation (data);
+    settings->setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (data));
+}
+
+void KelvaraStandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    const auto data = StandaloneSettings::decodeState (settings->getValue (StandaloneSettings::filterStateKey));
+
+    // The text may have been edited or cut short; only a complete state reaches the processor.
+    if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void KelvaraStandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+
+    const auto xml = deviceManager.createStateXml();
+    settings->setValue (StandaloneSettings::audioSetupKey, xml.get());
+    settings->setValue (StandaloneSettings::shouldMuteInputKey, (bool) shouldMuteInput.getValue());
+}
+
+void KelvaraStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
+                                                            const juce::String& preferredDefaultDeviceName)
+{
+    std::unique_ptr<juce::XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue (StandaloneSettings::audioSetupKey);
+        shouldMuteInput.setValue (settings->getBoolValue (StandaloneSettings::shouldMuteInputKey, true));
+    }
+
+    const auto inputChannels = getNumInputChannels();
+    auto outputChannels = getNumOutputChannels();
+
+    // A MIDI effect without audio still needs the device's callback to run its blocks.
+    if (inputChannels == 0 && outputChannels == 0 && processor != nullptr && processor->isMidiEffect())
+        outputChannels = 1;
+
+    // Without a sound card this leaves no current device and may still report no error:
+    // nothing here relies on the error text.
+    deviceManager.initialise (enableAudioInput ? inputChannels : 0,
+                              outputChannels,
+                              savedState.get(),
+                              true,
+                              preferredDefaultDeviceName,
+                              nullptr);
+}
+
+void KelvaraStandalonePluginHolder::setupAudioDevices (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+{
+    if (services.prepareDeviceManager)
+        services.prepareDeviceManager (deviceManager);
+
+    deviceManager.addAudioCallback (&maxSizeEnforcer);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName);
+}
+
+void KelvaraStandalonePluginHolder::shutDownAudioDevices()
+{
+    saveAudioDeviceState();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (&maxSizeEnforcer);
+}
+
+//==============================================================================
+void KelvaraStandalonePluginHolder::pollMidiInputs()
+{
+    const auto newMidiDevices = midiInputs->getAvailableDevices();
+
+    if (newMidiDevices == lastMidiDevices)
+        return;
+
+    for (const auto& oldDevice : lastMidiDevices)
+        if (! newMidiDevices.contains (oldDevice))
+            midiInputs->setDeviceEnabled (oldDevice.identifier, false);
+
+    for (const auto& newDevice : newMidiDevices)
+        if (! lastMidiDevices.contains (newDevice))
+            midiInputs->setDeviceEnabled (newDevice.identifier, true);
+
+    lastMidiDevices = newMidiDevices;
+}
+
+void KelvaraStandalonePluginHolder::timerCallback()
+{
+    pollMidiInputs();
+}
+
+void KelvaraStandalonePluginHolder::valueChanged (juce::Value& value)
+{
+    muteInput = (bool) value.getValue();
+}
+
+//==============================================================================
+void KelvaraStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                                                      int numInputChannels,
+                                                                      float* const* outputChannelData,
+                                                                      int numOutputChannels,
+                                                                      int numSamples,
+                                                                      const juce::AudioIODeviceCallbackContext& context)
+{
+    // audio thread
+    if (muteInput)
+    {
+        // The silent buffer was sized at device start; should a block not fit it, handing on
+        // no input channels gives the player the same silence without reading past its end.
+        const auto fits = numSamples <= emptyBuffer.getNumSamples() && numInputChannels <= emptyBuffer.getNumChannels();
+
+        if (fits && numInputChannels > 0)
+        {
+            emptyBuffer.clear();
+            inputChannelData = emptyBuffer.getArrayOfReadPointers();
+        }
+        else
+        {
+            inputChannelData = nullptr;
+            numInputChannels = 0;
+        }
+    }
+
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
+                                             outputChannelData, numOutputChannels,
+                                             numSamples, context);
+}
+
+void KelvaraStandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
+    emptyBuffer.clear();
+
+    player.audioDeviceAboutToStart (device);
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void KelvaraStandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    player.audioDeviceStopped();
+    emptyBuffer.setSize (0, 0);
+}

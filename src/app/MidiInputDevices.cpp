@@ -1,0 +1,11 @@
+#include "app/MidiInputDevices.h"
+
+juce::Array<juce::MidiDeviceInfo> SystemMidiInputDevices::getAvailableDevices()
+{
+    return juce::MidiInput::getAvailableDevices();
+}
+
+void SystemMidiInputDevices::setDeviceEnabled (const juce::String& identifier, bool enabled)
+{
+    deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
+}

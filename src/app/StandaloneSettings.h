@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/*  The standalone settings file: one per program, beside (not inside) the shared
+    ApplicationSettings file. It keeps what only the desktop shell needs: the audio device
+    set-up, the input-mute choice, the last processor state, the folder of the last state file
+    and the window position.
+
+    The file is named after the product name with the suffix ".settings", XML, saved 3000 ms
+    after a change:
+        macOS:  ~/Library/Application Support/<product name>.settings
+        Linux:  ~/.<product name>/<product name>.settings      (JUCE's rule with no folder name)
+
+    The processor state is stored as juce::MemoryBlock's own base64-like text (not standard
+    base64), so files written by earlier versions stay readable.
+*/
+struct StandaloneSettings
+{
+    static juce::PropertiesFile::Options getStorageOptions (const juce::String& productName);
+
+    /** The state blob as the text stored under "filterState". */
+    static juce::String encodeState (const juce::MemoryBlock& state);
+
+    /** The state blob of a "filterState" text; an empty block when the text does not decode. */
+    static juce::MemoryBlock decodeState (const juce::String& text);
+
+    /** True when the bytes are a complete saved processor state: JUCE's binary XML container
+        (magic, length, text) whose text is all present and parses to a "Data" element.
+        Foreign and truncated files fail this, so they are refused instead of being applied. */
+    static bool isProcessorState (const void* data, size_t size);
+
+    /** The "windowX"/"windowY" value that means no saved position: the window opens centred. */
+    static constexpr int unsetWindowCoordinate = -100;
+
+    static constexpr const char* audioSetupKey = "audioSetup";
+    static constexpr const char* shouldMuteInputKey = "shouldMuteInput";
+    static constexpr const char* filterStateKey = "filterState";
+    static constexpr const char* lastStateFileKey = "lastStateFile";
+    static constexpr const char* windowXKey = "windowX";
+    static constexpr const char* windowYKey = "windowY";
+};
