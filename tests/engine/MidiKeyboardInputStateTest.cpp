@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kelvara::test;
 
 namespace
@@ -243,4 +246,61 @@ TEST (MidiKeyboardInputState, LeavesTheAudioUntouched)
     juce::MidiBuffer midi;
     f.input.processBlock (audio, midi);
     EXPECT_FLOAT_EQ (audio.getSample (0, 3), 0.75f);
+}
+
+TEST (MidiKeyboardInputState, LosesNoOnScreenNoteWhileBlocksRunOnAnotherThread)
+{
+    InputStateWithRoot f;
+    constexpr int numGestures = 300;
+    std::atomic<bool> playing { true };
+    int noteOnsSeen = 0, noteOffsSeen = 0, keyboardNoteOnsSeen = 0;
+
+    auto countBlock = [&] (juce::MidiBuffer& midi)
+    {
+        for (const auto m : midi)
+        {
+            const auto kind = m.data[0] & 0xf0;
+            const auto channel = (m.data[0] & 0x0f) + 1;
+            if (channel == 4 && kind == 0x90 && m.data[2] > 0) ++noteOnsSeen;
+            if (channel == 4 && kind == 0x80) ++noteOffsSeen;
+            if (channel == 1 && kind == 0x90 && m.data[2] > 0) ++keyboardNoteOnsSeen;
+        }
+    };
+
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> audio (2, 32);
+        juce::MidiBuffer midi;
+        const juce::uint8 incoming[] = { 0x92, 50, 100 };
+
+        while (playing.load())
+        {
+            midi.clear();
+            midi.addEvent (incoming, 3, 0);
+            f.input.processBlock (audio, midi);
+            countBlock (midi);
+            std::this_thread::yield();
+        }
+    });
+
+    for (int i = 0; i < numGestures; ++i)
+    {
+        f.input.mpeInstrument.noteOn (4, 40 + i % 40, juce::MPEValue::from7BitInt (80));
+        f.input.mpeInstrument.noteOff (4, 40 + i % 40, juce::MPEValue::from7BitInt (0));
+        f.input.keyboardState.noteOn (1, 60, 1.0f);
+        f.input.keyboardState.noteOff (1, 60, 0.0f);
+        f.input.feedInstrumentFromIncomingMidi();
+    }
+
+    playing.store (false);
+    audioThread.join();
+
+    juce::AudioBuffer<float> audio (2, 32);
+    juce::MidiBuffer last;
+    f.input.processBlock (audio, last);   // whatever was queued after the last block
+    countBlock (last);
+
+    EXPECT_EQ (noteOnsSeen, numGestures);
+    EXPECT_EQ (noteOffsSeen, numGestures);
+    EXPECT_EQ (keyboardNoteOnsSeen, numGestures);
 }
