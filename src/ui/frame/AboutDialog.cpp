@@ -1,0 +1,116 @@
+#include "ui/frame/AboutDialog.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#ifndef KELVARA_VERSION_STRING
+ #error "The build defines KELVARA_VERSION_STRING, the version the application reports"
+#endif
+
+namespace
+{
+    struct CreditGroup
+    {
+        const char* heading;
+        std::initializer_list<const char*> names;
+    };
+
+    const CreditGroup credits[] = {
+        { "Concept:", { "Tessary Audio" } },
+        { "Code:", { "The Kelvara Studio developers" } },
+        { "GUI Design:", { "Tessary Audio" } },
+        { "Synth DSP:", { "The Kelvara Studio developers" } },
+        { "Special thanks to:", { "Everyone who tried the early versions" } },
+    };
+}
+
+AboutDialog::AboutDialog()
+    : Dialog ("About", "OK", "")
+{
+    makeReadOnlyDisplay (titleEditor);
+    makeReadOnlyDisplay (textEditor);
+    textEditor.setMultiLine (true, true);
+
+    titleEditor.setText (createTitleLine(), false);
+
+    const auto lines = createTextLines();
+    textEditor.setText (lines.joinIntoString ("\n"), false);
+
+    setSize (width, heightPerLine * lines.size());
+}
+
+void AboutDialog::makeReadOnlyDisplay (juce::TextEditor& editor)
+{
+    addAndMakeVisible (editor);
+
+    // Disabled, so the text can be neither edited nor selected.
+    editor.setEnabled (false);
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+}
+
+void AboutDialog::resized()
+{
+    Dialog::resized();
+
+    const int contentWidth = juce::jmax (0, getWidth() - 30);
+    const int contentHeight = juce::jmax (0, getHeight() - 90);
+    const int titleHeight = juce::jmin (contentHeight, 30);
+
+    titleEditor.setBounds (15, 45, contentWidth, titleHeight);
+    textEditor.setBounds (15, 45 + titleHeight, contentWidth, contentHeight - titleHeight);
+}
+
+juce::String AboutDialog::createTitleLine()
+{
+    const auto wrapperType = juce::PluginHostType::getPluginLoadedAs();
+    return juce::String ("Kelvara Studio (") + juce::AudioProcessor::getWrapperTypeDescription (wrapperType) + ")";
+}
+
+juce::StringArray AboutDialog::createTextLines()
+{
+    juce::StringArray lines;
+    lines.add ("Version " + getVersionText());
+    lines.add ({});
+    lines.add ("Build " + getBuildNumber() + ", " + getBuildDate() + " ");
+    lines.add ({});
+
+    for (size_t i = 0; i < std::size (credits); ++i)
+    {
+        lines.add (credits[i].heading);
+
+        for (auto* name : credits[i].names)
+            lines.add (name);
+
+        if (i + 1 < std::size (credits))
+            lines.add ({});
+    }
+
+    return lines;
+}
+
+juce::String AboutDialog::getVersionText()
+{
+    return KELVARA_VERSION_STRING;
+}
+
+juce::String AboutDialog::getBuildNumber()
+{
+   #ifdef KELVARA_BUILD_NUMBER
+    return juce::String (KELVARA_BUILD_NUMBER);
+   #else
+    return "0";
+   #endif
+}
+
+juce::String AboutDialog::getBuildDate()
+{
+    return formatCompilerDate (__DATE__);
+}
+
+juce::String AboutDialog::formatCompilerDate (const juce::String& compilerDate)
+{
+    // The compiler pads a one-digit day with a second blank ("Feb  2 2026").
+    juce::StringArray parts;
+    parts.addTokens (compilerDate, " ", "");
+    parts.removeEmptyStrings();
+    return parts.joinIntoString (" ");
+}

@@ -1,0 +1,364 @@
+#include "ui/frame/FileActions.h"
+
+#include "database/Database.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/IDs.h"
+#include "model/RootData.h"
+#include "model/ScalaFile.h"
+#include "model/ScaleData.h"
+#include "model/TuningData.h"
+
+namespace
+{
+    /** Files are replaced with Windows line ends on every system, so that a file reads
+        the same wherever it was written. */
+    constexpr const char* fileLineEnd = "\r\n";
+
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + text + "\"";
+    }
+}
+
+FileActions::FileActions (KelvaraStudioAudioProcessor& processor)
+    : FileActions (processor, processor.rootData, processor.undoManager, processor.userDatabase)
+{
+}
+
+FileActions::FileActions (juce::AudioProcessor& stateOwnerToUse, RootData& rootDataToUse,
+                          juce::UndoManager& undoManagerToUse, Database& userDatabaseToUse)
+    : stateOwner (stateOwnerToUse),
+      rootData (rootDataToUse),
+      undoManager (undoManagerToUse),
+      userDatabase (userDatabaseToUse)
+{
+}
+
+//==============================================================================
+FileActionResult FileActions::savePreset (const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    stateOwner.getStateInformation (blob);
+
+    if (! file.replaceWithData (blob.getData(), blob.getSize()))
+        return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
+
+    setPresetName (file);
+    rememberFolder (ApplicationSettings::mostRecentSaveDirectoryKey, file);
+    undoManager.clearUndoHistory();
+    return FileActionResult::done();
+}
+
+FileActionResult FileActions::loadPreset (const juce::File& file)
+{
+    rememberFolder (ApplicationSettings::mostRecentLoadDirectoryKey, file);
+
+    juce::MemoryBlock blob;
+
+    switch (readWhole (file, limits.maxPresetBytes, blob))
+    {
+        case ReadProblem::unreadable: return FileActionResult::failed (loadingErrorTitle, loadingErrorMessage);
+        case ReadProblem::tooLarge:   return FileActionResult::failed (loadingErrorTitle, tooLargeMessage (file));
+        case ReadProblem::none:       break;
+    }
+
+    // The processor ignores what it cannot parse but takes any element it can: a foreign
+    // blob would reset the whole state to defaults. Only a state of this program is handed on.
+    if (! isPresetData (blob))
+        return FileActionResult::failed (loadingErrorTitle, notAPresetMessage);
+
+    stateOwner.setStateInformation (blob.getData(), (int) blob.getSize());
+    setPresetName (file);
+    undoManager.clearUndoHistory();
+    return FileActionResult::done();
+}
+
+FileActionResult FileActions::saveTuningFile (const juce::File& file)
+{
+    if (rootData.currentTuning == nullptr || ! writeText (file, createTuningFileText (*rootData.currentTuning)))
+        return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
+
+    rememberFolder (ApplicationSettings::mostRecentSaveDirectoryKey, file);
+    setPresetName (file);
+    undoManager.clearUndoHistory();
+    return FileActionResult::done();
+}
+
+FileActionResult FileActions::loadTuningFile (const juce::File& file)
+{
+    rememberFolder (ApplicationSettings::mostRecentLoadDirectoryKey, file);
+
+    auto problem = ReadProblem::none;
+    auto xml = readXml (file, limits.maxTuningFileBytes, problem);
+
+    if (problem == ReadProblem::unreadable)
+        return FileActionResult::failed (loadingErrorTitle, loadingErrorMessage);
+
+    if (problem == ReadProblem::tooLarge)
+        return FileActionResult::failed (loadingErrorTitle, tooLargeMessage (file));
+
+    // Copying a tuning made from anything else would replace the current one with defaults.
+    if (xml == nullptr || ! isTuningElement (*xml) || rootData.currentTuning == nullptr)
+        return FileActionResult::failed (loadingErrorTitle, notATuningFileMessage);
+
+    const TuningData loaded (juce::ValueTree::fromXml (*xml), nullptr);
+    rootData.currentTuning->setState (loaded);
+    undoManager.clearUndoHistory();
+    return FileActionResult::done();
+}
+
+FileActionResult FileActions::exportUserTunings (const juce::File& file)
+{
+    juce::ValueTree userTunings (IDs::UserTunings);
+    juce::StringArray skipped;
+
+    for (const auto& entry : userDatabase.getScales ({}))
+    {
+        const auto id = juce::String::fromUTF8 (entry.id.c_str());
+
+        if (auto tuning = userDatabase.loadScale (id))
+            userTunings.appendChild (tuning->state, nullptr);
+        else
+            skipped.add ("Couldn't load " + quoted (juce::String::fromUTF8 (entry.title.c_str()))
+                         + " (id " + id + "); it was left out.");
+    }
+
+    const auto xml = userTunings.createXml();
+
+    if (xml == nullptr || ! writeText (file, toXmlFileText (*xml)))
+        return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
+
+    rememberFolder (ApplicationSettings::mostRecentSaveDirectoryKey, file);
+
+    if (! skipped.isEmpty())
+        return FileActionResult::doneWithReport (exportErrorsTitle, skipped.joinIntoString ("\n"));
+
+    return FileActionResult::done();
+}
+
+FileActionResult FileActions::importUserTunings (const juce::File& file)
+{
+    rememberFolder (ApplicationSettings::mostRecentLoadDirectoryKey, file);
+
+    auto problem = ReadProblem::none;
+    auto xml = readXml (file, limits.maxUserTuningsBytes, problem);
+
+    if (problem == ReadProblem::unreadable)
+        return FileActionResult::failed (userTuningsErrorTitle, loadingErrorMessage);
+
+    if (problem == ReadProblem::tooLarge)
+        return FileActionResult::failed (userTuningsErrorTitle, tooLargeMessage (file));
+
+    if (xml == nullptr || ! xml->hasTagName (IDs::UserTunings.toString()))
+        return FileActionResult::failed (userTuningsErrorTitle, invalidUserTuningsMessage);
+
+    juce::StringArray errors;
+    int entryNumber = 0;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        // Text between the elements is no entry of the list.
+        if (child->isTextElement())
+            continue;
+
+        ++entryNumber;
+
+        if (! isTuningElement (*child))
+        {
+            errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (child->getTagName())
+                        + ") is not a tuning; it was skipped.");
+            continue;
+        }
+
+        const TuningData tuning (juce::ValueTree::fromXml (*child), nullptr);
+
+        if (! userDatabase.addScale (tuning).has_value())
+            errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (tuning.scale.title.get())
+                        + ") couldn't be added to the user database.");
+    }
+
+    if (! errors.isEmpty())
+        return FileActionResult::doneWithReport (importErrorsTitle, errors.joinIntoString ("\n"));
+
+    return FileActionResult::done();
+}
+
+FileActionResult FileActions::importScala (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return FileActionResult::failed (noFilesTitle, noFilesMessage);
+
+    rememberFolder (ApplicationSettings::mostRecentImportDirectoryKey, files.getLast());
+
+    juce::StringArray errors;
+    const auto lastPath = files.getLast().getFullPathName();
+
+    for (const auto& file : files)
+    {
+        if (file.getFullPathName().isEmpty())
+            continue;
+
+        auto scale = importScalaFile (file, errors);
+
+        // The last chosen file becomes the current scale; its root and mapping stay.
+        if (scale != nullptr && file.getFullPathName().equalsIgnoreCase (lastPath) && rootData.currentTuning != nullptr)
+            rootData.currentTuning->scale.setState (*scale);
+    }
+
+    if (! errors.isEmpty())
+        return FileActionResult::doneWithReport (importErrorsTitle, errors.joinIntoString ("\n"));
+
+    return FileActionResult::done();
+}
+
+std::unique_ptr<ScaleData> FileActions::importScalaFile (const juce::File& file, juce::StringArray& errors)
+{
+    if (! file.existsAsFile())
+    {
+        errors.add ("File not found: " + file.getFullPathName());
+        return nullptr;
+    }
+
+    juce::MemoryBlock bytes;
+
+    switch (readWhole (file, limits.maxScalaBytes, bytes))
+    {
+        case ReadProblem::unreadable: errors.add ("File not readable: " + file.getFileName()); return nullptr;
+        case ReadProblem::tooLarge:   errors.add ("File too large: " + file.getFileName()); return nullptr;
+        case ReadProblem::none:       break;
+    }
+
+    const auto text = ScalaFile::decodeText (bytes.getData(), bytes.getSize());
+
+    if (text.isEmpty())
+    {
+        errors.add ("File empty: " + file.getFileName());
+        return nullptr;
+    }
+
+    // A broken file is named with the reason, so the user can mend it.
+    if (const auto parsed = ScalaFile::tryParse (text); ! parsed)
+    {
+        errors.add (file.getFileName() + ": " + parsed.error);
+        return nullptr;
+    }
+
+    auto scale = ScaleData::fromScalaSCLFile (text, file.getFileName().upToLastOccurrenceOf (".", false, false));
+
+    if (scale == nullptr)
+        return nullptr;
+
+    TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+    tuning.scale.setState (*scale);
+
+    if (! userDatabase.addScale (tuning).has_value())
+        errors.add ("Couldn't add " + file.getFileName() + " to the user database.");
+
+    return scale;
+}
+
+FileActionResult FileActions::exportScala (const juce::File& file)
+{
+    if (rootData.currentTuning == nullptr)
+        return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
+
+    const auto text = rootData.currentTuning->scale.toScalaSCLFile (file.getFileName());
+
+    if (! writeText (file, text))
+        return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
+
+    rememberFolder (ApplicationSettings::mostRecentExportDirectoryKey, file);
+    return FileActionResult::done();
+}
+
+//==============================================================================
+juce::String FileActions::createTuningFileText (const TuningData& tuning)
+{
+    if (const auto xml = tuning.state.createXml())
+        return toXmlFileText (*xml);
+
+    return {};
+}
+
+bool FileActions::isTuningElement (const juce::XmlElement& element)
+{
+    return element.hasTagName (IDs::Tuning.toString()) && element.getChildByName (IDs::Scale) != nullptr;
+}
+
+bool FileActions::isPresetData (const juce::MemoryBlock& data)
+{
+    if (data.getSize() > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    return xml != nullptr && xml->hasTagName (IDs::Data.toString());
+}
+
+//==============================================================================
+FileActions::ReadProblem FileActions::readWhole (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    if (! file.existsAsFile())
+        return ReadProblem::unreadable;
+
+    if (file.getSize() > maxBytes)
+        return ReadProblem::tooLarge;
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return ReadProblem::unreadable;
+
+    // The size is checked again while reading: the file may grow after the check.
+    data.reset();
+    stream.readIntoMemoryBlock (data, maxBytes + 1);
+
+    if ((juce::int64) data.getSize() > maxBytes)
+    {
+        data.reset();
+        return ReadProblem::tooLarge;
+    }
+
+    return ReadProblem::none;
+}
+
+juce::String FileActions::tooLargeMessage (const juce::File& file)
+{
+    return "The file " + quoted (file.getFileName()) + " is too large ("
+           + juce::File::descriptionOfSizeInBytes (file.getSize()) + ").";
+}
+
+std::unique_ptr<juce::XmlElement> FileActions::readXml (const juce::File& file, juce::int64 maxBytes, ReadProblem& problem)
+{
+    juce::MemoryBlock bytes;
+    problem = readWhole (file, maxBytes, bytes);
+
+    if (problem != ReadProblem::none)
+        return nullptr;
+
+    // As juce::File::loadFileAsString reads it: a byte-order mark picks UTF-16, else UTF-8.
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (true);
+    return document.getDocumentElement();
+}
+
+juce::String FileActions::toXmlFileText (const juce::XmlElement& element)
+{
+    return element.toString();
+}
+
+bool FileActions::writeText (const juce::File& file, const juce::String& text)
+{
+    return file.replaceWithText (text, false, false, fileLineEnd);
+}
+
+void FileActions::setPresetName (const juce::File& file)
+{
+    rootData.presetName = file.getFileNameWithoutExtension();
+}
+
+void FileActions::rememberFolder (const char* key, const juce::File& file)
+{
+    if (auto* userSettings = settings->userSettings)
+        userSettings->setValue (key, file.getParentDirectory().getFullPathName());
+}
