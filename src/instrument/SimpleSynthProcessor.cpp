@@ -71,6 +71,7 @@ void SimpleSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     const juce::ScopedNoDenormals noDenormals;
+    silencedWhileBypassed = false;
 
     passParametersToVoices();
     synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
@@ -152,4 +153,22 @@ void SimpleSynthProcessor::applyGain (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto level = juce::jmax (0.0f, volume.load());
     buffer.applyGain (level * level * level * 0.5f);
+}
+
+void SimpleSynthProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! silencedWhileBypassed)
+    {
+        silenceEverything();
+        silencedWhileBypassed = true;
+    }
+
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+void SimpleSynthProcessor::silenceEverything() noexcept
+{
+    synth.turnOffAllVoices (false);
+    delayLine.clear();
+    std::fill (feedbackStates.begin(), feedbackStates.end(), 0.0f);
 }

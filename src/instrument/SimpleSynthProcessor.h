@@ -42,6 +42,13 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** Audio thread, while the graph bypasses this branch: the audio and MIDI pass untouched,
+        as for any bypassed processor. The first bypassed block also silences the voices and
+        the delay line: while bypassed the synthesizer hears no note-offs, so notes held at the
+        switch would otherwise sound on, unstoppable, when the branch comes back. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -103,11 +110,13 @@ private:
     float readPosition = 0.0f;
 
     double sampleRate = 0.0;
+    bool silencedWhileBypassed = false;
 
     void readAllParameters();
     void passParametersToVoices() noexcept;
     void runDelay (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGain (juce::AudioBuffer<float>& buffer) noexcept;
+    void silenceEverything() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSynthProcessor)
 };

@@ -1,0 +1,151 @@
+#include "instrument/SynthTestRig.h"
+
+#include "engine/PitchBendRetuner.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
+
+using namespace synthtest;
+
+namespace
+{
+    /** The branches only keep the main processor's reference for later use (plug-in
+        hosting); these tests never build a whole main processor, so they hand over the
+        address of a stand-in that is never accessed. */
+    KelvaraStudioAudioProcessor& unusedMainProcessor()
+    {
+        static char standIn[64] {};
+        return *reinterpret_cast<KelvaraStudioAudioProcessor*> (standIn);
+    }
+
+    class SynthProcessorTest : public SynthTest
+    {
+    protected:
+        void SetUp() override
+        {
+            SynthTest::SetUp();
+            graph = std::make_unique<SynthProcessor> (root(), lockedTuner, unusedMainProcessor());
+            graph->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            graph->prepareToPlay (sampleRate, blockSize);
+        }
+
+        void TearDown() override
+        {
+            graph = nullptr;
+            SynthTest::TearDown();
+        }
+
+        /** Peak of the graph's output over a few blocks, a note held from the first. */
+        float peakOfGraphWithANote()
+        {
+            float peak = 0.0f;
+
+            for (int block = 0; block < 8; ++block)
+            {
+                juce::AudioBuffer<float> audio (2, blockSize);
+                audio.clear();
+                juce::MidiBuffer midi;
+                if (block == 0)
+                    midi.addEvent (on (1, 69), 0);
+
+                graph->processBlock (audio, midi);
+                peak = juce::jmax (peak, audio.getMagnitude (0, blockSize));
+            }
+
+            return peak;
+        }
+
+        std::unique_ptr<SynthProcessor> graph;
+    };
+}
+
+TEST_F (SynthProcessorTest, HoldsBothBranchesWithTheirSlots)
+{
+    ASSERT_NE (graph->simpleSynthProcessor, nullptr);
+    ASSERT_NE (graph->midiEffectPluginHost, nullptr);
+    EXPECT_EQ (graph->getProcessor (0), graph->simpleSynthProcessor);
+    EXPECT_EQ (graph->getProcessor (1), graph->midiEffectPluginHost);
+
+    auto& host = *graph->midiEffectPluginHost;
+    EXPECT_NE (dynamic_cast<PitchBendRetuner*> (host.getProcessor (0)), nullptr);
+    EXPECT_EQ (host.getProcessor (0), host.pitchBendRetuner);
+    EXPECT_EQ (host.getProcessor (1), host.pluginHostProcessor);
+    ASSERT_NE (host.pluginHostProcessor, nullptr);
+    EXPECT_EQ (host.pluginHostProcessor->getProcessor (0), nullptr);
+
+    EXPECT_FALSE (graph->getNode (0)->isBypassed());
+    EXPECT_FALSE (graph->getNode (1)->isBypassed());
+    EXPECT_EQ (graph->simpleSynthProcessor->getBypassParameter(), nullptr);
+    EXPECT_EQ (graph->midiEffectPluginHost->getBypassParameter(), nullptr);
+    EXPECT_FALSE (host.hasEditor());
+    EXPECT_FALSE (host.pluginHostProcessor->hasEditor());
+}
+
+TEST_F (SynthProcessorTest, SynthModeBypassesExactlyOneBranch)
+{
+    struct Case
+    {
+        int synthMode;
+        bool builtInBypassed;
+        bool pluginBranchBypassed;
+        bool sounds; // with no plug-in loaded only the built-in synthesizer makes sound
+    };
+
+    const Case cases[] = {
+        { 0, false, true, true },
+        { 1, true, false, false },
+        { 2, true, false, false },
+        { 7, true, false, false },
+        { 0, false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("synthMode " + std::to_string (c.synthMode));
+        graph->selectBranch ((SynthMode) c.synthMode);
+
+        EXPECT_EQ (graph->getNode (SynthProcessor::simpleSynthSlot)->isBypassed(), c.builtInBypassed);
+        EXPECT_EQ (graph->getNode (SynthProcessor::pluginHostSlot)->isBypassed(), c.pluginBranchBypassed);
+
+        const auto peak = peakOfGraphWithANote();
+        if (c.sounds)
+            EXPECT_NEAR (peak, 0.2109f, 0.003f);
+        else
+            EXPECT_EQ (peak, 0.0f);
+
+        // Let the note go so the next case starts from silence.
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (off (1, 69), 0);
+        graph->processBlock (audio, midi);
+        for (int block = 0; block < 20; ++block)
+        {
+            juce::MidiBuffer none;
+            graph->processBlock (audio, none);
+        }
+    }
+}
+
+TEST_F (SynthProcessorTest, ANoteReleasedWhileTheSynthesizerIsBypassedDoesNotComeBack)
+{
+    graph->selectBranch (SynthMode::None);
+    ASSERT_GT (peakOfGraphWithANote(), 0.1f);
+
+    // The note-off arrives while the built-in synthesizer is bypassed and never reaches it.
+    graph->selectBranch (SynthMode::RetunedMidi);
+    juce::AudioBuffer<float> audio (2, blockSize);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (off (1, 69), 0);
+    graph->processBlock (audio, midi);
+    EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
+
+    graph->selectBranch (SynthMode::None);
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer none;
+        audio.clear();
+        graph->processBlock (audio, none);
+        EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
+    }
+}
