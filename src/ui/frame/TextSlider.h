@@ -43,11 +43,6 @@ public:
     /** Whether typed text can stand for a number at all: it holds a decimal digit. */
     static bool textCanHoldAValue (const juce::String& text);
 
-    CustomSlider slider;
-    std::unique_ptr<juce::Component> popup;
-    double dragStartValue = 0.0;
-
-protected:
     void resized() override;
     void moved() override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -55,6 +50,10 @@ protected:
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
     void editorShown (juce::TextEditor*) override;
     void editorAboutToBeHidden (juce::TextEditor*) override;
+
+    CustomSlider slider;
+    std::unique_ptr<juce::Component> popup;
+    double dragStartValue = 0.0;
 
 private:
     void sliderValueChanged (juce::Slider*) override;

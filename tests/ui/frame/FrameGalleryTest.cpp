@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "BinaryData.h"
+#include "FrameTestHelpers.h"
+#include "ui/frame/CustomLookAndFeel.h"
+#include "ui/frame/DeleteButton.h"
+#include "ui/frame/Dialog.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/MinimisedPanel.h"
+#include "ui/frame/PopupButton.h"
+#include "ui/frame/RoundedToggle.h"
+#include "ui/frame/SettingsMenuLookAndFeel.h"
+#include "ui/frame/TabButtonGroup.h"
+#include "ui/frame/TextSlider.h"
+#include "ui/frame/UIColours.h"
+
+/*
+    Renders the frame's widgets and icons into one picture. Set the environment
+    variable KELVARA_SNAPSHOT_DIR to a folder to get the picture as
+    "frame-gallery.png" there and look at it; without it the test only checks
+    that everything draws.
+*/
+
+namespace
+{
+    std::vector<std::pair<juce::String, std::unique_ptr<juce::Drawable>>> embeddedIcons()
+    {
+        std::vector<std::pair<juce::String, std::unique_ptr<juce::Drawable>>> icons;
+
+        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        {
+            const juce::String name (BinaryData::namedResourceList[i]);
+
+            if (! name.endsWith ("_svg"))
+                continue;
+
+            int size = 0;
+            const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+            icons.emplace_back (name, Icons::fromSVG (data, size));
+        }
+
+        return icons;
+    }
+
+    class Gallery : public juce::Component
+    {
+    public:
+        Gallery()
+            : leftPanel ("Browser", false, expanded, UIColours::toolPanelBackground),
+              rightPanel ("Scale", true, expanded, UIColours::toolPanelBackground),
+              tabs ({ "Public", "User" }, { juce::String::fromUTF8 (BinaryData::group_svg, BinaryData::group_svgSize),
+                                             juce::String::fromUTF8 (BinaryData::user_svg, BinaryData::user_svgSize) }),
+              modeToggle ("Auto", "Custom"),
+              inputButton ("MIDI"), retunerButton ("MPE"),
+              relative ("Relative intervals"), harmonics ("Harmonics"),
+              textButton ("Force Snap"), lightButton ("Learn")
+        {
+            expandedTree.setProperty ("expanded", false, nullptr);
+
+            for (auto* c : std::initializer_list<juce::Component*> { &leftPanel, &rightPanel, &deleteButton, &tabs,
+                                                                     &modeToggle, &inputButton, &retunerButton, &relative,
+                                                                     &harmonics, &textButton, &lightButton, &textSlider })
+                addAndMakeVisible (c);
+
+            retunerButton.setToggleState (true, juce::dontSendNotification);
+            retunerButton.clicked();
+            relative.setToggleState (true, juce::dontSendNotification);
+            lightButton.getProperties().set ("Font", "light");
+            textSlider.slider.setRange (20.0, 20000.0, 0.0);
+            textSlider.slider.setNumDecimalPlacesToDisplay (2);
+            textSlider.slider.setValue (440.0, juce::dontSendNotification);
+            textSlider.updateText();
+            textSlider.setColour (juce::Label::backgroundColourId, UIColours::popupBackground);
+            textSlider.setJustificationType (juce::Justification::centred);
+
+            auto dialog = std::make_unique<Dialog> ("Save Tuning As", "Save", "Cancel");
+            dialog->setSize (300, 150);
+            overlay = std::make_unique<Dialog::Overlay> (std::move (dialog));
+            addAndMakeVisible (*overlay);
+
+            setSize (900, 620);
+        }
+
+        void resized() override
+        {
+            leftPanel.setBounds (10, 10, 30, 300);
+            rightPanel.setBounds (50, 10, 30, 300);
+            deleteButton.setBounds (100, 10, 20, 20);
+            tabs.setBounds (100, 40, 200, 28);
+            modeToggle.setBounds (100, 80, 120, 24);
+            inputButton.setBounds (100, 115, 60, 22);
+            retunerButton.setBounds (170, 115, 102, 22);
+            relative.setBounds (100, 150, 160, 20);
+            harmonics.setBounds (100, 175, 160, 20);
+            textButton.setBounds (100, 205, 90, 28);
+            lightButton.setBounds (200, 205, 90, 28);
+            textSlider.setBounds (100, 245, 80, 22);
+            overlay->setBounds (320, 10, 560, 300);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (UIColours::mainBackground);
+
+            // Menus: a plain popup menu and the settings menu.
+            paintMenu (g, plainLook, { 10, 330, 180, 130 });
+            paintMenu (g, settingsLook, { 200, 330, 180, 130 });
+
+            // A hosted editor's frame, as the detached window draws it.
+            CustomLookAndFeel::EditorWrapperPaintContext context;
+            context.titleText = "Instrument";
+            context.frameBounds = { 400, 330, 220, 130 };
+            context.titleBarBounds = { 400, 330, 220, 26 };
+            context.drawLogo = true;
+            CustomLookAndFeel::paintEditorWrapper (g, context);
+
+            // Every embedded icon, at twice its size on the right and at its own size below.
+            int x = 10;
+            for (auto& [name, icon] : icons)
+            {
+                if (icon == nullptr)
+                    continue;
+
+                icon->drawWithin (g, { (float) x, 480.0f, 40.0f, 40.0f }, juce::RectanglePlacement::centred, 1.0f);
+                icon->drawAt (g, (float) x, 540.0f, 1.0f);
+                x += 48;
+            }
+        }
+
+        void paintMenu (juce::Graphics& g, CustomLookAndFeel& look, juce::Rectangle<int> area)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (area.getPosition());
+            look.drawPopupMenuBackgroundWithOptions (g, area.getWidth(), area.getHeight(), juce::PopupMenu::Options());
+
+            const char* items[] = { "Save Preset", "Load Preset", "", "Keyboard Size", "Interface Scaling" };
+            int y = 5;
+            for (int i = 0; i < 5; ++i)
+            {
+                const bool separator = juce::String (items[i]).isEmpty();
+                const int h = separator ? 10 : 24;
+                look.drawPopupMenuItem (g, { 0, y, area.getWidth(), h }, separator, i != 1, i == 0, i == 4, i == 3,
+                                        items[i], i == 0 ? "Ctrl+S" : "", nullptr, nullptr);
+                y += h;
+            }
+        }
+
+        juce::ValueTree expandedTree { "Data" };
+        TypedValue<bool> expanded { expandedTree, "expanded", nullptr, false };
+        CustomLookAndFeel plainLook;
+        SettingsMenuLookAndFeel settingsLook;
+        MinimisedPanel leftPanel, rightPanel;
+        DeleteButton deleteButton;
+        TabButtonGroup tabs;
+        RoundedToggle modeToggle;
+        PopupButton inputButton, retunerButton;
+        juce::ToggleButton relative, harmonics;
+        juce::TextButton textButton, lightButton;
+        TextSlider textSlider;
+        std::unique_ptr<Dialog::Overlay> overlay;
+        std::vector<std::pair<juce::String, std::unique_ptr<juce::Drawable>>> icons = embeddedIcons();
+    };
+}
+
+TEST (FrameIcons, EveryEmbeddedIconParsesIntoADrawable)
+{
+    const auto icons = embeddedIcons();
+    ASSERT_GE (icons.size(), 17u);
+
+    for (const auto& [name, icon] : icons)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_NE (icon, nullptr);
+        EXPECT_FALSE (icon->getDrawableBounds().isEmpty());
+    }
+}
+
+TEST (FrameGallery, EverythingDrawsInTheProgramsLook)
+{
+    CustomLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    {
+        Gallery gallery;
+        const auto image = frametest::snapshot (gallery);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_TRUE (frametest::near (image.getPixelAt (895, 615), UIColours::mainBackground));
+
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("KELVARA_SNAPSHOT_DIR", {});
+
+        if (folder.isNotEmpty())
+        {
+            juce::File file (juce::File (folder).getChildFile ("frame-gallery.png"));
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
