@@ -274,6 +274,16 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     const auto sentNote = mtsEspMode.load() ? note : outputNote;
     const auto outputChannel = assignOutputChannel (channel, sentNote);
 
+    // Kept note numbers (MTS-ESP) can meet a held note of another input channel
+    // on the same output channel and note, for instance after a change of the
+    // output mode. The receiver cannot tell the two apart, so the new note takes
+    // the place over and the older one is released with it: otherwise the first
+    // release would clear the place and the second would find nothing to stop.
+    const auto takesOverHeldNote = outputNotes.isNoteActive (outputChannel, sentNote);
+
+    if (takesOverHeldNote)
+        detachRoutingOf (outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote], { sentNote, outputChannel });
+
     inputToOutput[c][(size_t) note] = { sentNote, outputChannel };
     outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote] = { note, channel };
 
@@ -281,6 +291,9 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     // when this one is released.
     if (outputNotes.hasNotes (outputChannel))
         emit (juce::MidiMessage::noteOff (outputChannel, outputNotes.getTopMessage (outputChannel).getNoteNumber(), (juce::uint8) 0), time);
+
+    if (takesOverHeldNote)
+        outputNotes.noteOff (juce::MidiMessage::noteOff (outputChannel, sentNote));
 
     const auto noteOn = juce::MidiMessage::noteOn (outputChannel, sentNote, (juce::uint8) juce::jmin (velocity, 127));
     const auto pitchWheel = juce::MidiMessage::pitchWheel (outputChannel, bend);
@@ -293,6 +306,15 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
 
     outputNotes.noteOn (noteOn);
     isRouted[c][(size_t) note] = true;
+}
+
+void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept
+{
+    auto& routed = isRouted[(size_t) (input.channel - 1)][(size_t) input.note];
+    const auto& location = inputToOutput[(size_t) (input.channel - 1)][(size_t) input.note];
+
+    if (routed && location.note == sent.note && location.channel == sent.channel)
+        routed = false;
 }
 
 int PitchBendRetuner::findFreeOutputNote (double exactNote, int nearestNote) const noexcept

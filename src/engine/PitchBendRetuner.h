@@ -92,6 +92,7 @@ private:
     void handleNoteOff (int channel, int note, int velocity, int time) noexcept;
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
     void handleChannelMessage (const juce::uint8* data, int time) noexcept;
+    void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void emit (const juce::MidiMessage& message, int time) noexcept;

@@ -139,3 +139,108 @@ TEST_F (RetunerStuckNoteTest, TheReleaseOfADroppedNoteSendsNothing)
         EXPECT_TRUE (receiver.isSounding (1, c.victimNote));
     }
 }
+
+// With MTS-ESP the note numbers are kept, so after a change of the output
+// mode a new note can land on the output channel and note of a held note of
+// another input channel. Both used to share the place: the first release
+// cleared it and the second found nothing to stop.
+TEST_F (RetunerStuckNoteTest, AKeptNoteNumberTakesOverAHeldNoteOfTheSameChannelAndNote)
+{
+    setOutputMode (MidiMode::MIDI);
+    root().synthMode = SynthMode::MtsEspMaster;
+    Receiver receiver (2);
+    receivers = { &receiver };
+
+    play ({ on (2, 50), on (2, 55) }); // channel 2 holds 50 (silenced) below 55
+    setOutputMode (MidiMode::MPE);       // the zone's first member channel is 2
+
+    EXPECT_EQ (play (on (1, 50)), (Lines { "off 2 55 0", "pb 2 8192", "on 2 50 100", "pb 2 8192" }));
+    EXPECT_EQ (play (off (2, 50)), Lines {}); // its place was taken over
+    EXPECT_EQ (play (off (1, 50)), (Lines { "off 2 50 0", "pb 2 8192", "on 2 55 100" }));
+    EXPECT_EQ (play (off (2, 55)), (Lines { "off 2 55 0" }));
+    EXPECT_EQ (receiver.countSounding(), 0);
+}
+
+// Random playing, with the routing, the bend range, the synth mode and the
+// tuning changing under held notes: each output channel sounds at most one
+// note at a time, and once every key is released nothing sounds.
+TEST_F (RetunerStuckNoteTest, RandomPlayingNeverLeavesANoteSounding)
+{
+    for (int seed = 1; seed <= 40; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random random (seed);
+        setOutputMode (MidiMode::MPE);
+        root().synthMode = SynthMode::RetunedMidi;
+        setShiftedTwelveTone (0.0);
+        makeRetuner();
+
+        Receiver receiver (2);
+        receivers = { &receiver };
+        std::vector<std::pair<int, int>> held; // input (channel, note)
+
+        const auto expectOneNotePerChannel = [&receiver] (int step)
+        {
+            for (int channel = 1; channel <= 16; ++channel)
+            {
+                int sounding = 0;
+                for (int note = 0; note < 128; ++note)
+                    sounding += receiver.isSounding (channel, note) ? 1 : 0;
+
+                ASSERT_LE (sounding, 1) << "channel " << channel << " at step " << step;
+            }
+        };
+
+        for (int step = 0; step < 1500; ++step)
+        {
+            const auto action = random.nextInt (100);
+            const auto channel = 1 + random.nextInt (3);
+
+            if (action < 45)
+            {
+                const auto note = 50 + random.nextInt (16);
+                play (on (channel, note, 1 + random.nextInt (127)));
+
+                if (std::find (held.begin(), held.end(), std::make_pair (channel, note)) == held.end())
+                    held.emplace_back (channel, note);
+            }
+            else if (action < 85 && ! held.empty())
+            {
+                const auto index = (size_t) random.nextInt ((int) held.size());
+                const auto [c, n] = held[index];
+                play (random.nextBool() ? off (c, n) : on (c, n, 0));
+                held.erase (held.begin() + (long) index);
+            }
+            else if (action < 92)
+            {
+                play (wheel (channel, random.nextInt (16384)));
+            }
+            else if (action < 94)
+            {
+                setOutputMode ((MidiMode) random.nextInt (3));
+            }
+            else if (action < 96)
+            {
+                setOutputRange (root().getOutputMidiMode(), 1 + random.nextInt (4));
+            }
+            else if (action < 98)
+            {
+                root().synthMode = random.nextBool() ? SynthMode::MtsEspMaster : SynthMode::RetunedMidi;
+            }
+            else
+            {
+                setShiftedTwelveTone (random.nextInt (101) - 50);
+            }
+
+            expectOneNotePerChannel (step);
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+
+        for (const auto& [c, n] : held)
+            play (off (c, n));
+
+        EXPECT_EQ (receiver.countSounding(), 0);
+    }
+}
