@@ -166,12 +166,16 @@ TEST_F (RetunerStuckNoteTest, AKeptNoteNumberTakesOverAHeldNoteOfTheSameChannelA
 // note at a time, and once every key is released nothing sounds.
 TEST_F (RetunerStuckNoteTest, RandomPlayingNeverLeavesANoteSounding)
 {
-    for (int seed = 1; seed <= 40; ++seed)
+    for (int seed = 1; seed <= 24; ++seed)
     {
         SCOPED_TRACE ("seed " + std::to_string (seed));
         juce::Random random (seed);
         setOutputMode (MidiMode::MPE);
         root().synthMode = SynthMode::RetunedMidi;
+        root().inputMidiMode = MidiMode::MIDI;
+        root().mpeZoneIsUpper = false;
+        root().mpeNumMemberChannels = 15;
+        root().multiChannelStartChannel = 1;
         setShiftedTwelveTone (0.0);
         makeRetuner();
 
@@ -194,7 +198,7 @@ TEST_F (RetunerStuckNoteTest, RandomPlayingNeverLeavesANoteSounding)
         for (int step = 0; step < 1500; ++step)
         {
             const auto action = random.nextInt (100);
-            const auto channel = 1 + random.nextInt (3);
+            const auto channel = 1 + random.nextInt (seed % 2 == 0 ? 3 : 16);
 
             if (action < 45)
             {
@@ -223,9 +227,19 @@ TEST_F (RetunerStuckNoteTest, RandomPlayingNeverLeavesANoteSounding)
             {
                 setOutputRange (root().getOutputMidiMode(), 1 + random.nextInt (4));
             }
-            else if (action < 98)
+            else if (action < 97)
             {
                 root().synthMode = random.nextBool() ? SynthMode::MtsEspMaster : SynthMode::RetunedMidi;
+            }
+            else if (action < 98)
+            {
+                switch (random.nextInt (4))
+                {
+                    case 0:  root().mpeZoneIsUpper = random.nextBool(); break;
+                    case 1:  root().mpeNumMemberChannels = 1 + random.nextInt (15); break;
+                    case 2:  root().multiChannelStartChannel = 1 + random.nextInt (16); break;
+                    default: root().inputMidiMode = random.nextInt (8) == 0 ? MidiMode::MPE : MidiMode::MIDI; break;
+                }
             }
             else
             {
