@@ -78,7 +78,7 @@ namespace
             overlay = std::make_unique<Dialog::Overlay> (std::move (dialog));
             addAndMakeVisible (*overlay);
 
-            setSize (900, 620);
+            setSize (900, 640);
         }
 
         void resized() override
@@ -114,16 +114,18 @@ namespace
             context.drawLogo = true;
             CustomLookAndFeel::paintEditorWrapper (g, context);
 
-            // Every embedded icon, at twice its size on the right and at its own size below.
-            int x = 10;
+            // Every embedded icon, enlarged in the upper rows and at its own size below.
+            int index = 0;
             for (auto& [name, icon] : icons)
             {
                 if (icon == nullptr)
                     continue;
 
-                icon->drawWithin (g, { (float) x, 480.0f, 40.0f, 40.0f }, juce::RectanglePlacement::centred, 1.0f);
-                icon->drawAt (g, (float) x, 540.0f, 1.0f);
-                x += 48;
+                const auto x = (float) (10 + (index % 18) * 48);
+                const auto row = (float) (index / 18);
+                icon->drawWithin (g, { x, 475.0f + row * 48.0f, 40.0f, 40.0f }, juce::RectanglePlacement::centred, 1.0f);
+                icon->drawAt (g, x, 580.0f + row * 24.0f, 1.0f);
+                ++index;
             }
         }
 
@@ -184,7 +186,7 @@ TEST (FrameGallery, EverythingDrawsInTheProgramsLook)
         Gallery gallery;
         const auto image = frametest::snapshot (gallery);
         ASSERT_TRUE (image.isValid());
-        EXPECT_TRUE (frametest::near (image.getPixelAt (895, 615), UIColours::mainBackground));
+        EXPECT_TRUE (frametest::near (image.getPixelAt (895, 635), UIColours::mainBackground));
 
         const auto folder = juce::SystemStats::getEnvironmentVariable ("KELVARA_SNAPSHOT_DIR", {});
 
