@@ -40,7 +40,7 @@ FileActionResult FileActions::savePreset (const juce::File& file)
     juce::MemoryBlock blob;
     stateOwner.getStateInformation (blob);
 
-    if (! file.replaceWithData (blob.getData(), blob.getSize()))
+    if (! canBeWritten (file) || ! file.replaceWithData (blob.getData(), blob.getSize()))
         return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
 
     setPresetName (file);
@@ -349,7 +349,13 @@ juce::String FileActions::toXmlFileText (const juce::XmlElement& element)
 
 bool FileActions::writeText (const juce::File& file, const juce::String& text)
 {
-    return file.replaceWithText (text, false, false, fileLineEnd);
+    return canBeWritten (file) && file.replaceWithText (text, false, false, fileLineEnd);
+}
+
+bool FileActions::canBeWritten (const juce::File& file)
+{
+    // JUCE's replace operations would still fail on these, but only after asserting.
+    return file.getFullPathName().isNotEmpty() && ! file.isDirectory() && file.getParentDirectory().isDirectory();
 }
 
 void FileActions::setPresetName (const juce::File& file)

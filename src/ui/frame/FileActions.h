@@ -119,6 +119,7 @@ private:
 
     static juce::String toXmlFileText (const juce::XmlElement& element);
     static bool writeText (const juce::File& file, const juce::String& text);
+    static bool canBeWritten (const juce::File& file);
 
     /** Adds one Scala file to the user database; gives back its scale, or null with an error line. */
     std::unique_ptr<class ScaleData> importScalaFile (const juce::File& file, juce::StringArray& errors);

@@ -1,0 +1,838 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/IDs.h"
+#include "support/TemporaryHome.h"
+#include "ui/frame/FileActions.h"
+
+namespace
+{
+    juce::String xmlOf (const juce::ValueTree& tree)
+    {
+        return tree.createXml()->toString();
+    }
+
+    juce::String textOf (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    /** The XML text inside a state blob (after the magic and the length, before the NUL). */
+    juce::String blobText (const juce::MemoryBlock& blob)
+    {
+        if (blob.getSize() < 9)
+            return {};
+
+        return juce::String::fromUTF8 ((const char*) blob.getData() + 8, (int) blob.getSize() - 9);
+    }
+
+    /** The text with every uuid attribute blanked: the database gives pitches new uuids at each load. */
+    juce::String withoutUuids (const juce::String& text)
+    {
+        juce::String result;
+        auto rest = text;
+
+        for (;;)
+        {
+            const auto start = rest.indexOf ("uuid=\"");
+            const auto unitStart = rest.indexOf ("Uuid=\"");
+            const auto at = start < 0 ? unitStart : (unitStart < 0 ? start : juce::jmin (start, unitStart));
+
+            if (at < 0)
+                return result + rest;
+
+            const auto valueStart = at + 6;
+            const auto valueEnd = rest.indexOfChar (valueStart, '"');
+            result += rest.substring (0, valueStart);
+            rest = rest.substring (valueEnd);
+        }
+    }
+
+    /** Every value of a tuning as its wrappers read it, so that two tunings can be compared
+        whether their properties are stored or taken at their defaults. */
+    juce::String describe (const TuningData& tuning)
+    {
+        juce::StringArray parts;
+        parts.add ("root " + juce::String (tuning.rootNote.get()) + " " + juce::String (tuning.rootFrequency.get())
+                   + " " + juce::String ((int) tuning.ignoreBlackKeys.get()) + " dirty " + juce::String ((int) tuning.dirty.get()));
+
+        const auto& scale = tuning.scale;
+        parts.add ("scale " + juce::String ((int) scale.database.get()) + "|" + scale.id.get() + "|" + scale.title.get()
+                   + "|" + scale.shortTitle.get() + "|" + scale.description.get() + "|" + scale.author.get() + "|"
+                   + scale.period.get());
+
+        for (auto& pitch : scale.getPitches (false))
+            parts.add ("pitch " + pitch->expression.get() + " " + pitch->uuid.get().toString());
+
+        parts.add ("mapping " + juce::String ((int) tuning.mapping.modeEnabled.get()));
+
+        for (const auto& key : tuning.mapping.state)
+            parts.add ("key " + key.getProperty (IDs::pitchUuid).toString());
+        return parts.joinIntoString ("\n");
+    }
+
+    /** Whether every attribute and child of the first element is in the second, with the same
+        text, in the same order. A restored state writes out the defaults of what it read, so
+        the second may hold more. */
+    ::testing::AssertionResult containedIn (const juce::XmlElement& part, const juce::XmlElement& whole)
+    {
+        if (! whole.hasTagName (part.getTagName()))
+            return ::testing::AssertionFailure() << "<" << part.getTagName() << "> is <" << whole.getTagName() << ">";
+
+        for (int i = 0; i < part.getNumAttributes(); ++i)
+        {
+            const auto name = part.getAttributeName (i);
+
+            if (whole.getStringAttribute (name) != part.getAttributeValue (i))
+                return ::testing::AssertionFailure() << part.getTagName() << " " << name << ": \"" << part.getAttributeValue (i)
+                                                     << "\" became \"" << whole.getStringAttribute (name) << "\"";
+        }
+
+        if (part.getNumChildElements() != whole.getNumChildElements())
+            return ::testing::AssertionFailure() << part.getTagName() << " has " << part.getNumChildElements()
+                                                 << " children, not " << whole.getNumChildElements();
+
+        for (int i = 0; i < part.getNumChildElements(); ++i)
+            if (auto result = containedIn (*part.getChildElement (i), *whole.getChildElement (i)); ! result)
+                return result;
+
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<juce::XmlElement> blobXml (const juce::MemoryBlock& blob)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    }
+
+    juce::MemoryBlock asBytes (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    juce::StringArray pitchTexts (const ScaleData& scale)
+    {
+        juce::StringArray texts;
+
+        for (auto& pitch : scale.getPitches (false))
+            texts.add (pitch->expression.get());
+
+        return texts;
+    }
+
+    class FileActionsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (folder.createDirectory());
+
+            // The first state blob copies the live tuning groups into the root; later ones
+            // change nothing, so a snapshot taken now stays comparable.
+            juce::MemoryBlock primer;
+            processor->getStateInformation (primer);
+        }
+
+        juce::File fileNamed (const juce::String& name) const { return folder.getChildFile (name); }
+
+        /** A path that cannot be written: its folder would have to be inside a plain file. */
+        juce::File unwritableFile (const juce::String& name) const
+        {
+            auto blocker = fileNamed ("blocker");
+            blocker.replaceWithText ("x");
+            return blocker.getChildFile (name);
+        }
+
+        juce::File writeFile (const juce::String& name, const juce::MemoryBlock& content) const
+        {
+            auto file = fileNamed (name);
+            file.replaceWithData (content.getData(), content.getSize());   // deletes the file when empty
+            file.create();
+            return file;
+        }
+
+        juce::File writeFile (const juce::String& name, const juce::String& text) const
+        {
+            return writeFile (name, asBytes (text));
+        }
+
+        /** Leaves one undoable step in the history, so tests can see whether it was cleared. */
+        void makeUndoableChange()
+        {
+            processor->undoManager.beginNewTransaction();
+            root.currentTuning->rootFrequency = root.currentTuning->rootFrequency.get() + 1.0;
+            ASSERT_TRUE (processor->undoManager.canUndo());
+        }
+
+        juce::String setting (const char* key) const { return settings->userSettings->getValue (key); }
+
+        std::vector<juce::String> userTitles() const
+        {
+            std::vector<juce::String> titles;
+
+            for (auto& entry : processor->userDatabase.getScales ({}))
+                titles.push_back (juce::String::fromUTF8 (entry.title.c_str()));
+
+            return titles;
+        }
+
+        void addUserTuning (const juce::String& title, const juce::StringArray& pitches)
+        {
+            TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+            tuning.scale.title = title;
+            tuning.scale.shortTitle = title;
+
+            for (auto& text : pitches)
+                tuning.scale.addEmptyPitch()->expression = text;
+
+            ASSERT_TRUE (processor->userDatabase.addScale (tuning).has_value());
+        }
+
+        /** Everything a failed load must leave as it was. */
+        struct Snapshot
+        {
+            juce::String state, presetName;
+            bool canUndo;
+        };
+
+        Snapshot snapshot() const
+        {
+            return { xmlOf (root.state), root.presetName.get(), processor->undoManager.canUndo() };
+        }
+
+        void expectUnchanged (const Snapshot& before) const
+        {
+            EXPECT_EQ (xmlOf (root.state), before.state);
+            EXPECT_EQ (root.presetName.get(), before.presetName);
+            EXPECT_EQ (processor->undoManager.canUndo(), before.canUndo);
+        }
+
+        TemporaryHome home;
+        std::unique_ptr<KelvaraStudioAudioProcessor> processor = std::make_unique<KelvaraStudioAudioProcessor>();
+        RootData& root = processor->rootData;
+        FileActions actions { *processor };
+        juce::SharedResourcePointer<ApplicationSettings> settings;
+        juce::File folder = home.getFolder().getChildFile ("files");
+    };
+}
+
+//==============================================================================
+TEST_F (FileActionsTest, SavePresetWritesExactlyTheStateBlob)
+{
+    makeUndoableChange();
+    root.presetName = "mine";
+
+    juce::MemoryBlock expected;
+    processor->getStateInformation (expected);
+
+    const auto file = fileNamed ("mine.preset");
+    const auto result = actions.savePreset (file);
+
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_FALSE (result.hasReport());
+    EXPECT_EQ (bytesOf (file), expected);
+
+    const auto bytes = bytesOf (file);
+    ASSERT_GT (bytes.getSize(), 9u);
+    EXPECT_EQ (juce::String ((const char*) bytes.getData(), 4), "VC2!");
+    EXPECT_EQ (bytes[bytes.getSize() - 1], 0);
+    EXPECT_TRUE (blobText (bytes).startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Data "));
+
+    EXPECT_EQ (root.presetName.get(), "mine");
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->undoManager.canRedo());
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentSaveDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (FileActionsTest, APresetReadsBackIntoTheSameState)
+{
+    root.presetName = "round";
+    root.currentTuning->scale.title = "Saved title";
+    root.currentTuning->rootFrequency = 432.5;
+    root.inputMidiMode = MidiMode::MPE;
+    root.synthMode = SynthMode::None;
+
+    const auto file = fileNamed ("round.preset");
+    ASSERT_TRUE (actions.savePreset (file).succeeded);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    root.currentTuning->scale.title = "Changed";
+    root.currentTuning->rootFrequency = 100.0;
+    root.inputMidiMode = MidiMode::MIDI;
+    root.presetName = "other";
+    makeUndoableChange();
+
+    const auto result = actions.loadPreset (file);
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_FALSE (result.hasReport());
+
+    EXPECT_EQ (root.currentTuning->scale.title.get(), "Saved title");
+    EXPECT_DOUBLE_EQ (root.currentTuning->rootFrequency.get(), 432.5);
+    EXPECT_EQ (root.inputMidiMode.get(), MidiMode::MPE);
+    EXPECT_EQ (root.presetName.get(), "round");
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentLoadDirectoryKey), folder.getFullPathName());
+
+    juce::MemoryBlock reloaded;
+    processor->getStateInformation (reloaded);
+    EXPECT_TRUE (containedIn (*blobXml (saved), *blobXml (reloaded)));
+
+    // Once the defaults are written out, saving and loading again gives the very same bytes.
+    const auto again = fileNamed ("again.preset");
+    ASSERT_TRUE (actions.savePreset (again).succeeded);
+    ASSERT_TRUE (actions.loadPreset (again).succeeded);
+    juce::MemoryBlock thirdTime;
+    processor->getStateInformation (thirdTime);
+    EXPECT_EQ (blobText (thirdTime), blobText (bytesOf (again)).replace ("presetName=\"round\"", "presetName=\"again\""));
+}
+
+TEST_F (FileActionsTest, LoadingAPresetNamesItAfterTheFile)
+{
+    root.presetName = "inside the blob";
+    const auto first = fileNamed ("first.preset");
+    ASSERT_TRUE (actions.savePreset (first).succeeded);
+
+    const auto copy = fileNamed ("Another Name.preset");
+    ASSERT_TRUE (first.copyFileTo (copy));
+
+    ASSERT_TRUE (actions.loadPreset (copy).succeeded);
+    EXPECT_EQ (root.presetName.get(), "Another Name");
+}
+
+TEST_F (FileActionsTest, ABadPresetChangesNothing)
+{
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+
+    juce::MemoryBlock truncated (blob.getData(), blob.getSize() / 2);
+
+    juce::MemoryBlock foreignRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Tuning"), foreignRoot);
+
+    juce::MemoryBlock zeroLength;
+    zeroLength.append ("VC2!\0\0\0\0\0", 9);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock content;
+    } cases[] = {
+        { "empty.preset", {} },
+        { "truncated.preset", truncated },
+        { "tuning.preset", asBytes (FileActions::createTuningFileText (*root.currentTuning)) },
+        { "foreign-root.preset", foreignRoot },
+        { "zero-length.preset", zeroLength },
+        { "noise.preset", asBytes ("\x01\x02 not a preset at all") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        root.presetName = "before";
+        makeUndoableChange();
+        const auto before = snapshot();
+
+        const auto result = actions.loadPreset (writeFile (c.name, c.content));
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, "Error whilst loading");
+        EXPECT_EQ (result.message, FileActions::notAPresetMessage);
+        expectUnchanged (before);
+    }
+}
+
+TEST_F (FileActionsTest, AMissingOrTooLargePresetChangesNothing)
+{
+    root.presetName = "before";
+    makeUndoableChange();
+    const auto before = snapshot();
+
+    auto result = actions.loadPreset (fileNamed ("missing.preset"));
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.title, "Error whilst loading");
+    EXPECT_EQ (result.message, "Couldn't read from the specified file!");
+    expectUnchanged (before);
+
+    result = actions.loadPreset (folder);
+    EXPECT_FALSE (result.succeeded);
+    expectUnchanged (before);
+
+    const auto file = fileNamed ("big.preset");
+    ASSERT_TRUE (actions.savePreset (file).succeeded);
+    root.presetName = "before";
+    makeUndoableChange();
+    const auto beforeBig = snapshot();
+
+    actions.limits.maxPresetBytes = file.getSize() - 1;
+    result = actions.loadPreset (file);
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.title, "Error whilst loading");
+    EXPECT_TRUE (result.message.contains ("too large"));
+    expectUnchanged (beforeBig);
+
+    actions.limits.maxPresetBytes = file.getSize();
+    EXPECT_TRUE (actions.loadPreset (file).succeeded);
+}
+
+TEST_F (FileActionsTest, AFailedSaveReportsAndChangesNothingElse)
+{
+    using Action = FileActionResult (FileActions::*) (const juce::File&);
+
+    const struct
+    {
+        const char* name;
+        Action action;
+        const char* folderKey;
+    } cases[] = {
+        { "preset", &FileActions::savePreset, ApplicationSettings::mostRecentSaveDirectoryKey },
+        { "tuning", &FileActions::saveTuningFile, ApplicationSettings::mostRecentSaveDirectoryKey },
+        { "user tunings", &FileActions::exportUserTunings, ApplicationSettings::mostRecentSaveDirectoryKey },
+        { "scala", &FileActions::exportScala, ApplicationSettings::mostRecentExportDirectoryKey },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        root.presetName = "before";
+        makeUndoableChange();
+        const auto before = snapshot();
+
+        const auto target = unwritableFile ("out.file");
+        const auto result = (actions.*c.action) (target);
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, "Error whilst saving");
+        EXPECT_EQ (result.message, "Couldn't write to the specified file!");
+        EXPECT_FALSE (target.exists());
+        EXPECT_FALSE (settings->userSettings->containsKey (c.folderKey));
+        expectUnchanged (before);
+    }
+}
+
+//==============================================================================
+TEST_F (FileActionsTest, TuningFileTextIsTheTuningNodeAsIndentedXml)
+{
+    juce::ValueTree node (IDs::Tuning);
+    node.setProperty (IDs::rootNote, 60, nullptr);
+    node.setProperty (IDs::rootFrequency, 261.5, nullptr);
+    node.setProperty (IDs::ignoreBlackKeys, true, nullptr);
+
+    juce::ValueTree scale (IDs::Scale);
+    scale.setProperty (IDs::title, "Just & \"pure\"", nullptr);
+    scale.setProperty (IDs::period, "2/1", nullptr);
+
+    juce::ValueTree pitch (IDs::Pitch);
+    pitch.setProperty (IDs::expression, "3/2", nullptr);
+    pitch.setProperty (IDs::uuid, "0123456789abcdef0123456789abcdef", nullptr);
+    scale.appendChild (pitch, nullptr);
+    node.appendChild (scale, nullptr);
+
+    juce::ValueTree mapping (IDs::Mapping);
+    mapping.setProperty (IDs::modeEnabled, false, nullptr);
+    node.appendChild (mapping, nullptr);
+
+    const TuningData tuning (node, nullptr);
+
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<Tuning rootNote=\"60\" rootFrequency=\"261.5\" ignoreBlackKeys=\"1\">\r\n"
+        "  <Scale title=\"Just &amp; &quot;pure&quot;\" period=\"2/1\">\r\n"
+        "    <Pitch expression=\"3/2\" uuid=\"0123456789abcdef0123456789abcdef\"/>\r\n"
+        "  </Scale>\r\n"
+        "  <Mapping modeEnabled=\"0\"/>\r\n"
+        "</Tuning>\r\n";
+
+    EXPECT_EQ (FileActions::createTuningFileText (tuning), expected);
+}
+
+TEST_F (FileActionsTest, SaveTuningFileWritesTheCurrentTuningByteForByte)
+{
+    makeUndoableChange();
+    const auto file = fileNamed ("scale.tuning");
+    const auto result = actions.saveTuningFile (file);
+
+    EXPECT_TRUE (result.succeeded);
+    const auto bytes = bytesOf (file);
+    const auto expected = asBytes (FileActions::createTuningFileText (*root.currentTuning));
+    EXPECT_EQ (bytes, expected);
+
+    const auto text = textOf (bytes);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Tuning"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends with CR LF";
+
+    EXPECT_EQ (root.presetName.get(), "scale");
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentSaveDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (FileActionsTest, ATuningFileReadsBackIntoTheSameTuning)
+{
+    auto& tuning = *root.currentTuning;
+    tuning.scale.title = "Line one\nline two <&>";
+    tuning.rootNote = 57;
+    tuning.mapping.modeEnabled = true;
+
+    const auto file = fileNamed ("round.tuning");
+    ASSERT_TRUE (actions.saveTuningFile (file).succeeded);
+    const auto saved = describe (tuning);
+
+    tuning.scale.title = "Changed";
+    tuning.rootNote = 12;
+    tuning.scale.addEmptyPitch()->expression = "11/8";
+    root.presetName = "kept";
+    makeUndoableChange();
+
+    const auto result = actions.loadTuningFile (file);
+    EXPECT_TRUE (result.succeeded);
+
+    EXPECT_EQ (describe (*root.currentTuning), saved);
+    EXPECT_EQ (root.currentTuning->scale.title.get(), "Line one\nline two <&>");
+    EXPECT_EQ (root.presetName.get(), "kept");
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentLoadDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (FileActionsTest, ABadTuningFileChangesNothing)
+{
+    const auto good = FileActions::createTuningFileText (*root.currentTuning);
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock content;
+    } cases[] = {
+        { "empty.tuning", {} },
+        { "truncated.tuning", asBytes (good.substring (0, good.length() / 2)) },
+        { "user-tunings.tuning", asBytes ("<UserTunings><Tuning><Scale/></Tuning></UserTunings>") },
+        { "no-scale.tuning", asBytes ("<Tuning rootNote=\"60\"><Mapping/></Tuning>") },
+        { "preset.tuning", blob },
+        { "text.tuning", asBytes ("Just some words.") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeUndoableChange();
+        const auto before = snapshot();
+
+        const auto result = actions.loadTuningFile (writeFile (c.name, c.content));
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, "Error whilst loading");
+        EXPECT_EQ (result.message, FileActions::notATuningFileMessage);
+        expectUnchanged (before);
+    }
+
+    makeUndoableChange();
+    const auto before = snapshot();
+    auto result = actions.loadTuningFile (fileNamed ("missing.tuning"));
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.message, "Couldn't read from the specified file!");
+    expectUnchanged (before);
+
+    actions.limits.maxTuningFileBytes = 10;
+    result = actions.loadTuningFile (writeFile ("big.tuning", good));
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_TRUE (result.message.contains ("too large"));
+    expectUnchanged (before);
+}
+
+//==============================================================================
+TEST_F (FileActionsTest, ExportUserTuningsWritesEveryUserScaleInListOrder)
+{
+    addUserTuning ("Beta", { "1/1", "9/8" });
+    addUserTuning ("Alpha", { "1/1", "5/4", "3/2" });
+
+    const auto file = fileNamed ("mine.xml");
+    const auto result = actions.exportUserTunings (file);
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_FALSE (result.hasReport());
+
+    juce::ValueTree expected (IDs::UserTunings);
+
+    for (auto& entry : processor->userDatabase.getScales ({}))
+        expected.appendChild (processor->userDatabase.loadScale (entry.id)->state, nullptr);
+
+    const auto written = textOf (bytesOf (file));
+    EXPECT_EQ (withoutUuids (written), withoutUuids (expected.createXml()->toString()));
+    EXPECT_TRUE (written.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<UserTunings>\r\n  <Tuning"));
+    EXPECT_TRUE (written.endsWith ("</UserTunings>\r\n"));
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("UserTunings"));
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getChildByName ("Scale")->getStringAttribute ("title"), "Alpha");
+    EXPECT_EQ (xml->getChildElement (1)->getChildByName ("Scale")->getStringAttribute ("title"), "Beta");
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentSaveDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (FileActionsTest, ExportedUserTuningsImportBackAsTheSameScales)
+{
+    addUserTuning ("Alpha", { "1/1", "5/4", "3/2" });
+    addUserTuning ("Beta", { "1/1", "100c", "7\\12" });
+
+    const auto file = fileNamed ("mine.xml");
+    ASSERT_TRUE (actions.exportUserTunings (file).succeeded);
+
+    const auto before = processor->userDatabase.getScales ({});
+    for (auto& entry : before)
+        processor->userDatabase.deleteScale (entry.id);
+    ASSERT_TRUE (processor->userDatabase.getScales ({}).empty());
+
+    const auto current = xmlOf (root.currentTuning->state);
+    const auto result = actions.importUserTunings (file);
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_FALSE (result.hasReport());
+
+    EXPECT_EQ (userTitles(), (std::vector<juce::String> { "Alpha", "Beta" }));
+    const auto after = processor->userDatabase.getScales ({});
+    ASSERT_EQ (after.size(), 2u);
+    EXPECT_EQ (pitchTexts (processor->userDatabase.loadScale (after[1].id)->scale),
+               juce::StringArray ({ "1/1", "100c", "7\\12" }));
+
+    EXPECT_EQ (xmlOf (root.currentTuning->state), current) << "the current tuning is not touched";
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentLoadDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (FileActionsTest, ExportLeavesOutARowThatCannotBeLoadedAndSaysSo)
+{
+    addUserTuning ("Alpha", { "1/1", "3/2" });
+
+    // An id with a NUL inside is listed up to the NUL, and no row has that shorter id.
+    const auto sql = "INSERT INTO Scale (Id, Title, ShortTitle, Description, Author, Pitches, Period) "
+                     "VALUES (CAST(X'41004142' AS TEXT), 'Broken', 'Broken', '', '', '[]', '2/1')";
+    ASSERT_EQ (sqlite3_exec (processor->userDatabase.getConnection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ (processor->userDatabase.getScales ({}).size(), 2u);
+
+    const auto file = fileNamed ("mine.xml");
+    const auto result = actions.exportUserTunings (file);
+
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_EQ (result.title, "Export errors");
+    EXPECT_TRUE (result.message.contains ("\"Broken\""));
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getChildByName ("Scale")->getStringAttribute ("title"), "Alpha");
+}
+
+TEST_F (FileActionsTest, ImportUserTuningsRejectsAnythingButAUserTuningsFile)
+{
+    addUserTuning ("Existing", { "1/1" });
+    const auto tuningText = FileActions::createTuningFileText (*root.currentTuning);
+
+    const struct
+    {
+        const char* name;
+        juce::String content;
+    } cases[] = {
+        { "tuning.xml", tuningText },
+        { "empty.xml", {} },
+        { "truncated.xml", "<UserTunings><Tuning><Scale title=\"x\"/></Tuning><Tuning><Scale title=\"y" },
+        { "text.xml", "UserTunings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = actions.importUserTunings (writeFile (c.name, c.content));
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, "Import error");
+        EXPECT_EQ (result.message, "Invalid user tunings file.");
+        EXPECT_EQ (userTitles(), std::vector<juce::String> { "Existing" });
+    }
+
+    actions.limits.maxUserTuningsBytes = 10;
+    const auto result = actions.importUserTunings (writeFile ("big.xml", "<UserTunings>   </UserTunings>"));
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_TRUE (result.message.contains ("too large"));
+    EXPECT_EQ (userTitles(), std::vector<juce::String> { "Existing" });
+}
+
+TEST_F (FileActionsTest, ImportUserTuningsTakesOnlyTuningsWithAScaleAndReportsTheRest)
+{
+    const auto empty = actions.importUserTunings (writeFile ("none.xml", "<UserTunings/>"));
+    EXPECT_TRUE (empty.succeeded);
+    EXPECT_FALSE (empty.hasReport());
+    EXPECT_TRUE (userTitles().empty());
+
+    const auto mixed = writeFile ("mixed.xml",
+                                  "<UserTunings>"
+                                  "<Tuning><Scale title=\"Good\" period=\"2/1\"><Pitch expression=\"1/1\"/></Scale></Tuning>"
+                                  "<Foo/>"
+                                  "<Tuning rootNote=\"60\"/>"
+                                  "<Tuning><Scale title=\"Also good\"/></Tuning>"
+                                  "</UserTunings>");
+
+    const auto result = actions.importUserTunings (mixed);
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_EQ (result.title, "Import errors");
+
+    const auto lines = juce::StringArray::fromLines (result.message);
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].startsWith ("Entry 2 (\"Foo\")"));
+    EXPECT_TRUE (lines[1].startsWith ("Entry 3 (\"Tuning\")"));
+
+    EXPECT_EQ (userTitles(), (std::vector<juce::String> { "Also good", "Good" }));
+}
+
+//==============================================================================
+TEST_F (FileActionsTest, ImportScalaAddsEveryGoodFileAndMakesTheLastOneCurrent)
+{
+    const auto first = writeFile ("first.scl", "! first.scl\nFirst\n2\n5/4\n2/1\n");
+    const auto empty = writeFile ("second.scl", juce::String());
+    const auto third = writeFile ("third.scl", "! third.scl\nThird\n3\n100.0\n3/2\n2/1\n");
+
+    auto& tuning = *root.currentTuning;
+    tuning.rootNote = 62;
+    const auto mapping = xmlOf (tuning.mapping.state);
+    processor->undoManager.clearUndoHistory();
+
+    const auto result = actions.importScala ({ first, empty, third });
+
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_EQ (result.title, "Import errors");
+    EXPECT_EQ (result.message, "File empty: second.scl");
+
+    EXPECT_EQ (userTitles(), (std::vector<juce::String> { "first", "third" }));
+
+    EXPECT_EQ (tuning.scale.title.get(), "third");
+    EXPECT_EQ (tuning.scale.description.get(), "Third");
+    EXPECT_EQ (pitchTexts (tuning.scale), juce::StringArray ({ "1/1", "100c", "3/2" }));
+    EXPECT_EQ (tuning.scale.period.get(), "2/1");
+    EXPECT_EQ (tuning.rootNote.get(), 62);
+    EXPECT_EQ (xmlOf (tuning.mapping.state), mapping);
+    EXPECT_TRUE (processor->undoManager.canUndo()) << "the new current scale can be undone";
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentImportDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (FileActionsTest, ImportScalaReportsEveryFileItCouldNotTake)
+{
+    const auto current = xmlOf (root.currentTuning->state);
+    actions.limits.maxScalaBytes = 100;
+
+    const auto invalid = writeFile ("invalid.scl", "! invalid.scl\nNo count follows\nthree\n");
+    const auto truncated = writeFile ("truncated.scl", "! truncated.scl\nShort\n5\n100.0\n200.0\n");
+    const auto large = writeFile ("large.scl", "! large.scl\n" + juce::String::repeatedString ("!", 200) + "\nBig\n1\n2/1\n");
+    const auto subfolder = fileNamed ("a folder");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto missing = fileNamed ("missing.scl");
+
+    const auto result = actions.importScala ({ invalid, truncated, large, subfolder, missing });
+
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_EQ (result.title, "Import errors");
+
+    const auto lines = juce::StringArray::fromLines (result.message);
+    ASSERT_EQ (lines.size(), 5);
+    EXPECT_TRUE (lines[0].startsWith ("invalid.scl: ")) << lines[0];
+    EXPECT_TRUE (lines[1].startsWith ("truncated.scl: ")) << lines[1];
+    EXPECT_EQ (lines[2], "File too large: large.scl");
+    EXPECT_EQ (lines[3], "File not found: " + subfolder.getFullPathName());
+    EXPECT_EQ (lines[4], "File not found: " + missing.getFullPathName());
+
+    EXPECT_TRUE (userTitles().empty());
+    EXPECT_EQ (xmlOf (root.currentTuning->state), current);
+}
+
+TEST_F (FileActionsTest, ImportScalaReadsLatin1AndNamesScalesAfterTheFile)
+{
+    const char* latin1Text = "! x\nd\xe9j\xe0 vu\n1\n2/1\n";
+    juce::MemoryBlock latin1 (latin1Text, std::strlen (latin1Text));
+    const auto withDots = writeFile ("my.old.scale.scl", latin1);
+    const auto noExtension = writeFile ("plain", "! plain\nPlain\n1\n3/1\n");
+
+    const auto result = actions.importScala ({ withDots, noExtension });
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_FALSE (result.hasReport()) << result.message;
+
+    EXPECT_EQ (userTitles(), (std::vector<juce::String> { "my.old.scale", "plain" }));
+
+    const auto entries = processor->userDatabase.getScales ({});
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (processor->userDatabase.loadScale (entries[0].id)->scale.description.get(),
+               juce::CharPointer_UTF8 ("d\xc3\xa9j\xc3\xa0 vu"));
+    EXPECT_EQ (root.currentTuning->scale.period.get(), "3/1");
+}
+
+TEST_F (FileActionsTest, ImportScalaWithNothingChosenSaysNoFilesFound)
+{
+    const auto before = snapshot();
+    const auto result = actions.importScala ({});
+
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.title, "Error");
+    EXPECT_EQ (result.message, "No files found!");
+    expectUnchanged (before);
+    EXPECT_FALSE (settings->userSettings->containsKey (ApplicationSettings::mostRecentImportDirectoryKey));
+}
+
+TEST_F (FileActionsTest, ExportScalaWritesTheScaleWithWindowsLineEnds)
+{
+    auto& scale = root.currentTuning->scale;
+    scale.state.removeAllChildren (nullptr);
+
+    for (int step = 0; step < 12; ++step)
+        scale.addEmptyPitch()->expression = juce::String (step) + "\\12";
+
+    scale.period = "2/1";
+    scale.title = "Twelve";
+
+    const auto file = fileNamed ("Twelve.scl");
+    const auto result = actions.exportScala (file);
+    EXPECT_TRUE (result.succeeded);
+
+    juce::StringArray lines { "! Twelve.scl", "Twelve", "12" };
+    for (int cents = 100; cents < 1200; cents += 100)
+        lines.add (juce::String (cents) + ".0");
+    lines.add ("2/1");
+
+    EXPECT_EQ (bytesOf (file), asBytes (lines.joinIntoString ("\r\n")));
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentExportDirectoryKey), folder.getFullPathName());
+
+    // Read back, the file gives the same pitches.
+    ASSERT_TRUE (actions.importScala ({ file }).succeeded);
+    EXPECT_EQ (pitchTexts (scale), juce::StringArray ({ "1/1", "100c", "200c", "300c", "400c", "500c", "600c",
+                                                        "700c", "800c", "900c", "1000c", "1100c" }));
+}
+
+TEST_F (FileActionsTest, ExportScalaKeepsLineBreaksOfNamesOutOfTheFileStructure)
+{
+    auto& scale = root.currentTuning->scale;
+    scale.state.removeAllChildren (nullptr);
+    scale.addEmptyPitch()->expression = "1/1";
+    scale.addEmptyPitch()->expression = "3/2";
+    scale.period = "2/1";
+    scale.title = "Two\nlines\r\nof title";
+
+    const auto file = fileNamed ("broken\nname.scl");
+    ASSERT_TRUE (actions.exportScala (file).succeeded);
+
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    ASSERT_EQ (lines.size(), 5);
+    EXPECT_TRUE (lines[0].startsWith ("! broken"));
+    EXPECT_EQ (lines[2], "2");
+    EXPECT_EQ (lines[3], "3/2");
+    EXPECT_EQ (lines[4], "2/1");
+
+    ASSERT_TRUE (actions.importScala ({ file }).succeeded);
+    EXPECT_EQ (pitchTexts (scale), juce::StringArray ({ "1/1", "3/2" }));
+}

@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include "app/KelvaraStandaloneFilterWindow.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "support/TemporaryHome.h"
+#include "ui/frame/AboutDialog.h"
+#include "ui/frame/FrameTestHelpers.h"
+#include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
+#include "ui/frame/PluginEditor.h"
+#include "ui/frame/SettingsMenu.h"
+
+namespace
+{
+    /** Sets JUCE's idea of the running wrapper type for the life of the object. */
+    class ScopedWrapperType
+    {
+    public:
+        explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+            : saved (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
+        {
+            juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
+        }
+
+        ~ScopedWrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = saved; }
+
+    private:
+        juce::AudioProcessor::WrapperType saved;
+    };
+
+    class NoMidiInputs : public MidiInputDevices
+    {
+    public:
+        juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
+        void setDeviceEnabled (const juce::String&, bool) override {}
+    };
+
+    /** The menu item at a path such as "Scaling > 125%", or null. */
+    const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& path)
+    {
+        const auto head = path.upToFirstOccurrenceOf (" > ", false, false);
+        const auto rest = path.fromFirstOccurrenceOf (" > ", false, false);
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSeparator || item.text != head)
+                continue;
+
+            if (rest.isEmpty())
+                return &item;
+
+            return item.subMenu != nullptr ? findItem (*item.subMenu, rest) : nullptr;
+        }
+
+        return nullptr;
+    }
+
+    juce::StringArray itemTexts (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            texts.add (it.getItem().isSeparator ? "-" : it.getItem().text);
+
+        return texts;
+    }
+
+    juce::StringArray tickedTexts (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().isTicked)
+                texts.add (it.getItem().text);
+
+        return texts;
+    }
+
+    class SettingsMenuTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (folder.createDirectory());
+
+            menu->launchChooser = [this] (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback onChosen)
+            {
+                requests.push_back (request);
+                onChosen (nextChoice);
+            };
+            menu->report = [this] (const juce::String& title, const juce::String& message) { reports.add (title + ": " + message); };
+            menu->confirmOverwrite = [this] (const juce::File& file, std::function<void()> replace)
+            {
+                overwriteQuestions.add (file);
+
+                if (agreeToReplace)
+                    replace();
+            };
+            menu->openUrl = [this] (const juce::URL& url) { openedUrls.add (url.toString (true)); };
+            menu->showDialog = [this] (std::unique_ptr<Dialog> dialog) { dialogs.push_back (std::move (dialog)); };
+        }
+
+        /** Runs the action of the item at the path, as a click on it would. */
+        void choose (const juce::String& path)
+        {
+            const auto built = menu->createMenu();
+            const auto* item = findItem (built, path);
+            ASSERT_NE (item, nullptr) << path;
+            ASSERT_TRUE (item->isEnabled) << path;
+            ASSERT_TRUE (item->action != nullptr) << path;
+            item->action();
+        }
+
+        void chooseFile (const juce::String& path, const juce::File& file)
+        {
+            nextChoice = { file };
+            choose (path);
+        }
+
+        juce::String setting (const char* key) const { return settings->userSettings->getValue (key); }
+
+        TemporaryHome home;
+        std::unique_ptr<KelvaraStudioAudioProcessor> processor = std::make_unique<KelvaraStudioAudioProcessor>();
+        RootData& root = processor->rootData;
+        juce::TextButton settingsButton;
+        std::unique_ptr<SettingsMenu> menu = std::make_unique<SettingsMenu> (*processor, settingsButton);
+        juce::SharedResourcePointer<ApplicationSettings> settings;
+        juce::File folder = home.getFolder().getChildFile ("files");
+
+        std::vector<SettingsMenu::ChooserRequest> requests;
+        juce::Array<juce::File> nextChoice;
+        juce::StringArray reports;
+        juce::Array<juce::File> overwriteQuestions;
+        bool agreeToReplace = true;
+        juce::StringArray openedUrls;
+        std::vector<std::unique_ptr<Dialog>> dialogs;
+    };
+}
+
+//==============================================================================
+TEST_F (SettingsMenuTest, ListsEveryItemInOrder)
+{
+    const auto built = menu->createMenu();
+
+    EXPECT_EQ (itemTexts (built), juce::StringArray ({ "About", "-", "Manual", "-", "Save preset", "Load preset", "-",
+                                                       "Save tuning XML", "Load tuning XML", "-", "Export user tunings",
+                                                       "Import user tunings", "-", "Import Scala", "Export Scala", "-",
+                                                       "Keyboard size", "Scaling", "-", "MIDI Ctrl Filter" }));
+
+    EXPECT_EQ (itemTexts (*findItem (built, "Keyboard size")->subMenu),
+               juce::StringArray ({ "Hidden", "Small", "Medium", "Large" }));
+    EXPECT_EQ (itemTexts (*findItem (built, "Scaling")->subMenu),
+               juce::StringArray ({ "50%", "75%", "100%", "125%", "150%" }));
+
+    for (juce::PopupMenu::MenuItemIterator it (built, true); it.next();)
+        EXPECT_TRUE (it.getItem().isSeparator || it.getItem().isEnabled) << it.getItem().text;
+}
+
+TEST_F (SettingsMenuTest, EachFileActionAsksItsChooserForTheRightFiles)
+{
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+    const int save = Flags::saveMode | Flags::canSelectFiles;
+    const int open = Flags::openMode | Flags::canSelectFiles;
+    const int scalaImport = open | Flags::canSelectDirectories | Flags::canSelectMultipleItems;
+
+    const struct
+    {
+        const char* item;
+        const char* title;
+        const char* pattern;
+        int flags;
+    } cases[] = {
+        { "Save preset", "Save", "*.preset", save },
+        { "Load preset", "Load", "*.preset", open },
+        { "Save tuning XML", "Save as XML", "*.tuning", save },
+        { "Load tuning XML", "Load", "*.tuning", open },
+        { "Export user tunings", "Save as XML", "*.xml", save },
+        { "Import user tunings", "Load", "*.xml", open },
+        { "Import Scala", "Import", "*.scl", scalaImport },
+        { "Export Scala", "Export", "*.scl", save },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.item);
+        requests.clear();
+        choose (c.item);
+
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].title, c.title);
+        EXPECT_EQ (requests[0].pattern, c.pattern);
+        EXPECT_EQ (requests[0].flags, c.flags);
+        EXPECT_EQ (requests[0].startFolder, juce::File()) << "no folder was used yet";
+    }
+}
+
+TEST_F (SettingsMenuTest, ChoosersStartInTheFolderLastUsed)
+{
+    const auto saveFolder = folder.getChildFile ("saved");
+    const auto loadFolder = folder.getChildFile ("loaded");
+    const auto importFolder = folder.getChildFile ("imported");
+    const auto exportFolder = folder.getChildFile ("exported");
+
+    auto* userSettings = settings->userSettings;
+    userSettings->setValue (ApplicationSettings::mostRecentSaveDirectoryKey, saveFolder.getFullPathName());
+    userSettings->setValue (ApplicationSettings::mostRecentLoadDirectoryKey, loadFolder.getFullPathName());
+    userSettings->setValue (ApplicationSettings::mostRecentImportDirectoryKey, importFolder.getFullPathName());
+    userSettings->setValue (ApplicationSettings::mostRecentExportDirectoryKey, exportFolder.getFullPathName());
+
+    const std::pair<const char*, juce::File> cases[] = {
+        { "Save preset", saveFolder },  { "Load preset", loadFolder },         { "Save tuning XML", saveFolder },
+        { "Load tuning XML", loadFolder }, { "Export user tunings", saveFolder }, { "Import user tunings", loadFolder },
+        { "Import Scala", importFolder }, { "Export Scala", exportFolder },
+    };
+
+    for (const auto& [item, expected] : cases)
+    {
+        SCOPED_TRACE (item);
+        requests.clear();
+        choose (item);
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].startFolder, expected);
+    }
+}
+
+TEST_F (SettingsMenuTest, ACancelledChooserChangesAndReportsNothing)
+{
+    root.presetName = "before";
+    root.currentTuning->rootFrequency = 300.0;
+    ASSERT_TRUE (processor->undoManager.canUndo());
+    const auto state = root.state.createXml()->toString();
+    const auto userScales = processor->userDatabase.getScales ({}).size();
+
+    for (const auto* item : { "Save preset", "Load preset", "Save tuning XML", "Load tuning XML", "Export user tunings",
+                              "Import user tunings", "Import Scala", "Export Scala" })
+    {
+        SCOPED_TRACE (item);
+        nextChoice.clear();
+        choose (item);
+    }
+
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (root.state.createXml()->toString(), state);
+    EXPECT_EQ (root.presetName.get(), "before");
+    EXPECT_TRUE (processor->undoManager.canUndo());
+    EXPECT_EQ (processor->userDatabase.getScales ({}).size(), userScales);
+    EXPECT_TRUE (settings->userSettings->getAllProperties().size() == 0) << settings->userSettings->getAllProperties().getDescription();
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+}
+
+TEST_F (SettingsMenuTest, SavingAddsTheMissingExtension)
+{
+    const struct
+    {
+        const char* item;
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        { "Save preset", "song", "song.preset" },
+        { "Save preset", "song.txt", "song.txt.preset" },
+        { "Save preset", "kept.preset", "kept.preset" },
+        { "Save tuning XML", "scale", "scale.tuning" },
+        { "Export user tunings", "mine", "mine.xml" },
+        { "Export Scala", "twelve", "twelve.scl" },
+        { "Export Scala", "UPPER.SCL", "UPPER.SCL" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        chooseFile (c.item, folder.getChildFile (c.chosen));
+        EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile());
+    }
+
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_TRUE (overwriteQuestions.isEmpty());
+    EXPECT_EQ (root.presetName.get(), "scale");
+}
+
+TEST_F (SettingsMenuTest, SavingOverAnExistingFileAsksFirst)
+{
+    const auto target = folder.getChildFile ("song.preset");
+    ASSERT_TRUE (target.replaceWithText ("keep me"));
+    root.presetName = "before";
+
+    agreeToReplace = false;
+    chooseFile ("Save preset", folder.getChildFile ("song"));
+
+    ASSERT_EQ (overwriteQuestions.size(), 1);
+    EXPECT_EQ (overwriteQuestions[0], target);
+    EXPECT_EQ (target.loadFileAsString(), "keep me");
+    EXPECT_EQ (root.presetName.get(), "before");
+
+    agreeToReplace = true;
+    chooseFile ("Save preset", folder.getChildFile ("song"));
+
+    EXPECT_EQ (overwriteQuestions.size(), 2);
+    EXPECT_NE (target.loadFileAsString(), "keep me");
+    EXPECT_EQ (root.presetName.get(), "song");
+    EXPECT_TRUE (reports.isEmpty());
+}
+
+TEST_F (SettingsMenuTest, FailuresAreReportedWithTheirTitles)
+{
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    chooseFile ("Save preset", blocker.getChildFile ("song"));
+    chooseFile ("Load preset", folder.getChildFile ("missing.preset"));
+    chooseFile ("Load tuning XML", blocker);
+    chooseFile ("Import user tunings", blocker);
+
+    const auto empty = folder.getChildFile ("empty.scl");
+    ASSERT_TRUE (empty.create());
+    chooseFile ("Import Scala", empty);
+
+    EXPECT_EQ (reports, juce::StringArray ({ "Error whilst saving: Couldn't write to the specified file!",
+                                             "Error whilst loading: Couldn't read from the specified file!",
+                                             "Error whilst loading: The file is not a tuning file.",
+                                             "Import error: Invalid user tunings file.",
+                                             "Import errors: File empty: empty.scl" }));
+}
+
+TEST_F (SettingsMenuTest, PresetsSaveAndLoadThroughTheMenu)
+{
+    root.currentTuning->scale.title = "Saved";
+    chooseFile ("Save preset", folder.getChildFile ("state"));
+
+    root.currentTuning->scale.title = "Changed";
+    root.presetName = "other";
+    chooseFile ("Load preset", folder.getChildFile ("state.preset"));
+
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (root.currentTuning->scale.title.get(), "Saved");
+    EXPECT_EQ (root.presetName.get(), "state");
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentSaveDirectoryKey), folder.getFullPathName());
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentLoadDirectoryKey), folder.getFullPathName());
+}
+
+TEST_F (SettingsMenuTest, ScalaImportTakesSeveralFilesAtOnce)
+{
+    const auto first = folder.getChildFile ("first.scl");
+    const auto second = folder.getChildFile ("second.scl");
+    ASSERT_TRUE (first.replaceWithText ("! first.scl\nFirst\n1\n2/1\n"));
+    ASSERT_TRUE (second.replaceWithText ("! second.scl\nSecond\n2\n3/2\n2/1\n"));
+
+    nextChoice = { first, second };
+    choose ("Import Scala");
+
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (processor->userDatabase.getScales ({}).size(), 2u);
+    EXPECT_EQ (root.currentTuning->scale.title.get(), "second");
+    EXPECT_EQ (setting (ApplicationSettings::mostRecentImportDirectoryKey), folder.getFullPathName());
+}
+
+//==============================================================================
+TEST_F (SettingsMenuTest, ScalingTicksTheStoredScaleAndStoresTheChosenOne)
+{
+    EXPECT_FALSE (settings->userSettings->containsKey (ApplicationSettings::globalScaleKey));
+    EXPECT_TRUE (tickedTexts (*findItem (menu->createMenu(), "Scaling")->subMenu) == juce::StringArray ({ "100%" }));
+
+    choose ("Scaling > 125%");
+    EXPECT_EQ (settings->getGlobalScale(), 125);
+    EXPECT_EQ (tickedTexts (*findItem (menu->createMenu(), "Scaling")->subMenu), juce::StringArray ({ "125%" }));
+}
+
+TEST_F (SettingsMenuTest, KeyboardSizeTicksAndSetsTheStoredSize)
+{
+    root.midiKeyboardSize = 1;
+    EXPECT_EQ (tickedTexts (*findItem (menu->createMenu(), "Keyboard size")->subMenu), juce::StringArray ({ "Small" }));
+
+    choose ("Keyboard size > Large");
+    EXPECT_EQ (root.midiKeyboardSize.get(), 3);
+
+    choose ("Keyboard size > Hidden");
+    EXPECT_EQ (root.midiKeyboardSize.get(), 0);
+    EXPECT_EQ (tickedTexts (*findItem (menu->createMenu(), "Keyboard size")->subMenu), juce::StringArray ({ "Hidden" }));
+}
+
+TEST_F (SettingsMenuTest, MidiControlFilterTogglesUndoably)
+{
+    root.filterMidiControlMessages = false;
+    processor->undoManager.clearUndoHistory();
+    EXPECT_FALSE (findItem (menu->createMenu(), "MIDI Ctrl Filter")->isTicked);
+
+    choose ("MIDI Ctrl Filter");
+    EXPECT_TRUE (root.filterMidiControlMessages.get());
+    EXPECT_TRUE (findItem (menu->createMenu(), "MIDI Ctrl Filter")->isTicked);
+    EXPECT_TRUE (processor->undoManager.canUndo());
+
+    processor->undoManager.undo();
+    EXPECT_FALSE (root.filterMidiControlMessages.get());
+
+    processor->undoManager.beginNewTransaction();
+    choose ("MIDI Ctrl Filter");
+    choose ("MIDI Ctrl Filter");
+    EXPECT_FALSE (root.filterMidiControlMessages.get());
+}
+
+TEST_F (SettingsMenuTest, ManualOpensTheAddressFromTheSettings)
+{
+    choose ("Manual");
+    ASSERT_EQ (openedUrls.size(), 1);
+    EXPECT_EQ (openedUrls[0], SettingsMenu::defaultManualAddress);
+    EXPECT_TRUE (openedUrls[0].endsWith ("/pdf/manual"));
+
+    settings->userSettings->setValue (SettingsMenu::manualAddressKey, "https://example.org/pdf/manual");
+    choose ("Manual");
+    ASSERT_EQ (openedUrls.size(), 2);
+    EXPECT_EQ (openedUrls[1], "https://example.org/pdf/manual");
+}
+
+TEST_F (SettingsMenuTest, AboutShowsTheAboutDialog)
+{
+    choose ("About");
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_NE (dynamic_cast<AboutDialog*> (dialogs[0].get()), nullptr);
+}
+
+TEST_F (SettingsMenuTest, AudioMidiSettingsNeedAStandaloneWindow)
+{
+    EXPECT_EQ (findItem (menu->createMenu(), "Audio/MIDI settings"), nullptr);
+
+    const ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (findItem (menu->createMenu(), "Audio/MIDI settings"), nullptr) << "no window on the desktop";
+
+    juce::PropertySet windowSettings;
+    KelvaraStandalonePluginHolder::Services services;
+    services.createProcessor = [] { return std::make_unique<frametest::SilentProcessor>(); };
+    services.createMidiInputs = [] (juce::AudioDeviceManager&) { return std::make_unique<NoMidiInputs>(); };
+    auto window = std::make_unique<KelvaraStandaloneFilterWindow> ("Kelvara Studio", juce::Colours::black, &windowSettings,
+                                                                   std::move (services));
+
+    const auto built = menu->createMenu();
+    const auto texts = itemTexts (built);
+    EXPECT_EQ (texts.indexOf ("Audio/MIDI settings"), texts.indexOf ("Keyboard size") - 1);
+
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    choose ("Audio/MIDI settings");
+    frametest::pump (50);
+
+    juce::DialogWindow* shown = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            shown = dialog;
+
+    ASSERT_NE (shown, nullptr);
+    EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+    delete shown;
+    window = nullptr;
+}
+
+//==============================================================================
+TEST_F (SettingsMenuTest, TheSettingsButtonOfTheMenuBarOpensTheMenu)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    auto* pluginEditor = dynamic_cast<PluginEditor*> (editor->getChildComponent (0));
+    for (int i = 0; pluginEditor == nullptr && i < editor->getNumChildComponents(); ++i)
+        pluginEditor = dynamic_cast<PluginEditor*> (editor->getChildComponent (i));
+    ASSERT_NE (pluginEditor, nullptr);
+
+    auto& bar = pluginEditor->menuBar;
+    bar.settingsButton.triggerClick();
+    frametest::pump (100);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was shown";
+    frametest::pump (50);
+
+    // Its About item shows the About box as the main component's overlay.
+    ASSERT_NE (bar.settingsMenu, nullptr);
+    bar.settingsMenu->showAbout();
+    auto* overlay = dynamic_cast<Dialog::Overlay*> (pluginEditor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_NE (dynamic_cast<AboutDialog*> (overlay->dialog.get()), nullptr);
+
+    editor = nullptr;
+}
+
+TEST_F (SettingsMenuTest, TheRealChooserIsKeptUntilTheNextActionAndClosedWithTheMenu)
+{
+    juce::Component window;
+    window.setSize (400, 300);
+    window.addAndMakeVisible (settingsButton);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    auto realMenu = std::make_unique<SettingsMenu> (*processor, settingsButton);
+    realMenu->savePreset();
+    ASSERT_NE (realMenu->fileChooser, nullptr);
+    auto* first = realMenu->fileChooser.get();
+
+    realMenu->exportScala();
+    ASSERT_NE (realMenu->fileChooser, nullptr);
+    EXPECT_NE (realMenu->fileChooser.get(), first);
+    frametest::pump (50);
+
+    realMenu = nullptr;
+    frametest::pump (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
