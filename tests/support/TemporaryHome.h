@@ -13,8 +13,10 @@ class TemporaryHome
 public:
     TemporaryHome()
     {
+        // A name never used before in this process: code that remembers work done per path (the
+        // public database is rebuilt once per process) must see a new home as new.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("kelvara-home", {}, false);
+                     .getNonexistentChildFile ("kelvara-home-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false);
         folder.createDirectory();
 
         for (auto* name : variables)
