@@ -1,0 +1,241 @@
+#include "ui/frame/MPENotesView.h"
+
+#include "FrameTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Places every note at a fixed point and records how the base calls it back. */
+class TestNotesView : public MPENotesView
+{
+public:
+    explicit TestNotesView (juce::MPEInstrument& instrumentToFollow) : MPENotesView (instrumentToFollow)
+    {
+        setBounds (0, 0, 400, 300);
+    }
+
+    juce::Point<float> getNotePosition (const juce::MPENote& note) override
+    {
+        ++positionCalls;
+        checkCallback (note);
+        return position;
+    }
+
+    juce::Colour getNoteColour (const juce::MPENote& note) override
+    {
+        ++colourCalls;
+        checkCallback (note);
+        return juce::Colours::red;
+    }
+
+    /** Whether the note lock was free in every callback so far. */
+    bool lockWasAlwaysFree = true;
+
+    /** When set, each callback also calls into the instrument, as a subclass may. */
+    bool callInstrumentInCallbacks = false;
+
+    int positionCalls = 0, colourCalls = 0;
+    juce::Point<float> position { 100.0f, 100.0f };
+
+    using MPENotesView::noteComponents;
+    using MPENotesView::notePressureChanged;
+
+private:
+    void checkCallback (const juce::MPENote& note)
+    {
+        if (! notesMutex.try_lock())
+        {
+            lockWasAlwaysFree = false;
+            return;   // calling the instrument now could deadlock: report instead
+        }
+
+        notesMutex.unlock();
+
+        if (callInstrumentInCallbacks)
+            instrument.pressure (note.midiChannel, juce::MPEValue::from14BitInt (1000));
+    }
+};
+
+struct NotesViewRig
+{
+    NotesViewRig() { instrument.enableLegacyMode (2, juce::Range<int> (1, 17)); }
+
+    void noteOn (int channel, int note, int velocity14 = 8192)
+    {
+        instrument.noteOn (channel, note, juce::MPEValue::from14BitInt (velocity14));
+    }
+
+    void noteOff (int channel, int note, int velocity14 = 0)
+    {
+        instrument.noteOff (channel, note, juce::MPEValue::from14BitInt (velocity14));
+    }
+
+    juce::MPEInstrument instrument;
+};
+
+juce::MPENote makeNote (int velocity, int pressure, int release)
+{
+    juce::MPENote note (1, 60, juce::MPEValue::from14BitInt (velocity), juce::MPEValue::centreValue(),
+                        juce::MPEValue::from14BitInt (pressure), juce::MPEValue::centreValue(), juce::MPENote::keyDown);
+    note.noteOffVelocity = juce::MPEValue::from14BitInt (release);
+    return note;
+}
+} // namespace
+
+//==============================================================================
+TEST (MPENotesView, MarkerSizeFollowsVelocityPressureAndRelease)
+{
+    struct Case { const char* name; int velocity, pressure, release; int width, height; };
+    const Case cases[] = {
+        { "all zero: the fixed 30 x 50 box", 0, 0, 0, 36, 56 },
+        { "full velocity", 16383, 0, 0, 76, 76 },
+        { "full velocity, any pressure and release", 16383, 16383, 16383, 76, 76 },
+        { "full pressure", 0, 16383, 0, 76, 76 },
+        { "half release", 0, 0, 8192, 42, 56 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bounds = MPENotesView::getMarkerBounds (makeNote (c.velocity, c.pressure, c.release), { 100.0f, 100.0f });
+        EXPECT_EQ (bounds.getWidth(), c.width);
+        EXPECT_EQ (bounds.getHeight(), c.height);
+        EXPECT_EQ (bounds.getCentre(), juce::Point<int> (100, 100));
+    }
+}
+
+TEST (MPENotesView, MarkersFollowTheSoundingNotes)
+{
+    NotesViewRig rig;
+    TestNotesView view (rig.instrument);
+
+    rig.noteOn (1, 60, 0);
+    rig.noteOn (2, 64, 16383);
+    EXPECT_TRUE (view.noteComponents.empty()) << "markers are made asynchronously";
+
+    frametest::pump();
+    ASSERT_EQ (view.noteComponents.size(), 2u);
+    EXPECT_EQ (view.getNumChildComponents(), 2);
+    EXPECT_EQ (view.noteComponents[0]->note.initialNote, 60);
+    EXPECT_EQ (view.noteComponents[0]->colour, juce::Colours::red);
+    EXPECT_EQ (view.noteComponents[0]->getBounds(), juce::Rectangle<int> (82, 72, 36, 56));
+    EXPECT_EQ (view.noteComponents[1]->getBounds(), juce::Rectangle<int> (62, 62, 76, 76));
+    bool clicks = true, childClicks = true;
+    view.noteComponents[0]->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
+    EXPECT_FALSE (childClicks);
+
+    // A pressure change reaches the marker and moves it where the subclass now says.
+    view.position = { 200.0f, 150.0f };
+    rig.instrument.pressure (1, juce::MPEValue::maxValue());
+    frametest::pump();
+    EXPECT_EQ (view.noteComponents[0]->note.pressure, juce::MPEValue::maxValue());
+    EXPECT_EQ (view.noteComponents[0]->getBounds().getCentre(), juce::Point<int> (200, 150));
+
+    rig.noteOff (1, 60);
+    frametest::pump();
+    ASSERT_EQ (view.noteComponents.size(), 1u);
+    EXPECT_EQ (view.noteComponents[0]->note.initialNote, 64);
+
+    rig.noteOff (2, 64);
+    frametest::pump();
+    EXPECT_TRUE (view.noteComponents.empty());
+    EXPECT_EQ (view.getNumChildComponents(), 0);
+}
+
+TEST (MPENotesView, NotesEndedBeforeTheRebuildNeverGetMarkers)
+{
+    NotesViewRig rig;
+    TestNotesView view (rig.instrument);
+
+    rig.noteOn (1, 60);
+    rig.noteOn (2, 62);
+    rig.noteOff (1, 60);
+    rig.noteOff (2, 62);
+    frametest::pump();
+
+    EXPECT_TRUE (view.noteComponents.empty());
+    EXPECT_EQ (view.colourCalls, 0);
+}
+
+TEST (MPENotesView, ChangeOfAnUnknownNoteStillRebuilds)
+{
+    NotesViewRig rig;
+    TestNotesView view (rig.instrument);
+    rig.noteOn (1, 60);
+    frametest::pump();
+    const auto callsBefore = view.positionCalls;
+
+    auto stranger = makeNote (100, 100, 0);
+    stranger.noteID = 12345;
+    view.notePressureChanged (stranger);
+    frametest::pump();
+
+    EXPECT_EQ (view.positionCalls, callsBefore + 1);
+    ASSERT_EQ (view.noteComponents.size(), 1u);
+    EXPECT_EQ (view.noteComponents[0]->note.initialNote, 60);
+}
+
+TEST (MPENotesView, SubclassCallbacksRunWithoutTheNoteLockAndMayCallTheInstrument)
+{
+    NotesViewRig rig;
+    TestNotesView view (rig.instrument);
+    view.callInstrumentInCallbacks = true;
+
+    rig.noteOn (1, 60);
+    frametest::pump (60);
+
+    EXPECT_TRUE (view.lockWasAlwaysFree);
+    EXPECT_GT (view.positionCalls, 0);
+    EXPECT_GT (view.colourCalls, 0);
+    ASSERT_FALSE (view.noteComponents.empty());
+}
+
+TEST (MPENotesView, DestroyedViewHearsNothingMore)
+{
+    NotesViewRig rig;
+
+    {
+        TestNotesView view (rig.instrument);
+        rig.noteOn (1, 60);   // a rebuild is pending when the view goes
+    }
+
+    rig.noteOff (1, 60);
+    rig.noteOn (1, 62);
+    frametest::pump();
+    SUCCEED();
+}
+
+TEST (MPENotesView, MarkerDrawsByKeyState)
+{
+    auto drawn = [] (juce::MPENote::KeyState keyState)
+    {
+        auto note = makeNote (16383, 0, 16383);
+        note.keyState = keyState;
+        MPENotesView::NoteComponent marker (note, juce::Colours::red, { 100.0f, 100.0f });
+        marker.setBounds (MPENotesView::getMarkerBounds (note, marker.position));
+        return marker.createComponentSnapshot (marker.getLocalBounds());
+    };
+
+    // Key down: the velocity disc filled at alpha 0.3 (off the centre, where the pressure
+    // ring of radius 0 leaves a dot).
+    const auto down = drawn (juce::MPENote::keyDown);
+    const auto centre = down.getPixelAt (50, 38);
+    EXPECT_NEAR (centre.getAlpha(), 0x4C, 3);
+    EXPECT_EQ (centre.withAlpha (1.0f), juce::Colours::red);
+
+    // Sustained: only the dashed release ring, nothing in the middle.
+    const auto sustained = drawn (juce::MPENote::sustained);
+    EXPECT_EQ (sustained.getPixelAt (38, 38).getAlpha(), 0);
+    int ringPixels = 0;
+    for (int x = 0; x < sustained.getWidth(); ++x)
+        ringPixels += sustained.getPixelAt (x, 38).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (ringPixels, 0);
+
+    // Off: nothing at all.
+    const auto off = drawn (juce::MPENote::off);
+    for (int y = 0; y < off.getHeight(); ++y)
+        for (int x = 0; x < off.getWidth(); ++x)
+            ASSERT_EQ (off.getPixelAt (x, y).getAlpha(), 0);
+}

@@ -1,0 +1,289 @@
+#include "ui/frame/MidiKeyboard.h"
+
+#include "ui/frame/UIColours.h"
+
+#include "FrameTestHelpers.h"
+#include "KeyboardTestRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace keyboardtest;
+
+namespace
+{
+/** Exposes the protected settings the mapping view's keyboard adjusts. */
+struct TestKeyboard : public MidiKeyboard
+{
+    using MidiKeyboard::MidiKeyboard;
+    using MidiKeyboard::dimOutsideRootOctave;
+    using MidiKeyboard::keyCornerSize;
+    using MidiKeyboard::whiteKeyInset;
+    using MidiKeyboard::rootOctaveStyle;
+    using MidiKeyboard::keyGap;
+};
+
+struct KeyboardOnState
+{
+    explicit KeyboardOnState (RootData& rootData, float keyWidth = 0.0f, int width = 2000, int height = 80)
+        : keyboard (state, rootData, 0.7f, keyWidth)
+    {
+        keyboard.setBounds (0, 0, width, height);
+
+        // Hit-testing a key asks the window whether it contains the point, so the
+        // keyboard needs a visible window of its own.
+        keyboard.setVisible (true);
+        keyboard.addToDesktop (0);
+    }
+
+    /** The middle of the key in its lower part, below every black key. */
+    juce::Point<int> lowerPointOf (int note) const
+    {
+        const auto r = keyboard.getRectangleForKey (note);
+        return { juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 5.0f) };
+    }
+
+    void click (juce::Point<int> at)
+    {
+        keyboard.mouseDown (frametest::mouseEvent (keyboard, at));
+    }
+
+    void release (juce::Point<int> at)
+    {
+        keyboard.mouseUp (frametest::mouseEvent (keyboard, at));
+    }
+
+    juce::MidiKeyboardState state;
+    TestKeyboard keyboard;
+};
+
+juce::Colour pixelAt (const juce::Image& image, juce::Point<int> p)
+{
+    return image.getPixelAt (p.x, p.y);
+}
+} // namespace
+
+//==============================================================================
+TEST (MidiKeyboard, KeyWidthFollowsTheKeyboardSizeSetting)
+{
+    struct Case { int size; float width; };
+    const Case cases[] = { { 1, 20.0f }, { 2, 55.0f }, { 3, 85.0f }, { 0, 16.0f }, { 7, 16.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        KeyboardRig rig (twelveToneTuning());
+        rig.rootData->midiKeyboardSize = c.size;
+        KeyboardOnState k (*rig.rootData);
+        EXPECT_EQ (k.keyboard.getKeyWidth(), c.width);
+    }
+}
+
+TEST (MidiKeyboard, KeyWidthFollowsSizeChangesWhileItLives)
+{
+    KeyboardRig rig (twelveToneTuning());
+    rig.rootData->midiKeyboardSize = 2;
+    KeyboardOnState k (*rig.rootData);
+    KeyboardOnState fixed (*rig.rootData, 50.0f);
+    EXPECT_EQ (k.keyboard.getKeyWidth(), 55.0f);
+    EXPECT_EQ (fixed.keyboard.getKeyWidth(), 50.0f);
+
+    rig.rootData->midiKeyboardSize = 3;
+    EXPECT_EQ (k.keyboard.getKeyWidth(), 85.0f);
+
+    rig.rootData->midiKeyboardSize = 0;   // hidden: the keyboard keeps its last width
+    EXPECT_EQ (k.keyboard.getKeyWidth(), 85.0f);
+
+    rig.rootData->midiKeyboardSize = 1;
+    EXPECT_EQ (k.keyboard.getKeyWidth(), 20.0f);
+    EXPECT_EQ (fixed.keyboard.getKeyWidth(), 50.0f) << "a fixed width ignores the setting";
+}
+
+TEST (MidiKeyboard, ClicksPlayIntoTheKeyboardState)
+{
+    KeyboardRig rig (twelveToneTuning());
+    KeyboardOnState k (*rig.rootData);
+
+    for (int note : { 0, 60, 61, 127 })
+    {
+        SCOPED_TRACE (note);
+        const auto r = k.keyboard.getRectangleForKey (note);
+        const juce::Point<int> at (juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 3.0f));
+
+        k.click (at);
+        EXPECT_TRUE (k.state.isNoteOn (1, note));
+        k.release (at);
+        EXPECT_FALSE (k.state.isNoteOn (1, note));
+    }
+}
+
+TEST (MidiKeyboard, WhiteKeysOnlyGivesEveryNoteAnEqualKeyUnlessBlackKeysAreIgnored)
+{
+    // Every note its own slot of the key width, black ones included, playing like white keys.
+    {
+        KeyboardRig rig (twelveToneTuning());
+        rig.rootData->whiteKeysOnly = true;
+        KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+
+        EXPECT_EQ (k.keyboard.getBlackNoteLengthProportion(), 1.0f);
+
+        for (int note : { 0, 1, 60, 61, 127 })
+        {
+            SCOPED_TRACE (note);
+            EXPECT_EQ (k.keyboard.getKeyPosition (note, 20.0f), juce::Range<float> (note * 20.0f, note * 20.0f + 20.0f));
+        }
+
+        k.click (k.lowerPointOf (61));
+        EXPECT_TRUE (k.state.isNoteOn (1, 61));
+        EXPECT_EQ (k.keyboard.getWhiteNoteText (61), "");
+    }
+
+    // Black keys ignored: they have no length, so a click there plays the white key below.
+    {
+        auto tree = twelveToneTuning();
+        tree.setProperty (IDs::ignoreBlackKeys, true, nullptr);
+        KeyboardRig rig (tree);
+        rig.rootData->whiteKeysOnly = true;
+        KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+
+        EXPECT_EQ (k.keyboard.getBlackNoteLengthProportion(), 0.0f);
+        EXPECT_EQ (k.keyboard.getKeyPosition (61, 20.0f),
+                   k.keyboard.juce::KeyboardComponentBase::getKeyPosition (61, 20.0f));
+
+        const auto blackKey = k.keyboard.getRectangleForKey (61);
+        EXPECT_EQ (blackKey.getHeight(), 0.0f);
+        k.click ({ juce::roundToInt (blackKey.getCentreX()), 2 });
+        EXPECT_FALSE (k.state.isNoteOn (1, 61));
+        EXPECT_TRUE (k.state.isNoteOn (1, 60) || k.state.isNoteOn (1, 62));
+    }
+
+    // Without white-keys-only the constructor's proportion holds.
+    {
+        KeyboardRig rig (twelveToneTuning());
+        KeyboardOnState k (*rig.rootData);
+        EXPECT_FLOAT_EQ (k.keyboard.getBlackNoteLengthProportion(), 0.7f);
+    }
+}
+
+//==============================================================================
+TEST (MidiKeyboard, RootOctaveOutlineRunsAroundTheRootOctave)
+{
+    {
+        KeyboardRig rig (twelveToneTuning (60));
+        KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+        const auto bounds = k.keyboard.createRootOctaveOutline().getBounds();
+
+        EXPECT_FLOAT_EQ (bounds.getX(), k.keyboard.getRectangleForKey (60).getX());
+        EXPECT_FLOAT_EQ (bounds.getRight(), k.keyboard.getRectangleForKey (71).getRight());
+        EXPECT_FLOAT_EQ (bounds.getY(), 0.0f);
+        EXPECT_FLOAT_EQ (bounds.getBottom(), 80.0f);
+    }
+
+    // Root on C sharp: the outline starts at the black key's left edge and steps around it;
+    // the octave ends on C, whose right edge closes it.
+    {
+        KeyboardRig rig (twelveToneTuning (61));
+        KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+        const auto outline = k.keyboard.createRootOctaveOutline();
+        const auto blackKey = k.keyboard.getRectangleForKey (61);
+        const auto bounds = outline.getBounds();
+
+        EXPECT_FLOAT_EQ (bounds.getX(), blackKey.getX());
+        EXPECT_FLOAT_EQ (bounds.getRight(), k.keyboard.getRectangleForKey (72).getRight());
+
+        // The bottom edge starts at D, not under the black key.
+        const auto dLeft = k.keyboard.getRectangleForKey (62).getX();
+        EXPECT_TRUE (outline.contains (dLeft + 0.5f, 79.5f));
+        EXPECT_FALSE (outline.contains (blackKey.getX() + 0.5f, 79.5f));
+        EXPECT_TRUE (outline.contains (blackKey.getX() + 0.5f, 10.0f));
+    }
+
+    // A keyboard restricted to part of the range draws none.
+    {
+        KeyboardRig rig (twelveToneTuning (60));
+        KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+        k.keyboard.setAvailableRange (36, 96);
+        EXPECT_TRUE (k.keyboard.createRootOctaveOutline().isEmpty());
+    }
+
+    // Full-length black keys: one rectangle from the first to the last key.
+    {
+        KeyboardRig rig (twelveToneTuning (61));
+        rig.rootData->whiteKeysOnly = true;
+        KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+        EXPECT_EQ (k.keyboard.createRootOctaveOutline().getBounds(),
+                   k.keyboard.getRectangleForKey (61).getUnion (k.keyboard.getRectangleForKey (72)));
+    }
+}
+
+TEST (MidiKeyboard, KeysAreFilledWithTheirTuningColour)
+{
+    KeyboardRig rig (twelveToneTuning (60));
+    KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+    k.keyboard.setLowestVisibleKey (48);
+    const auto image = frametest::snapshot (k.keyboard);
+
+    for (int note : { 62, 64 })
+    {
+        SCOPED_TRACE (note);
+        const auto expected = k.keyboard.keyColours.getColour (note)->withSaturation (0.25f).darker (0.4f);
+        EXPECT_TRUE (frametest::near (pixelAt (image, k.lowerPointOf (note)), expected));
+    }
+
+    const auto blackKey = k.keyboard.getRectangleForKey (63).toNearestInt().getCentre();
+    const auto expectedBlack = k.keyboard.keyColours.getColour (63)->withSaturation (0.25f).darker (0.6f);
+    EXPECT_TRUE (frametest::near (pixelAt (image, blackKey), expectedBlack));
+}
+
+TEST (MidiKeyboard, KeysWithoutColourAreGrey)
+{
+    auto tree = tuningtest::makeTuningTree ({}, 60);
+    KeyboardRig rig (tree);
+    KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+    k.keyboard.setLowestVisibleKey (48);
+    const auto image = frametest::snapshot (k.keyboard);
+
+    EXPECT_TRUE (frametest::near (pixelAt (image, k.lowerPointOf (62)), juce::Colours::grey.darker (0.2f)));
+    EXPECT_TRUE (frametest::near (pixelAt (image, k.keyboard.getRectangleForKey (63).toNearestInt().getCentre()),
+                                  juce::Colours::darkgrey));
+}
+
+TEST (MidiKeyboard, DimsKeysOutsideTheRootOctaveWhenAsked)
+{
+    KeyboardRig rig (twelveToneTuning (60));
+    KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+    k.keyboard.setAvailableRange (60, 127);
+    k.keyboard.rootOctaveStyle = true;   // the mapping view's name for dimOutsideRootOctave
+    EXPECT_TRUE (k.keyboard.dimOutsideRootOctave);
+
+    const auto image = frametest::snapshot (k.keyboard);
+    const auto inside = k.keyboard.keyColours.getColour (62)->withSaturation (0.25f).darker (0.4f);
+    const auto outsideBase = k.keyboard.keyColours.getColour (74)->withSaturation (0.25f).darker (0.4f);
+    const auto outside = outsideBase.darker (0.9f).withAlpha ((juce::uint8) 0x80);
+
+    EXPECT_TRUE (frametest::near (pixelAt (image, k.lowerPointOf (62)), inside));
+    EXPECT_TRUE (frametest::near (pixelAt (image, k.lowerPointOf (74)), outside));
+}
+
+TEST (MidiKeyboard, UpArrowShowsOnlyWhileTheFirstPeriodReachesBeyondTheRightEdge)
+{
+    KeyboardRig rig (twelveToneTuning (60));
+
+    auto arrowDrawn = [&rig] (int keyboardWidth)
+    {
+        KeyboardOnState k (*rig.rootData, 20.0f, keyboardWidth);
+        k.keyboard.setLowestVisibleKey (0);
+        juce::Image image (juce::Image::ARGB, 12, 80, true);
+        juce::Graphics g (image);
+        k.keyboard.drawUpDownButton (g, 12, 80, false, false, true);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return true;
+        return false;
+    };
+
+    // Key 12 (the end of the first period from note 0) starts at 7 white keys = 140 px.
+    EXPECT_FALSE (arrowDrawn (400));
+    EXPECT_TRUE (arrowDrawn (100));
+}
