@@ -188,15 +188,24 @@ TEST (FrameGallery, EverythingDrawsInTheProgramsLook)
         ASSERT_TRUE (image.isValid());
         EXPECT_TRUE (frametest::near (image.getPixelAt (895, 635), UIColours::mainBackground));
 
+        std::unique_ptr<juce::AlertWindow> alert (look.createAlertWindow ("Scan for plug-ins", "Scanning may take a while. Scan the folder now?",
+                                                                          "Scan", "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+        const auto alertImage = frametest::snapshot (*alert);
+        ASSERT_TRUE (alertImage.isValid());
+
         const auto folder = juce::SystemStats::getEnvironmentVariable ("KELVARA_SNAPSHOT_DIR", {});
 
         if (folder.isNotEmpty())
         {
-            juce::File file (juce::File (folder).getChildFile ("frame-gallery.png"));
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+            for (const auto& [name, picture] : { std::pair (juce::String ("frame-gallery.png"), image),
+                                                 std::pair (juce::String ("frame-alert.png"), alertImage) })
+            {
+                juce::File file (juce::File (folder).getChildFile (name));
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                ASSERT_TRUE (out.openedOk());
+                EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+            }
         }
     }
 
