@@ -19,7 +19,13 @@ namespace
         { "Code:", { "The Kelvara Studio developers" } },
         { "GUI Design:", { "Tessary Audio" } },
         { "Synth DSP:", { "The Kelvara Studio developers" } },
-        { "Special thanks to:", { "Everyone who tried the early versions" } },
+        { "Special thanks to:", { "Everyone who tried the early versions",
+                                  "Everyone who shared their scales",
+                                  "The JUCE team",
+                                  "The SQLite developers",
+                                  "The authors of JSON for Modern C++",
+                                  "The authors of nanoflann",
+                                  "The makers of the Rubik and Montserrat typefaces" } },
     };
 }
 

@@ -3,6 +3,7 @@
 #include "app/KelvaraStandaloneFilterWindow.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/AboutDialog.h"
+#include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/PluginEditor.h"
 
 const juce::StringArray SettingsMenu::keyboardSizeNames { "Hidden", "Small", "Medium", "Large" };
@@ -106,7 +107,11 @@ juce::PopupMenu SettingsMenu::createScalingMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&settingsMenuLookAndFeel);
 
-    const int current = settings->getGlobalScale();
+    // The tick shows the scale the editor applies, which falls back to 100 for a stored
+    // value the menu does not offer.
+    const int current = settings->userSettings != nullptr
+                            ? KelvaraStudioAudioProcessorEditor::getGlobalScalePercent (*settings->userSettings)
+                            : 100;
 
     for (const int percent : scalingPercentages)
         menu.addItem (juce::String (percent) + "%", true, percent == current, [self, percent]

@@ -364,6 +364,10 @@ TEST_F (SettingsMenuTest, ScalingTicksTheStoredScaleAndStoresTheChosenOne)
     choose ("Scaling > 125%");
     EXPECT_EQ (settings->getGlobalScale(), 125);
     EXPECT_EQ (tickedTexts (*findItem (menu->createMenu(), "Scaling")->subMenu), juce::StringArray ({ "125%" }));
+
+    // A stored scale the menu does not offer is shown as what the editor makes of it.
+    settings->userSettings->setValue (ApplicationSettings::globalScaleKey, 5000);
+    EXPECT_EQ (tickedTexts (*findItem (menu->createMenu(), "Scaling")->subMenu), juce::StringArray ({ "100%" }));
 }
 
 TEST_F (SettingsMenuTest, KeyboardSizeTicksAndSetsTheStoredSize)
