@@ -1,5 +1,6 @@
 #include "instrument/SimpleSynth.h"
 
+#include <algorithm>
 #include <cmath>
 
 SimpleSynth::SimpleSynth()
@@ -198,4 +199,59 @@ void SimpleSynth::turnOffAllVoices (bool allowTailOff)
 {
     juce::MPESynthesiser::turnOffAllVoices (allowTailOff);
     heldNotes.forEach ([this] (juce::MPENote& note) { releaseNote (note); });
+}
+
+juce::MPESynthesiserVoice* SimpleSynth::findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const
+{
+    std::array<SimpleSynthVoice*, (size_t) numVoices> byAge = voicePointers;
+    std::sort (byAge.begin(), byAge.end(), [] (const SimpleSynthVoice* a, const SimpleSynthVoice* b)
+    {
+        return a->noteOnTime < b->noteOnTime;
+    });
+
+    // The lowest and highest notes still held (not in their release) are kept longest.
+    SimpleSynthVoice* low = nullptr;
+    SimpleSynthVoice* top = nullptr;
+
+    for (auto* voice : byAge)
+    {
+        if (voice->isPlayingButReleased())
+            continue;
+
+        const auto note = voice->getCurrentlyPlayingNote().initialNote;
+
+        if (low == nullptr || note < low->getCurrentlyPlayingNote().initialNote)
+            low = voice;
+
+        if (top == nullptr || note > top->getCurrentlyPlayingNote().initialNote)
+            top = voice;
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    const auto isSpared = [&] (const SimpleSynthVoice* voice) { return voice == low || voice == top; };
+
+    if (noteToStealVoiceFor.isValid())
+        for (auto* voice : byAge)
+            if (voice->getCurrentlyPlayingNote().initialNote == noteToStealVoiceFor.initialNote)
+                return voice;
+
+    for (auto* voice : byAge)
+        if (! isSpared (voice) && voice->isPlayingButReleased())
+            return voice;
+
+    for (auto* voice : byAge)
+    {
+        const auto keyState = voice->getCurrentlyPlayingNote().keyState;
+
+        if (! isSpared (voice) && keyState != juce::MPENote::keyDown && keyState != juce::MPENote::keyDownAndSustained)
+            return voice;
+    }
+
+    for (auto* voice : byAge)
+        if (! isSpared (voice))
+            return voice;
+
+    return top != nullptr ? top : low;
 }

@@ -55,6 +55,13 @@ public:
 
     void turnOffAllVoices (bool allowTailOff) override;
 
+protected:
+    /** JUCE's choice of the voice to steal, without its working array (which JUCE empties,
+        freeing its storage, and refills on every steal): oldest notes first; a voice already
+        playing the new note's number; else a released one, a sustained one, any one, sparing
+        the lowest and the highest held notes as long as possible. */
+    juce::MPESynthesiserVoice* findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const override;
+
 private:
     std::array<SimpleSynthVoice*, (size_t) numVoices> voicePointers {};
     FixedSizeMPENoteTable heldNotes;

@@ -3,6 +3,7 @@
 #include "editions/Edition.h"
 #include "model/IDs.h"
 
+#include <algorithm>
 #include <cmath>
 
 SimpleSynthProcessor::SimpleSynthProcessor (SimpleSynthData& data, LockedTuner& lockedTuner)
@@ -62,6 +63,24 @@ void SimpleSynthProcessor::prepareToPlay (double newSampleRate, int)
     writeIndex = 0;
 
     smoothedDelayTime = targetDelayTime;
+    shortEvents.ensureSize (reservedMidiBytes);
+}
+
+const juce::MidiBuffer& SimpleSynthProcessor::withoutLongEvents (const juce::MidiBuffer& midi)
+{
+    constexpr int inlineBytes = (int) sizeof (void*);
+    const auto isLong = [] (const juce::MidiMessageMetadata& event) { return event.numBytes > inlineBytes; };
+
+    if (std::none_of (midi.begin(), midi.end(), isLong))
+        return midi;
+
+    shortEvents.clear();
+
+    for (const auto event : midi)
+        if (! isLong (event))
+            shortEvents.addEvent (event.data, event.numBytes, event.samplePosition);
+
+    return shortEvents;
 }
 
 void SimpleSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -74,7 +93,7 @@ void SimpleSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     silencedWhileBypassed = false;
 
     passParametersToVoices();
-    synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    synth.renderNextBlock (buffer, withoutLongEvents (midi), 0, buffer.getNumSamples());
 
     targetDelayTime = juce::jlimit (0.0f, maximumDelayTime, delayTime.load());
     feedbackCopy = juce::jlimit (-maximumFeedback, maximumFeedback, feedback.load());

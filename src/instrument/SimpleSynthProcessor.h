@@ -109,11 +109,18 @@ private:
     float currentDelaySamples = 0.0f;
     float readPosition = 0.0f;
 
+    // The block's MIDI without events too long for a juce::MidiMessage's inline storage
+    // (system exclusive, which the synthesizer ignores anyway): handing those to the
+    // synthesiser would copy each into a heap allocation. Reserved in prepareToPlay.
+    juce::MidiBuffer shortEvents;
+    static constexpr int reservedMidiBytes = 32 * 1024;
+
     double sampleRate = 0.0;
     bool silencedWhileBypassed = false;
 
     void readAllParameters();
     void passParametersToVoices() noexcept;
+    const juce::MidiBuffer& withoutLongEvents (const juce::MidiBuffer& midi);
     void runDelay (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGain (juce::AudioBuffer<float>& buffer) noexcept;
     void silenceEverything() noexcept;

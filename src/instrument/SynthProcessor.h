@@ -39,6 +39,18 @@ public:
         The flags are atomic: the audio thread follows from its next block. */
     void selectBranch (SynthMode mode);
 
+    /** Prepares the graph (and with it both branches) and reserves the plug-in branch's
+        working copy of a block. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    /** Audio thread: runs both branches on the block and sums them, as the graph's parallel
+        wiring describes. Done here rather than by JUCE's render sequence because JUCE 7 hands
+        a MIDI buffer that feeds two nodes on by copy-assignment, which allocates every block.
+        Blocks longer than the prepared size go through the graph's own rendering. */
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using ProcessorChainGraph<2, true>::processBlock;
+
     SimpleSynthProcessor* simpleSynthProcessor = nullptr;
     MidiEffectPluginHost* midiEffectPluginHost = nullptr;
 
@@ -46,5 +58,12 @@ public:
     static constexpr size_t pluginHostSlot = 1;
 
 private:
+    juce::AudioBuffer<float> branchAudio;
+    juce::MidiBuffer branchMidi;
+    bool branchesPrepared = false;
+    static constexpr int reservedMidiBytes = 32 * 1024;
+
+    void runBranch (size_t slot, juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthProcessor)
 };
