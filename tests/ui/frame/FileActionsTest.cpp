@@ -735,19 +735,21 @@ TEST_F (FileActionsTest, ImportScalaReportsEveryFileItCouldNotTake)
     const auto subfolder = fileNamed ("a folder");
     ASSERT_TRUE (subfolder.createDirectory());
     const auto missing = fileNamed ("missing.scl");
+    const auto tuningFile = writeFile ("tuning.scl", FileActions::createTuningFileText (*root.currentTuning).substring (0, 90));
 
-    const auto result = actions.importScala ({ invalid, truncated, large, subfolder, missing });
+    const auto result = actions.importScala ({ invalid, truncated, large, subfolder, missing, tuningFile });
 
     EXPECT_TRUE (result.succeeded);
     EXPECT_EQ (result.title, "Import errors");
 
     const auto lines = juce::StringArray::fromLines (result.message);
-    ASSERT_EQ (lines.size(), 5);
+    ASSERT_EQ (lines.size(), 6);
     EXPECT_TRUE (lines[0].startsWith ("invalid.scl: ")) << lines[0];
     EXPECT_TRUE (lines[1].startsWith ("truncated.scl: ")) << lines[1];
     EXPECT_EQ (lines[2], "File too large: large.scl");
     EXPECT_EQ (lines[3], "File not found: " + subfolder.getFullPathName());
     EXPECT_EQ (lines[4], "File not found: " + missing.getFullPathName());
+    EXPECT_TRUE (lines[5].startsWith ("tuning.scl: ")) << lines[5];
 
     EXPECT_TRUE (userTitles().empty());
     EXPECT_EQ (xmlOf (root.currentTuning->state), current);
