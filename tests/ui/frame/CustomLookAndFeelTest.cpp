@@ -386,3 +386,43 @@ TEST (CustomLookAndFeel, EditorWrapperFrames)
     EXPECT_FALSE (samePixels (activeLogo, window));
     EXPECT_FALSE (samePixels (activeLogo, inactiveLogo));
 }
+
+TEST (SettingsMenuLookAndFeel, ItemsAreWhiteWhateverColourTheMenuAsksFor)
+{
+    SettingsMenuLookAndFeel look;
+    juce::Image image (juce::Image::ARGB, 200, 24, true);
+    {
+        juce::Graphics g (image);
+        const auto red = juce::Colours::red;
+        look.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, false, false, "Save Preset", {}, nullptr, &red);
+    }
+
+    int whitePixels = 0, redPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200)
+                ++whitePixels;
+            if (c.getAlpha() > 100 && c.getRed() - c.getGreen() > 80)
+                ++redPixels;
+        }
+
+    EXPECT_GT (whitePixels, 20);
+    EXPECT_EQ (redPixels, 0);
+}
+
+TEST (CustomLookAndFeel, DocumentWindowTitleBarIsBlackWithABorderLine)
+{
+    CustomLookAndFeel look;
+    juce::DocumentWindow window ("Instrument", juce::Colours::black, 0, false);
+    juce::Image image (juce::Image::ARGB, 300, 20, true);
+    {
+        juce::Graphics g (image);
+        look.drawDocumentWindowTitleBar (window, g, 300, 20, 0, 300, nullptr, true);
+    }
+
+    EXPECT_TRUE (near (image.getPixelAt (10, 10), juce::Colours::black));
+    EXPECT_TRUE (near (image.getPixelAt (150, 19), UIColours::pluginBorder));
+    EXPECT_TRUE (near (image.getPixelAt (0, 10), UIColours::pluginBorder));
+}
