@@ -44,8 +44,8 @@ struct FileActionResult
 
     Nothing is lost on a failure: a file that cannot be read, is too large, or is
     not of the expected kind leaves the state, the preset name and the undo history
-    as they were; a file that cannot be written changes nothing but the file system
-    JUCE's replace operations leave alone (they write a temporary file first).
+    as they were; a file that cannot be written stays as it was (JUCE's replace
+    operations write a temporary file first) and nothing else changes.
 
     The folder keys of ApplicationSettings follow the user: a load or import writes
     the chosen folder as soon as a file was chosen (the next chooser opens there
