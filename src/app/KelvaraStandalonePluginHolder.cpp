@@ -1,10 +1,7 @@
 #include "app/KelvaraStandalonePluginHolder.h"
 
 #include "app/StandaloneSettings.h"
-#if __has_include("engine/KelvaraStudioAudioProcessor.h")
- #include "engine/KelvaraStudioAudioProcessor.h"
- #define KELVARA_HOLDER_HAS_PROCESSOR 1
-#endif
+#include "engine/KelvaraStudioAudioProcessor.h"
 
 #include <algorithm>
 
@@ -51,21 +48,28 @@ public:
 
     void resized() override
     {
-        const juce::ScopedValueSetter<bool> scope (isResizing, true);
-        auto area = getLocalBounds();
-
-        if (owner.getProcessorHasPotentialFeedbackLoop())
         {
-            const auto itemHeight = deviceSelector.getItemHeight();
-            const auto toggleRow = area.removeFromTop (itemHeight);
-            const auto separatorHeight = itemHeight / 2;
+            const juce::ScopedValueSetter<bool> scope (isResizing, true);
+            auto area = getLocalBounds();
 
-            shouldMuteButton.setBounds (toggleRow.proportionOfWidth (0.35f), separatorHeight,
-                                        toggleRow.proportionOfWidth (0.60f), itemHeight);
-            area.removeFromTop (separatorHeight);
+            if (owner.getProcessorHasPotentialFeedbackLoop())
+            {
+                const auto itemHeight = deviceSelector.getItemHeight();
+                const auto toggleRow = area.removeFromTop (itemHeight);
+                const auto separatorHeight = itemHeight / 2;
+
+                shouldMuteButton.setBounds (toggleRow.proportionOfWidth (0.35f), separatorHeight,
+                                            toggleRow.proportionOfWidth (0.60f), itemHeight);
+                area.removeFromTop (separatorHeight);
+            }
+
+            deviceSelector.setBounds (area);
         }
 
-        deviceSelector.setBounds (area);
+        // The selector fits its height to the space it is given and may take less: follow it,
+        // so no empty band is left at the bottom (the dialog window gives its content its own
+        // size when it switches to the native title bar).
+        setToRecommendedSize();
     }
 
     void childBoundsChanged (juce::Component* child) override
@@ -76,6 +80,10 @@ public:
 
     void setToRecommendedSize()
     {
+        if (isFitting)
+            return;
+
+        const juce::ScopedValueSetter<bool> scope (isFitting, true);
         auto extraHeight = 0;
 
         if (owner.getProcessorHasPotentialFeedbackLoop())
@@ -84,7 +92,9 @@ public:
             extraHeight = itemHeight + itemHeight / 2;
         }
 
-        setSize (getWidth(), deviceSelector.getHeight() + extraHeight);
+        // Each new size can make the selector shrink again; it settles within a few rounds.
+        for (int round = 0; round < 4 && getHeight() != deviceSelector.getHeight() + extraHeight; ++round)
+            setSize (getWidth(), deviceSelector.getHeight() + extraHeight);
     }
 
 private:
@@ -93,6 +103,7 @@ private:
     juce::Label shouldMuteLabel;
     juce::ToggleButton shouldMuteButton;
     bool isResizing = false;
+    bool isFitting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
 };
@@ -120,12 +131,20 @@ void KelvaraStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallba
     const auto numOuts = outputChannelData == nullptr ? size_t {}
                                                       : (size_t) juce::jlimit (0, (int) storedOutputChannels.size(), numOutputChannels);
 
-    // A device that announced no buffer size would otherwise never get past its first block.
-    const auto pieceSize = maximumSize > 0 ? maximumSize : numSamples;
+    // A device that announced no buffer size at start gave the player nothing to prepare the
+    // processor for (and would never get past its first piece here): it plays silence.
+    if (maximumSize <= 0)
+    {
+        for (size_t i = 0; i < numOuts; ++i)
+            if (outputChannelData[i] != nullptr)
+                juce::FloatVectorOperations::clear (outputChannelData[i], numSamples);
+
+        return;
+    }
 
     for (int position = 0; position < numSamples;)
     {
-        const auto pieceLength = juce::jmin (pieceSize, numSamples - position);
+        const auto pieceLength = juce::jmin (maximumSize, numSamples - position);
 
         for (size_t i = 0; i < numIns; ++i)
             storedInputChannels[i] = inputChannelData[i] != nullptr ? inputChannelData[i] + position : nullptr;
@@ -151,14 +170,7 @@ KelvaraStandalonePluginHolder::KelvaraStandalonePluginHolder (juce::PropertySet*
       services (std::move (servicesToUse))
 {
     if (! services.createProcessor)
-        services.createProcessor = []() -> std::unique_ptr<juce::AudioProcessor>
-        {
-           #if KELVARA_HOLDER_HAS_PROCESSOR
-            return std::make_unique<KelvaraStudioAudioProcessor>();
-           #else
-            return {};
-           #endif
-        };
+        services.createProcessor = [] { return std::make_unique<KelvaraStudioAudioProcessor>(); };
 
     midiInputs = services.createMidiInputs ? services.createMidiInputs (deviceManager)
                                            : std::make_unique<SystemMidiInputDevices> (deviceManager);

@@ -1,0 +1,425 @@
+#include "app/KelvaraStandalonePluginHolder.h"
+#include "app/StandaloneSettings.h"
+#include "StandaloneTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+using namespace standalone_test;
+
+namespace
+{
+    class KelvaraStandalonePluginHolderTest : public ::testing::Test
+    {
+    protected:
+        void TearDown() override
+        {
+            holder = nullptr;
+            closeModalWindows();
+        }
+
+        /** A holder over `settings` with a recording processor, the fake MIDI list and, when
+            asked, the fake audio device. */
+        void makeHolder (RecordingProcessor::Input input = RecordingProcessor::Input::none,
+                         bool withFakeDevice = false, int numDeviceInputs = 2, int bufferSize = 256)
+        {
+            KelvaraStandalonePluginHolder::Services services;
+            services.createProcessor = [input] { return std::make_unique<RecordingProcessor> (input); };
+            services.createMidiInputs = [this] (juce::AudioDeviceManager&)
+            {
+                auto inputs = std::make_unique<FakeMidiInputs>();
+                midi = inputs.get();
+                midi->available = initialMidiDevices;
+                return inputs;
+            };
+
+            if (withFakeDevice)
+                services.prepareDeviceManager = [this, numDeviceInputs, bufferSize] (juce::AudioDeviceManager& manager)
+                {
+                    manager.addAudioDeviceType (std::make_unique<FakeDeviceType> (numDeviceInputs, 2, bufferSize, device));
+                };
+
+            holder = std::make_unique<KelvaraStandalonePluginHolder> (&settings, std::move (services));
+        }
+
+        RecordingProcessor& recorder() { return *dynamic_cast<RecordingProcessor*> (holder->processor.get()); }
+
+        /** The modal alert box now shown, if any. */
+        static juce::AlertWindow* findAlertWindow()
+        {
+            auto& modal = *juce::ModalComponentManager::getInstance();
+
+            for (int i = 0; i < modal.getNumModalComponents(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                    return alert;
+
+            return nullptr;
+        }
+
+        /** Value listeners hear of changes on the message loop. */
+        void setMuteInput (bool shouldMute)
+        {
+            holder->getMuteInputValue() = shouldMute;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        static void closeModalWindows()
+        {
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        ScopedTemporaryHome home;
+        juce::PropertySet settings;
+        juce::Array<juce::MidiDeviceInfo> initialMidiDevices;
+        FakeMidiInputs* midi = nullptr;
+        FakeAudioDevice* device = nullptr;
+        std::unique_ptr<KelvaraStandalonePluginHolder> holder;
+    };
+}
+
+//==============================================================================
+TEST_F (KelvaraStandalonePluginHolderTest, StartsAndQuitsWithoutAnyDevice)
+{
+    makeHolder();
+
+    EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_NE (holder->processor, nullptr);
+    EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (holder->processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    holder->pollMidiInputs();
+    EXPECT_TRUE (midi->calls.empty());
+
+    holder = nullptr;
+
+    // What the holder keeps across runs is written even when nothing could be opened.
+    EXPECT_TRUE (settings.containsKey (StandaloneSettings::audioSetupKey));
+    EXPECT_TRUE (settings.containsKey (StandaloneSettings::shouldMuteInputKey));
+    EXPECT_TRUE (settings.getBoolValue (StandaloneSettings::shouldMuteInputKey, false));
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, FirstStartMutesInputAndRestoresNoState)
+{
+    makeHolder();
+
+    EXPECT_TRUE ((bool) holder->getMuteInputValue().getValue());
+    EXPECT_TRUE (holder->muteInput.load());
+    EXPECT_EQ (recorder().stateRestores, 0);
+    EXPECT_EQ (recorder().marker, "initial");
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, RestoresSavedStateAndMuteChoice)
+{
+    settings.setValue (StandaloneSettings::filterStateKey,
+                       StandaloneSettings::encodeState (RecordingProcessor::makeState ("saved")));
+    settings.setValue (StandaloneSettings::shouldMuteInputKey, false);
+
+    makeHolder();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (recorder().marker, "saved");
+    EXPECT_FALSE ((bool) holder->getMuteInputValue().getValue());
+    EXPECT_FALSE (holder->muteInput.load());
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, IgnoresAFilterStateThatDoesNotDecode)
+{
+    for (const auto* text : { "", "not an encoded block", "12." })
+    {
+        SCOPED_TRACE (text);
+        settings.setValue (StandaloneSettings::filterStateKey, juce::String (text));
+        makeHolder();
+        EXPECT_EQ (recorder().stateRestores, 0);
+        EXPECT_EQ (recorder().marker, "initial");
+    }
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, SavePluginStateStoresTheBlobAsMemoryBlockText)
+{
+    makeHolder();
+    recorder().marker = "changed";
+
+    holder->savePluginState();
+
+    const auto stored = settings.getValue (StandaloneSettings::filterStateKey);
+    EXPECT_EQ (stored, RecordingProcessor::makeState ("changed").toBase64Encoding());
+
+    // A second holder over the same settings starts where the first one stopped.
+    holder = nullptr;
+    makeHolder();
+    EXPECT_EQ (recorder().marker, "changed");
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, FeedbackFlagFollowsTheProcessorsBuses)
+{
+    makeHolder (RecordingProcessor::Input::none);
+    EXPECT_FALSE (holder->getProcessorHasPotentialFeedbackLoop());
+
+    makeHolder (RecordingProcessor::Input::stereo);
+    EXPECT_TRUE (holder->getProcessorHasPotentialFeedbackLoop());
+}
+
+//==============================================================================
+TEST_F (KelvaraStandalonePluginHolderTest, MidiPollOpensNewAndClosesVanishedInputs)
+{
+    initialMidiDevices = { midiDevice ("Keys"), midiDevice ("Pads") };
+    makeHolder();
+
+    holder->pollMidiInputs();
+    EXPECT_EQ (midi->calls, (std::vector<juce::String> { "open id-Keys", "open id-Pads" }));
+
+    midi->calls.clear();
+    holder->pollMidiInputs();
+    EXPECT_TRUE (midi->calls.empty()) << "an unchanged list switches nothing";
+
+    midi->available = { midiDevice ("Pads"), midiDevice ("Wind") };
+    holder->pollMidiInputs();
+    EXPECT_EQ (midi->calls, (std::vector<juce::String> { "close id-Keys", "open id-Wind" }));
+    EXPECT_EQ (holder->lastMidiDevices, midi->available);
+
+    midi->calls.clear();
+    midi->available.clear();
+    holder->pollMidiInputs();
+    EXPECT_EQ (midi->calls, (std::vector<juce::String> { "close id-Pads", "close id-Wind" }));
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, TimerOpensInputsPresentAtStart)
+{
+    initialMidiDevices = { midiDevice ("Keys") };
+    makeHolder();
+    EXPECT_TRUE (midi->calls.empty()) << "inputs are opened by the poll, not by the constructor";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1200);
+
+    EXPECT_TRUE (midi->enabledState["id-Keys"]);
+}
+
+//==============================================================================
+TEST_F (KelvaraStandalonePluginHolderTest, PlaysTheProcessorOnTheOpenedDevice)
+{
+    makeHolder (RecordingProcessor::Input::none, true);
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (holder->deviceManager.getCurrentAudioDevice(), device);
+
+    device->render (256, 0.0f);
+
+    EXPECT_EQ (recorder().blockSizes, (std::vector<int> { 256 }));
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, SplitsOversizedDeviceBlocks)
+{
+    makeHolder (RecordingProcessor::Input::none, true, 2, 256);
+
+    device->render (512, 0.0f);
+    device->render (300, 0.0f);
+
+    EXPECT_EQ (recorder().blockSizes, (std::vector<int> { 256, 256, 256, 44 }));
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, SilencesTheInputWhileMuted)
+{
+    makeHolder (RecordingProcessor::Input::stereo, true);
+    ASSERT_TRUE (holder->muteInput.load());
+
+    device->render (256, 0.5f);
+    setMuteInput (false);
+    device->render (256, 0.5f);
+    setMuteInput (true);
+    device->render (256, 0.5f);
+
+    EXPECT_EQ (recorder().loudestInput, (std::vector<float> { 0.0f, 0.5f, 0.0f }));
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, DeviceWithoutBufferSizePlaysSilenceInsteadOfHanging)
+{
+    // Driven directly: the device manager would not pick such a device.
+    makeHolder (RecordingProcessor::Input::stereo);
+    FakeAudioDevice zeroSized (2, 2, 0);
+    zeroSized.open (3, 3, 48000.0, 0);
+    zeroSized.start (&holder->getDeviceCallback());
+
+    const auto output = zeroSized.render (128, 0.5f);
+
+    EXPECT_TRUE (recorder().blockSizes.empty()) << "the processor was never prepared for this device";
+    EXPECT_EQ (output, 0.0f);
+    zeroSized.stop();
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, DeviceDeliveringMoreChannelsThanAnnouncedIsHandledSafely)
+{
+    makeHolder (RecordingProcessor::Input::stereo);
+    setMuteInput (false);
+
+    FakeAudioDevice announcedOne (1, 2, 64);
+    announcedOne.open (1, 3, 48000.0, 64);
+    announcedOne.start (&holder->getDeviceCallback());
+
+    // Deliver four input channels although one was announced at start.
+    juce::AudioBuffer<float> input (4, 64), output (2, 64);
+
+    for (int c = 0; c < 4; ++c)
+        juce::FloatVectorOperations::fill (input.getWritePointer (c), 0.25f, 64);
+
+    holder->getDeviceCallback().audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 4,
+                                                                  output.getArrayOfWritePointers(), 2, 64, {});
+
+    EXPECT_EQ (recorder().blockSizes, (std::vector<int> { 64 }));
+    EXPECT_EQ (recorder().loudestInput, (std::vector<float> { 0.25f }));
+    announcedOne.stop();
+}
+
+//==============================================================================
+TEST_F (KelvaraStandalonePluginHolderTest, LastFileDefaultsToDocumentsAndFollowsTheChoice)
+{
+    makeHolder();
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    EXPECT_EQ (holder->getLastFile(), documents);
+
+    const auto chosen = home.get().getChildFile ("states/one.state");
+    holder->setLastFile (chosen);
+    EXPECT_EQ (settings.getValue (StandaloneSettings::lastStateFileKey), chosen.getFullPathName());
+    EXPECT_EQ (holder->getLastFile(), chosen);
+
+    settings.setValue (StandaloneSettings::lastStateFileKey, "relative/path");
+    EXPECT_EQ (holder->getLastFile(), documents) << "a stored text that is no absolute path is not used";
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, StateFileRoundTrip)
+{
+    makeHolder();
+    const auto file = home.get().getChildFile ("saved.state");
+
+    recorder().marker = "to file";
+    ASSERT_TRUE (holder->saveStateToFile (file));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (written, RecordingProcessor::makeState ("to file")) << "the file is the raw state blob";
+
+    recorder().marker = "changed since";
+    EXPECT_TRUE (holder->loadStateFromFile (file));
+    EXPECT_EQ (recorder().marker, "to file");
+    EXPECT_EQ (findAlertWindow(), nullptr);
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, RefusesFilesThatAreNoCompleteSavedState)
+{
+    makeHolder();
+
+    const auto good = RecordingProcessor::makeState ("good");
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherProgramState"), foreign);
+
+    const juce::String plainText ("<?xml version=\"1.0\"?><Data marker=\"text\"/>");
+    juce::MemoryBlock text (plainText.toRawUTF8(), plainText.getNumBytesAsUTF8());
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = { { "truncated", truncated }, { "foreign", foreign }, { "plain XML", text }, { "empty", {} } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = home.get().getChildFile (juce::String (c.name) + ".state");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        EXPECT_FALSE (holder->loadStateFromFile (file));
+
+        auto* alert = findAlertWindow();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), "Error whilst loading");
+        EXPECT_EQ (recorder().stateRestores, 0) << "the processor is left as it was";
+        EXPECT_EQ (recorder().marker, "initial");
+        closeModalWindows();
+    }
+
+    EXPECT_FALSE (holder->loadStateFromFile (home.get().getChildFile ("missing.state")));
+    ASSERT_NE (findAlertWindow(), nullptr);
+    EXPECT_EQ (findAlertWindow()->getName(), "Error whilst loading");
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, ReportsAStateFileThatCannotBeWritten)
+{
+    makeHolder();
+    const auto blocker = home.get().getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+
+    EXPECT_FALSE (holder->saveStateToFile (blocker.getChildFile ("state")));
+
+    auto* alert = findAlertWindow();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Error whilst saving");
+    EXPECT_EQ (blocker.loadFileAsString(), "in the way");
+}
+
+//==============================================================================
+namespace
+{
+    juce::DialogWindow* findSettingsWindow()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                if (window->getName() == "Audio/MIDI Settings")
+                    return window;
+
+        return nullptr;
+    }
+
+    juce::Component* findChild (juce::Component& parent, const std::function<bool (juce::Component&)>& matches)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (matches (*child))
+                return child;
+
+            if (auto* found = findChild (*child, matches))
+                return found;
+        }
+
+        return nullptr;
+    }
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, SettingsDialogShowsTheMuteToggleOnlyWhenFeedbackIsPossible)
+{
+    for (auto input : { RecordingProcessor::Input::none, RecordingProcessor::Input::stereo })
+    {
+        const bool feedbackPossible = input == RecordingProcessor::Input::stereo;
+        SCOPED_TRACE (feedbackPossible ? "with input" : "without input");
+        makeHolder (input);
+
+        holder->showAudioSettingsDialog();
+        auto* window = findSettingsWindow();
+        ASSERT_NE (window, nullptr);
+        auto* content = window->getContentComponent();
+        ASSERT_NE (content, nullptr);
+
+        auto* toggle = findChild (*content, [] (juce::Component& c) { return dynamic_cast<juce::ToggleButton*> (&c) != nullptr
+                                                                             && c.getName() == "Mute audio input"; });
+        auto* selector = findChild (*content, [] (juce::Component& c) { return dynamic_cast<juce::AudioDeviceSelectorComponent*> (&c) != nullptr; });
+        ASSERT_NE (selector, nullptr);
+
+        EXPECT_EQ (toggle != nullptr && toggle->isVisible(), feedbackPossible);
+
+        const auto itemHeight = dynamic_cast<juce::AudioDeviceSelectorComponent*> (selector)->getItemHeight();
+        const auto expectedExtra = feedbackPossible ? itemHeight + itemHeight / 2 : 0;
+        EXPECT_EQ (content->getHeight(), selector->getHeight() + expectedExtra);
+
+        closeModalWindows();
+    }
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, SettingsWindowCloseWithTheHolder)
+{
+    makeHolder();
+    holder->showAudioSettingsDialog();
+    ASSERT_NE (findSettingsWindow(), nullptr);
+
+    holder = nullptr;
+
+    EXPECT_EQ (findSettingsWindow(), nullptr) << "the window would otherwise use a deleted device manager";
+}

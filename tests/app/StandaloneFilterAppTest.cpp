@@ -1,0 +1,134 @@
+// The application object and the shell around the program's real processor: start, state kept
+// across runs, reset, quit, all on a machine without sound card or MIDI devices.
+
+#include "app/StandaloneFilterApp.h"
+#include "app/StandaloneSettings.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "StandaloneTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+using namespace standalone_test;
+
+namespace
+{
+    // The application object of a test; the edition goes back to Kelvara Studio afterwards.
+    class TestApp : public StandaloneFilterApp
+    {
+    public:
+        explicit TestApp (const Edition& edition) : StandaloneFilterApp (edition) {}
+        ~TestApp() override { Edition::select (Edition::studio()); }
+    };
+
+    KelvaraStudioAudioProcessor& processorOf (StandaloneFilterApp& app)
+    {
+        return *dynamic_cast<KelvaraStudioAudioProcessor*> (app.getMainWindow()->getAudioProcessor());
+    }
+
+    juce::File settingsFileUnder (const juce::File& home, const juce::String& productName)
+    {
+        return home.getChildFile ("." + productName).getChildFile (productName + ".settings");
+    }
+}
+
+TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
+{
+    ScopedTemporaryHome home;
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+
+        TestApp app (edition);
+
+        EXPECT_EQ (app.getApplicationName(), edition.productName);
+        EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
+        EXPECT_TRUE (app.moreThanOneInstanceAllowed());
+        EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
+        ASSERT_NE (app.getAppProperties().getUserSettings(), nullptr);
+        EXPECT_EQ (app.getAppProperties().getUserSettings()->getFile(), settingsFileUnder (home.get(), edition.productName));
+    }
+}
+
+TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
+{
+    ScopedTemporaryHome home;
+    const auto settingsFile = settingsFileUnder (home.get(), "Kelvara Studio");
+
+    {
+        TestApp app (Edition::studio());
+        app.initialise ({});
+
+        auto* window = app.getMainWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (window->isVisible());
+        EXPECT_EQ (window->getName(), "Kelvara Studio");
+        EXPECT_EQ (window->getDeviceManager().getCurrentAudioDevice(), nullptr);
+        EXPECT_FALSE (window->pluginHolder->getProcessorHasPotentialFeedbackLoop()) << "Kelvara Studio has no audio input";
+        EXPECT_EQ (processorOf (app).getActiveEditor() != nullptr, true);
+
+        processorOf (app).rootData.presetName = "kept across runs";
+        window->setTopLeftPosition (window->getPosition() + juce::Point<int> (7, 9));
+        const auto position = window->getPosition();
+
+        // What the close button does before quitting.
+        window->pluginHolder->savePluginState();
+        app.shutdown();
+
+        EXPECT_EQ (app.getMainWindow(), nullptr);
+        ASSERT_TRUE (settingsFile.existsAsFile()) << "written at shut-down, not 3 s later";
+
+        juce::PropertiesFile written (settingsFile, StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+        EXPECT_EQ (written.getIntValue (StandaloneSettings::windowXKey), position.x);
+        EXPECT_EQ (written.getIntValue (StandaloneSettings::windowYKey), position.y);
+        EXPECT_TRUE (written.containsKey (StandaloneSettings::audioSetupKey));
+        EXPECT_TRUE (written.getBoolValue (StandaloneSettings::shouldMuteInputKey, false));
+        EXPECT_TRUE (written.containsKey (StandaloneSettings::filterStateKey));
+    }
+
+    TestApp again (Edition::studio());
+    again.initialise ({});
+    EXPECT_EQ (processorOf (again).rootData.presetName.get(), "kept across runs");
+    again.shutdown();
+}
+
+TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
+{
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto* window = app.getMainWindow();
+
+    processorOf (app).rootData.presetName = "before reset";
+    window->pluginHolder->savePluginState();
+    auto* settings = app.getAppProperties().getUserSettings();
+    ASSERT_TRUE (settings->containsKey (StandaloneSettings::filterStateKey));
+
+    window->handleMenuResult (4);
+
+    EXPECT_EQ (processorOf (app).rootData.presetName.get(), juce::String());
+    EXPECT_FALSE (settings->containsKey (StandaloneSettings::filterStateKey));
+    EXPECT_EQ (window->pluginHolder->player.getCurrentProcessor(), window->getAudioProcessor());
+    EXPECT_NE (window->getAudioProcessor()->getActiveEditor(), nullptr);
+
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
+{
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto& holder = *app.getMainWindow()->pluginHolder;
+    const auto file = home.get().getChildFile ("my.state");
+
+    processorOf (app).rootData.presetName = "saved to file";
+    ASSERT_TRUE (holder.saveStateToFile (file));
+
+    processorOf (app).rootData.presetName = "changed";
+    ASSERT_TRUE (holder.loadStateFromFile (file));
+    EXPECT_EQ (processorOf (app).rootData.presetName.get(), "saved to file");
+
+    app.shutdown();
+}
