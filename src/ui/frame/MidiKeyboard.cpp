@@ -84,7 +84,26 @@ juce::Range<float> MidiKeyboard::getKeyPosition (int midiNoteNumber, float targe
         return { start, start + juce::jmax (0.0f, targetKeyWidth) };
     }
 
-    return juce::KeyboardComponentBase::getKeyPosition (midiNoteNumber, targetKeyWidth);
+    return getPianoKeyPosition (midiNoteNumber, targetKeyWidth, getBlackNoteWidthProportion());
+}
+
+juce::Range<float> MidiKeyboard::getPianoKeyPosition (int midiNoteNumber, float targetKeyWidth,
+                                                      float blackNoteWidthProportion) noexcept
+{
+    // JUCE's piano layout, computed afresh each time: JUCE keeps the black-key offsets in a
+    // function-local static made from the width proportion of the first keyboard that
+    // asked, so a keyboard with another proportion (the mapping view's 1.0) would get
+    // its black keys placed for the first keyboard's width.
+    const auto r = blackNoteWidthProportion;
+    const float notePositions[] = { 0.0f, 1.0f - r * 0.6f, 1.0f, 2.0f - r * 0.4f, 2.0f,
+                                    3.0f, 4.0f - r * 0.7f, 4.0f, 5.0f - r * 0.5f, 5.0f, 6.0f - r * 0.3f, 6.0f };
+
+    const auto note = ((midiNoteNumber % 12) + 12) % 12;
+    const auto octave = (midiNoteNumber - note) / 12;
+    const auto start = (float) octave * 7.0f * targetKeyWidth + notePositions[note] * targetKeyWidth;
+    const auto width = juce::MidiMessage::isMidiNoteBlack (note) ? r * targetKeyWidth : targetKeyWidth;
+
+    return { start, start + width };
 }
 
 //==============================================================================

@@ -43,6 +43,11 @@ public:
         the root octave is empty. */
     juce::Path createRootOctaveOutline() const;
 
+    /** The piano layout: where a note's key lies along the keyboard for this key width and
+        black-key width proportion. */
+    static juce::Range<float> getPianoKeyPosition (int midiNoteNumber, float targetKeyWidth,
+                                                   float blackNoteWidthProportion) noexcept;
+
     /** The key width midiKeyboardSize asks for, or nothing for sizes without one. */
     static std::optional<float> keyWidthForSize (int midiKeyboardSize) noexcept;
 

@@ -146,8 +146,7 @@ TEST (MidiKeyboard, WhiteKeysOnlyGivesEveryNoteAnEqualKeyUnlessBlackKeysAreIgnor
         KeyboardOnState k (*rig.rootData, 20.0f, 3000);
 
         EXPECT_EQ (k.keyboard.getBlackNoteLengthProportion(), 0.0f);
-        EXPECT_EQ (k.keyboard.getKeyPosition (61, 20.0f),
-                   k.keyboard.juce::KeyboardComponentBase::getKeyPosition (61, 20.0f));
+        EXPECT_EQ (k.keyboard.getKeyPosition (61, 20.0f), MidiKeyboard::getPianoKeyPosition (61, 20.0f, 0.7f));
 
         const auto blackKey = k.keyboard.getRectangleForKey (61);
         EXPECT_EQ (blackKey.getHeight(), 0.0f);
@@ -162,6 +161,20 @@ TEST (MidiKeyboard, WhiteKeysOnlyGivesEveryNoteAnEqualKeyUnlessBlackKeysAreIgnor
         KeyboardOnState k (*rig.rootData);
         EXPECT_FLOAT_EQ (k.keyboard.getBlackNoteLengthProportion(), 0.7f);
     }
+}
+
+TEST (MidiKeyboard, BlackKeysArePlacedForEachKeyboardsOwnWidthProportion)
+{
+    KeyboardRig rig (twelveToneTuning());
+    KeyboardOnState narrow (*rig.rootData, 20.0f);
+    KeyboardOnState wide (*rig.rootData, 20.0f);
+    wide.keyboard.setBlackNoteWidthProportion (1.0f);
+
+    // C sharp of octave 5 starts 0.6 of its width before the end of C.
+    EXPECT_EQ (narrow.keyboard.getKeyPosition (61, 20.0f), juce::Range<float> (711.6f, 725.6f));
+    EXPECT_EQ (wide.keyboard.getKeyPosition (61, 20.0f), juce::Range<float> (708.0f, 728.0f));
+    EXPECT_EQ (wide.keyboard.getKeyPosition (60, 20.0f), juce::Range<float> (700.0f, 720.0f));
+    EXPECT_EQ (wide.keyboard.getKeyPosition (71, 20.0f), juce::Range<float> (820.0f, 840.0f));
 }
 
 //==============================================================================
