@@ -20,6 +20,10 @@ namespace
 MPENotesView::MPENotesView (juce::MPEInstrument& instrumentToFollow)
     : instrument (instrumentToFollow)
 {
+    // Room for more notes than an instrument plays at once, so that the note callbacks,
+    // which may run on the thread feeding the instrument, need not allocate.
+    notes.reserve (256);
+
     rebuilder.callback = [this] { rebuildNoteComponents(); };
     instrument.addListener (this);
 }
