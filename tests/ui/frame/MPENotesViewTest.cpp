@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 namespace
 {
 /** Places every note at a fixed point and records how the base calls it back. */
@@ -190,6 +196,69 @@ TEST (MPENotesView, SubclassCallbacksRunWithoutTheNoteLockAndMayCallTheInstrumen
     EXPECT_GT (view.positionCalls, 0);
     EXPECT_GT (view.colourCalls, 0);
     ASSERT_FALSE (view.noteComponents.empty());
+}
+
+TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
+{
+    // The instrument calls its listeners under its own lock, so a rebuild that held the note
+    // lock while the subclass asks the instrument something would deadlock against this
+    // feeding thread. A deadlock would hang for ever: the watchdog turns it into a failure.
+    struct AskingView : public TestNotesView
+    {
+        using TestNotesView::TestNotesView;
+
+        juce::Point<float> getNotePosition (const juce::MPENote& note) override
+        {
+            // Reading a note back takes the instrument's lock.
+            return { (float) instrument.getNoteWithID (note.noteID).initialNote, 10.0f };
+        }
+    };
+
+    NotesViewRig rig;
+    AskingView view (rig.instrument);
+
+    std::mutex watchdogMutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (watchdogMutex);
+
+        if (! finished.wait_for (lock, std::chrono::seconds (30), [&] { return done; }))
+        {
+            std::fprintf (stderr, "MPENotesView deadlocked between the note lock and the instrument's lock\n");
+            std::_Exit (1);
+        }
+    });
+
+    std::atomic<bool> feeding { true };
+    std::thread feeder ([&]
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            rig.noteOn (1 + i % 4, 40 + i % 24);
+            rig.noteOff (1 + (i + 2) % 4, 40 + (i + 2) % 24);
+        }
+
+        feeding = false;
+    });
+
+    int rebuilds = 0;
+    while (feeding)
+    {
+        view.rebuildNoteComponents();
+        ++rebuilds;
+    }
+
+    feeder.join();
+    {
+        const std::lock_guard<std::mutex> lock (watchdogMutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+
+    EXPECT_GT (rebuilds, 0);
 }
 
 TEST (MPENotesView, DestroyedViewHearsNothingMore)
