@@ -1,10 +1,11 @@
 /*
     Proof that the audio thread of the main chain never touches the heap.
 
-    Every chain processor, and a whole chain inside a ProcessorChainGraph, runs a busy stream of
-    MIDI (notes held and released on all 16 channels, repeated notes, pitch wheels, controllers on
-    channel 1 and elsewhere, All Notes Off, system exclusive longer than JUCE's inline message
-    storage, channel and poly aftertouch, program changes, clock and transport, malformed events).
+    Every chain processor, a whole chain inside a ProcessorChainGraph and the program's processor
+    of both editions run a busy stream of MIDI (notes held and released on all 16 channels,
+    repeated notes, pitch wheels, controllers on channel 1 and elsewhere, All Notes Off, system
+    exclusive longer than JUCE's inline message storage, channel and poly aftertouch, program
+    changes, clock and transport, malformed events).
     Between blocks the message thread does what it does in the program: tuning changes, a new
     frequency table, clicks on the on-screen keyboards, on-screen MPE gestures, feeding the MPE
     instrument, routing and filter changes, learning armed. Each block runs on a thread of its own
@@ -16,6 +17,8 @@
     buffer that the host hands over is not the processor's to size.
 */
 
+#include "editions/Edition.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
 #include "engine/LockedTuner.h"
 #include "engine/MidiClearer.h"
 #include "engine/MidiControlCopier.h"
@@ -30,6 +33,7 @@
 #include "model/RootData.h"
 #include "model/Tuner.h"
 #include "support/AllocationCounter.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +363,69 @@ TEST (AudioThreadAllocation, MainChainInAProcessorChainGraph)
     EXPECT_GT (rig.blocksSeenNonEmpty, numBlocks / 2);
 
     chain.releaseResources();
+}
+
+namespace
+{
+    struct ScopedEdition
+    {
+        explicit ScopedEdition (const Edition& edition) : previous (Edition::current()) { Edition::select (edition); }
+        ~ScopedEdition() { Edition::select (previous); }
+        Edition previous;
+    };
+
+    /** Runs the busy stream twice through the program's processor, fed as the device callback
+        feeds it; the second pass is measured (see MainChainInAProcessorChainGraph). */
+    void expectTheProcessorNeverTouchesTheHeap (KelvaraStudioAudioProcessor& processor, SynthMode mode)
+    {
+        SCOPED_TRACE ((int) mode);
+        processor.rootData.synthMode = mode;
+        processor.setPlayConfigDetails (processor.getTotalNumInputChannels(), 2, 44100.0, blockSize);
+        processor.prepareToPlay (44100.0, blockSize);
+
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (reservedMidiBytes);
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                processor.midiKeyboardInputState->feedInstrumentFromIncomingMidi();
+                audio.clear();
+                midi.data.clearQuick();
+                midi.data.addArray (busyStream()[(size_t) b].data);
+                const auto operations = heapOperationsOnAudioThread ([&] { processor.processBlock (audio, midi); });
+
+                if (pass == 1)
+                    EXPECT_EQ (operations, 0) << "block " << b;
+            }
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        processor.releaseResources();
+    }
+}
+
+TEST (AudioThreadAllocation, TheMidiEffectEditionsProcessor)
+{
+    ScopedEdition edition { Edition::midiEffect() };
+    TemporaryHome home;
+    KelvaraStudioAudioProcessor processor;
+    expectTheProcessorNeverTouchesTheHeap (processor, SynthMode::RetunedMidi);
+}
+
+// The instrument stage included: the built-in synthesizer (synthMode 0), then the retuner in
+// front of the empty plug-in slot (synthMode 1).
+TEST (AudioThreadAllocation, KelvaraStudiosProcessorInEverySynthMode)
+{
+    ScopedEdition edition { Edition::studio() };
+    TemporaryHome home;
+    KelvaraStudioAudioProcessor processor;
+
+    for (const auto mode : { SynthMode::None, SynthMode::RetunedMidi })
+        expectTheProcessorNeverTouchesTheHeap (processor, mode);
 }
 
 //==============================================================================
