@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/frame/CustomLookAndFeel.h"
+#include "ui/frame/PluginEditor.h"
+
+class KelvaraStudioAudioProcessor;
+
+/**
+    The top-level editor that the processor creates: it installs the program's
+    look and feel for the whole process, owns the shared tooltip window, keeps
+    the window size in the root property windowSize and draws the main component
+    (PluginEditor) at the interface scale of the "globalScale" setting.
+
+    The editor itself is never scaled: overlays are added to it, above the main
+    component. Message thread only.
+*/
+class KelvaraStudioAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                          private juce::ValueTree::Listener,
+                                          private juce::ChangeListener
+{
+public:
+    /** Makes the program's look the process default while any editor exists. */
+    struct DefaultLookAndFeelSetter
+    {
+        DefaultLookAndFeelSetter();
+        ~DefaultLookAndFeelSetter();
+
+        CustomLookAndFeel lookAndFeel;
+    };
+
+    explicit KelvaraStudioAudioProcessorEditor (KelvaraStudioAudioProcessor& processor);
+    ~KelvaraStudioAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+
+    /** Sizes the editor from windowSize, clamped to the primary display's user area. */
+    void setSavedSize();
+
+    /** Builds a new main component in place of the present one. */
+    void createComponent();
+
+    /** The interface scale in percent that the setting asks for: the "globalScale" value when it
+        lies within the settings menu's range of 50 to 150, else 100. */
+    static int getGlobalScalePercent (const juce::PropertiesFile& settings);
+
+    static constexpr int minimumWidth = 1100, minimumHeight = 530, maximumSize = 4000;
+    static constexpr int smallestScale = 50, largestScale = 150, defaultScale = 100;
+
+    juce::SharedResourcePointer<DefaultLookAndFeelSetter> defaultLookAndFeel;
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    KelvaraStudioAudioProcessor& audioProcessor;
+    RootData& rootData;
+    std::unique_ptr<PluginEditor> pluginEditor;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    juce::PropertiesFile* getUserSettings() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvaraStudioAudioProcessorEditor)
+};

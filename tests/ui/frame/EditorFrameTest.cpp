@@ -1,0 +1,315 @@
+#include "EditorTestFixture.h"
+#include "FrameTestHelpers.h"
+
+#include "engine/MidiKeyboardInputState.h"
+#include "ui/frame/Dialog.h"
+#include "ui/frame/MidiKeyboard.h"
+
+using editortest::EditorTest;
+using frametest::pump;
+using frametest::pumpUntil;
+
+namespace
+{
+    using Rect = juce::Rectangle<int>;
+
+    std::unique_ptr<Dialog::Overlay> makeDialogOverlay (int* confirmed = nullptr, int* cancelled = nullptr)
+    {
+        auto dialog = std::make_unique<Dialog> ("Title", "OK", "Cancel");
+        dialog->setSize (300, 200);
+        if (confirmed != nullptr) dialog->onConfirm = [confirmed] { ++*confirmed; };
+        if (cancelled != nullptr) dialog->onCancel = [cancelled] { ++*cancelled; };
+        return std::make_unique<Dialog::Overlay> (std::move (dialog));
+    }
+
+    juce::Viewport* findViewport (juce::Component& component)
+    {
+        for (auto* child : component.getChildren())
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+                return viewport;
+        return nullptr;
+    }
+}
+
+//==============================================================================
+TEST_F (EditorTest, OpensAtTheSavedSizeWithTheMainComponentFillingIt)
+{
+    auto& e = createEditor();
+    EXPECT_EQ (e.getWidth(), 1100);
+    EXPECT_EQ (e.getHeight(), 600);
+    EXPECT_EQ (root().windowSize.get(), juce::Point<int> (1100, 600));
+    EXPECT_EQ (main().getBounds(), Rect (0, 0, 1100, 600));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &e.defaultLookAndFeel->lookAndFeel);
+
+    EXPECT_EQ (main().menuBar.getBounds(), Rect (5, 5, 1090, 75));
+    EXPECT_EQ (main().footer.getBounds(), Rect (5, 515, 1090, 80));
+    EXPECT_EQ (main().centre.getBounds(), Rect (5, 80, 1085, 430));
+}
+
+TEST_F (EditorTest, SavedSizeIsClampedToTheDisplayAndToTheEditorLimits)
+{
+    const auto area = userArea();
+    struct Case { juce::Point<int> saved; juce::Point<int> expected; };
+    const Case cases[] = {
+        { { 3000, 2000 }, { juce::jlimit (1100, 4000, area.getWidth()), juce::jlimit (530, 4000, area.getHeight()) } },
+        { { 1200, 700 },  { 1200, 700 } },
+        { { 200, 100 },   { 1100, 530 } },          // a damaged state: too small to use
+        { { -50, 0 },     { 1100, 530 } },
+        { { 5000, 450 },  { juce::jlimit (1100, 4000, area.getWidth()), 530 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.saved.x) + " x " + juce::String (c.saved.y));
+        editor = nullptr;
+        root().windowSize = c.saved;
+        auto& e = createEditor();
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.expected);
+        EXPECT_EQ (root().windowSize.get(), c.expected);
+    }
+}
+
+TEST_F (EditorTest, WindowSizeFromElsewhereResizesTheEditorAndUserResizesAreRecorded)
+{
+    auto& e = createEditor();
+    root().windowSize = juce::Point<int> (1300, 700);
+    EXPECT_EQ (e.getWidth(), 1300);
+    EXPECT_EQ (e.getHeight(), 700);
+
+    e.setSize (1250, 650);
+    EXPECT_EQ (root().windowSize.get(), juce::Point<int> (1250, 650));
+    EXPECT_EQ (main().getBounds(), Rect (0, 0, 1250, 650));
+
+    // Larger than the display: set back to the display's user area.
+    e.setSize (userArea().getWidth() + 500, userArea().getHeight() + 300);
+    EXPECT_EQ (e.getWidth(), juce::jmax (1100, userArea().getWidth()));
+    EXPECT_EQ (e.getHeight(), juce::jmax (530, userArea().getHeight()));
+}
+
+TEST_F (EditorTest, GlobalScaleShrinksOrGrowsTheMainComponentAndFallsBackOutsideTheMenuRange)
+{
+    root().windowSize = juce::Point<int> (1500, 900);
+    auto& e = createEditor();
+    ASSERT_EQ (e.getWidth(), 1500);
+
+    struct Case { juce::var stored; juce::Point<int> mainSize; float scale; };
+    const Case cases[] = {
+        { 150, { 1000, 600 }, 1.5f },
+        { 75,  { 2000, 1200 }, 0.75f },
+        { 50,  { 3000, 1800 }, 0.5f },
+        { 0,   { 1500, 900 }, 1.0f },     // would make the interface vanish
+        { -20, { 1500, 900 }, 1.0f },
+        { 900, { 1500, 900 }, 1.0f },     // would blow it far past the window
+        { "abc", { 1500, 900 }, 1.0f },
+        { 125, { 1200, 720 }, 1.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        settings().setValue (ApplicationSettings::globalScaleKey, c.stored);
+        ASSERT_TRUE (pumpUntil ([&] { return main().getWidth() == c.mainSize.x; }));
+        EXPECT_EQ (main().getHeight(), c.mainSize.y);
+        EXPECT_FLOAT_EQ (main().getTransform().mat00, c.scale);
+        EXPECT_EQ (e.getWidth(), 1500);
+    }
+}
+
+TEST_F (EditorTest, FooterHeightFollowsTheKeyboardSize)
+{
+    createEditor();
+    struct Case { int size; int footerHeight; };
+    const Case cases[] = { { 0, 0 }, { 1, 80 }, { 2, 160 }, { 3, 240 }, { 7, 80 }, { -1, 80 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        root().midiKeyboardSize = c.size;
+        EXPECT_EQ (main().footer.getHeight(), c.footerHeight);
+        EXPECT_EQ (main().footer.getBottom(), 595);
+        EXPECT_EQ (main().centre.getBottom(), 595 - c.footerHeight - 5);
+        EXPECT_NE (main().footer.keyboard, nullptr);
+    }
+}
+
+TEST_F (EditorTest, TinyMainComponentKeepsEveryPartAtZeroOrMore)
+{
+    createEditor();
+    main().setTransform ({});
+    main().setSize (8, 8);
+    for (auto* part : { (juce::Component*) &main().menuBar, (juce::Component*) &main().centre, (juce::Component*) &main().footer })
+    {
+        EXPECT_GE (part->getWidth(), 0);
+        EXPECT_GE (part->getHeight(), 0);
+    }
+}
+
+//==============================================================================
+TEST_F (EditorTest, FooterLaysOutItsButtonsAndKeyboard)
+{
+    createEditor();
+    auto& footer = main().footer;
+    EXPECT_EQ (footer.normalKeysButton.getBounds(), Rect (10, 10, 60, 28));
+    EXPECT_EQ (footer.whiteKeysButton.getBounds(), Rect (10, 42, 60, 28));
+    EXPECT_EQ (footer.keyboard->getBounds(), Rect (100, 0, 990, 80));
+
+    root().midiKeyboardSize = 3;
+    EXPECT_EQ (footer.normalKeysButton.getHeight(), 108);
+    EXPECT_EQ (footer.whiteKeysButton.getBounds(), Rect (10, 122, 60, 108));
+}
+
+TEST_F (EditorTest, FooterButtonsChooseWhiteKeysOnlyAndRebuildTheKeyboard)
+{
+    createEditor();
+    auto& footer = main().footer;
+    EXPECT_TRUE (footer.normalKeysButton.getToggleState());
+    EXPECT_FALSE (footer.whiteKeysButton.getToggleState());
+
+    juce::Component::SafePointer<juce::Component> before (footer.keyboard.get());
+    footer.whiteKeysButton.onClick();
+    EXPECT_TRUE (root().whiteKeysOnly.get());
+    EXPECT_TRUE (footer.whiteKeysButton.getToggleState());
+    EXPECT_FALSE (footer.normalKeysButton.getToggleState());
+    EXPECT_EQ (before.getComponent(), nullptr);
+
+    processor->undoManager.undo();
+    EXPECT_FALSE (root().whiteKeysOnly.get());
+    EXPECT_TRUE (footer.normalKeysButton.getToggleState());
+}
+
+TEST_F (EditorTest, PianoKeyboardCentresTheRootOctave)
+{
+    createEditor();
+    for (bool whiteKeysOnly : { false, true })
+    {
+        SCOPED_TRACE (whiteKeysOnly);
+        root().whiteKeysOnly = whiteKeysOnly;
+        auto* piano = dynamic_cast<MidiKeyboard*> (main().footer.keyboard.get());
+        ASSERT_NE (piano, nullptr);
+
+        float visible = (float) piano->getWidth() / piano->getKeyWidth();
+        if (! whiteKeysOnly)
+            visible *= 1.7142857f;
+        const auto range = root().currentTuning->getRootOctaveRange();
+        const int expected = (int) ((float) range.getStart() - (visible - (float) range.getLength()) / 2.0f);
+        EXPECT_EQ (piano->getLowestVisibleKey(), juce::jlimit (0, 127, expected));
+    }
+}
+
+TEST_F (EditorTest, MpeInputShowsTheScrollingMpeKeyboardCentredOnTheRootOctave)
+{
+    createEditor();
+    auto& footer = main().footer;
+    root().inputMidiMode = MidiMode::MPE;
+
+    auto* viewport = findViewport (*footer.keyboard);
+    ASSERT_NE (viewport, nullptr);
+    auto* mpeKeyboard = viewport->getViewedComponent();
+    ASSERT_NE (mpeKeyboard, nullptr);
+    EXPECT_EQ (mpeKeyboard->getWidth(), 1500);
+    EXPECT_TRUE (viewport->isHorizontalScrollBarShown());
+    EXPECT_FALSE (viewport->isVerticalScrollBarShown());
+
+    const auto range = root().currentTuning->getRootOctaveRange();
+    const double k = 1500.0 / 128.0;
+    const double wanted = ((double) range.getStart() * k + (double) range.getEnd() * k) * 0.5 - viewport->getWidth() * 0.5;
+    const int expected = juce::jlimit (0, 1500 - viewport->getViewWidth(), (int) wanted);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (viewport->getViewPositionX() - expected) <= 1; }))
+        << viewport->getViewPositionX() << " vs " << expected;
+
+    root().inputMidiMode = MidiMode::MIDI;
+    EXPECT_NE (dynamic_cast<MidiKeyboard*> (footer.keyboard.get()), nullptr);
+}
+
+//==============================================================================
+TEST_F (EditorTest, OverlayCoversTheWindowAboveTheMainComponent)
+{
+    auto& e = createEditor();
+    main().showOverlay (makeDialogOverlay());
+    auto* overlay = main().getOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), &e);
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_GT (e.getIndexOfChildComponent (overlay), e.getIndexOfChildComponent (&main()));
+    EXPECT_EQ (overlay->getBoundsInParent(), e.getLocalBounds());
+
+    // At another interface scale it still covers exactly the window.
+    settings().setValue (ApplicationSettings::globalScaleKey, 150);
+    ASSERT_TRUE (pumpUntil ([&] { return main().getWidth() == 733; }));
+    EXPECT_EQ (overlay->getBoundsInParent(), e.getLocalBounds());
+}
+
+TEST_F (EditorTest, NewOverlayReplacesTheShownOneWithoutRunningItsCallbacks)
+{
+    createEditor();
+    int confirmed = 0, cancelled = 0;
+    main().showOverlay (makeDialogOverlay (&confirmed, &cancelled));
+    juce::Component::SafePointer<juce::Component> first (main().getOverlay());
+
+    main().showOverlay (makeDialogOverlay());
+    EXPECT_EQ (first.getComponent(), nullptr);
+    EXPECT_NE (main().getOverlay(), nullptr);
+    EXPECT_EQ (confirmed + cancelled, 0);
+}
+
+TEST_F (EditorTest, OverlayClosesOnAPressBesideTheDialog)
+{
+    auto& e = createEditor();
+    const int childrenBefore = e.getNumChildComponents();
+    int confirmed = 0, cancelled = 0;
+    main().showOverlay (makeDialogOverlay (&confirmed, &cancelled));
+    auto* overlay = main().getOverlay();
+    ASSERT_NE (overlay, nullptr);
+    ASSERT_EQ (e.getNumChildComponents(), childrenBefore + 1);
+
+    overlay->mouseDown (frametest::mouseEvent (*overlay, { 5, 5 }));
+    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_EQ (e.getNumChildComponents(), childrenBefore);
+    EXPECT_EQ (confirmed + cancelled, 0);
+}
+
+TEST_F (EditorTest, ReturnAndEscapeClickTheDialogButtons)
+{
+    struct Case { int key; int confirmed; int cancelled; };
+    const Case cases[] = { { juce::KeyPress::returnKey, 1, 0 }, { juce::KeyPress::escapeKey, 0, 1 } };
+
+    createEditor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        int confirmed = 0, cancelled = 0;
+        main().showOverlay (makeDialogOverlay (&confirmed, &cancelled));
+        auto* overlay = main().getOverlay();
+        ASSERT_NE (overlay, nullptr);
+
+        EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (c.key)));
+        ASSERT_TRUE (pumpUntil ([&] { return main().getOverlay() == nullptr; }));
+        EXPECT_EQ (confirmed, c.confirmed);
+        EXPECT_EQ (cancelled, c.cancelled);
+    }
+}
+
+TEST_F (EditorTest, ClosingTheEditorDeletesTheShownOverlay)
+{
+    createEditor();
+    main().showOverlay (makeDialogOverlay());
+    juce::Component::SafePointer<juce::Component> overlay (main().getOverlay());
+    ASSERT_NE (overlay.getComponent(), nullptr);
+
+    editor = nullptr;
+    EXPECT_EQ (overlay.getComponent(), nullptr);
+}
+
+TEST_F (EditorTest, LastEditorRemovesTheDefaultLookAndFeel)
+{
+    createEditor();
+    auto* ours = &editor->defaultLookAndFeel->lookAndFeel;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> second (processor->createEditor());
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), ours);
+    }
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), ours);
+
+    editor = nullptr;
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), ours);
+}

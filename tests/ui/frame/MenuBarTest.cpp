@@ -1,0 +1,248 @@
+#include "EditorTestFixture.h"
+#include "FrameTestHelpers.h"
+
+#include "ui/frame/InputPopup.h"
+#include "ui/frame/OutputPopup.h"
+
+using editortest::EditorTest;
+using editortest::ScopedApplicationHook;
+using frametest::pumpUntil;
+
+namespace
+{
+    class MenuBarTest : public EditorTest
+    {
+    protected:
+        MenuBar& bar() { return main().menuBar; }
+        TuningData& current() { return *root().currentTuning; }
+
+        std::vector<peladordb::ScaleTitle> publicScales() { return processor->publicDatabase.getScales ({}); }
+
+        juce::CallOutBox* findCallOutBox()
+        {
+            for (auto* child : main().getChildren())
+                if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+                    return box;
+            return nullptr;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (MenuBarTest, UndoAndRedoFollowTheUndoManager)
+{
+    createEditor();
+    processor->undoManager.clearUndoHistory();
+    ASSERT_TRUE (pumpUntil ([&] { return ! bar().undoButton.isEnabled(); }));
+    EXPECT_FALSE (bar().redoButton.isEnabled());
+
+    processor->undoManager.beginNewTransaction();
+    root().midiKeyboardSize = 2;
+    root().synthMode = SynthMode::MtsEspMaster;
+    processor->undoManager.beginNewTransaction();
+    ASSERT_TRUE (pumpUntil ([&] { return bar().undoButton.isEnabled(); }));
+    EXPECT_FALSE (bar().redoButton.isEnabled());
+
+    bar().undoButton.onClick();
+    EXPECT_EQ (root().synthMode.get(), SynthMode::None);
+    ASSERT_TRUE (pumpUntil ([&] { return bar().redoButton.isEnabled(); }));
+
+    bar().redoButton.onClick();
+    EXPECT_EQ (root().synthMode.get(), SynthMode::MtsEspMaster);
+    ASSERT_TRUE (pumpUntil ([&] { return ! bar().redoButton.isEnabled(); }));
+}
+
+TEST_F (MenuBarTest, NextAndPreviousWalkThePublicListAndWrap)
+{
+    createEditor();
+    const auto scales = publicScales();
+    ASSERT_GE (scales.size(), 4u);
+    const auto n = scales.size();
+    auto currentId = [&] { return current().scale.id.get().toStdString(); };
+
+    // The first tuning is the third public scale.
+    ASSERT_EQ (currentId(), scales[2].id);
+
+    bar().nextButton.onClick();
+    EXPECT_EQ (currentId(), scales[3].id);
+    bar().previousButton.onClick();
+    bar().previousButton.onClick();
+    EXPECT_EQ (currentId(), scales[1].id);
+    bar().previousButton.onClick();
+    bar().previousButton.onClick();
+    EXPECT_EQ (currentId(), scales[n - 1].id);
+    bar().nextButton.onClick();
+    EXPECT_EQ (currentId(), scales[0].id);
+    EXPECT_EQ (current().scale.title.get().toStdString(), scales[0].title);
+}
+
+TEST_F (MenuBarTest, AScaleOutsideTheListCountsAsStandingAtItsStart)
+{
+    createEditor();
+    const auto scales = publicScales();
+    ASSERT_GE (scales.size(), 2u);
+
+    current().scale.id = juce::String();
+    bar().nextButton.onClick();
+    EXPECT_EQ (current().scale.id.get().toStdString(), scales[1].id);
+
+    current().scale.id = juce::String ("not-a-listed-id");
+    bar().previousButton.onClick();
+    EXPECT_EQ (current().scale.id.get().toStdString(), scales.back().id);
+}
+
+TEST_F (MenuBarTest, NextInAnEmptyUserDatabaseChangesNothing)
+{
+    createEditor();
+    ASSERT_TRUE (processor->userDatabase.getScales ({}).empty());
+    current().scale.database = DatabaseType::User;
+    const auto before = current().state.createCopy();
+
+    bar().nextButton.onClick();
+    EXPECT_TRUE (current().state.isEquivalentTo (before));
+}
+
+TEST_F (MenuBarTest, NextStepCanBeUndone)
+{
+    createEditor();
+    const auto titleBefore = current().scale.title.get();
+    processor->undoManager.beginNewTransaction();
+    bar().nextButton.onClick();
+    processor->undoManager.beginNewTransaction();
+    ASSERT_NE (current().scale.title.get(), titleBefore);
+
+    // (The row id is written without undo, as database ids are.)
+    processor->undoManager.undo();
+    EXPECT_EQ (current().scale.title.get(), titleBefore);
+}
+
+TEST_F (MenuBarTest, TuningNameShowsTitleDirtyMarkOrUntitled)
+{
+    createEditor();
+    current().scale.title = juce::String ("Slendro");
+    current().dirty = false;
+    EXPECT_EQ (bar().tuningNameLabel.getText(), "Slendro");
+    EXPECT_TRUE (bar().tuningNameLabel.isEnabled());
+
+    current().dirty = true;
+    EXPECT_EQ (bar().tuningNameLabel.getText(), "Slendro *");
+
+    current().scale.title = juce::String();
+    EXPECT_EQ (bar().tuningNameLabel.getText(), "Untitled");
+    EXPECT_FALSE (bar().tuningNameLabel.isEnabled());
+}
+
+TEST_F (MenuBarTest, InputAndRetunerTextsFollowTheModes)
+{
+    createEditor();
+    struct Case { int input; int synth; int output; const char* inputText; const char* retunerText; };
+    const Case cases[] = {
+        { 0, 0, 0, "MIDI", "None" },
+        { 0, 1, 0, "MIDI", "MIDI" },
+        { 0, 1, 1, "MIDI", "MPE" },
+        { 0, 1, 2, "MIDI", "Multi" },
+        { 1, 1, 2, "MPE", "MPE" },       // MPE input always retunes to MPE
+        { 1, 2, 0, "MPE", "MTS-ESP" },
+        { 0, 7, 0, "MIDI", "MTS-ESP" },  // an unknown synth mode leaves the text as it was
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.input) + " " + juce::String (c.synth) + " " + juce::String (c.output));
+        root().state.setProperty (root().inputMidiMode.getPropertyID(), c.input, nullptr);
+        root().state.setProperty (root().outputMidiMode.getPropertyID(), c.output, nullptr);
+        root().state.setProperty (root().synthMode.getPropertyID(), c.synth, nullptr);
+        EXPECT_EQ (bar().inputButton.getButtonText(), c.inputText);
+        EXPECT_EQ (bar().retunerButton.getButtonText(), c.retunerText);
+    }
+}
+
+TEST_F (MenuBarTest, WatchedNamesOnDeeperNodesChangeNothing)
+{
+    createEditor();
+    current().state.setProperty (root().synthMode.getPropertyID(), 2, nullptr);
+    current().state.setProperty (root().inputMidiMode.getPropertyID(), 1, nullptr);
+    EXPECT_EQ (bar().retunerButton.getButtonText(), "None");
+    EXPECT_EQ (bar().inputButton.getButtonText(), "MIDI");
+}
+
+TEST_F (MenuBarTest, LaysOutFromBothEnds)
+{
+    createEditor();
+    ASSERT_EQ (bar().getWidth(), 1090);
+    EXPECT_EQ (bar().logo.getBounds(), juce::Rectangle<int> (12, 10, 180, 45));
+    EXPECT_EQ (bar().undoButton.getBounds(), juce::Rectangle<int> (221, 28, 16, 14));
+    EXPECT_EQ (bar().inputButton.getBounds(), juce::Rectangle<int> (292, 24, 59, 22));
+    EXPECT_EQ (bar().settingsButton.getBounds(), juce::Rectangle<int> (1038, 15, 45, 41));
+    EXPECT_EQ (bar().tuningNameLabel.getBounds(), juce::Rectangle<int> (417, 15, 666, 41));
+    // Standalone: no GROUP button; the plug-in chooser's place is still empty.
+    EXPECT_FALSE (bar().groupButton.isVisible());
+    EXPECT_EQ (bar().retunerButton.getBounds(), juce::Rectangle<int> (924, 24, 102, 22));
+
+    bar().setSize (424, 75);
+    EXPECT_EQ (bar().tuningNameLabel.getWidth(), 0);
+    bar().setSize (60, 75);
+    EXPECT_EQ (bar().settingsButton.getWidth(), 45);
+    EXPECT_EQ (bar().retunerButton.getBounds(), juce::Rectangle<int> (0, 24, 0, 22));
+}
+
+TEST_F (MenuBarTest, OutsideAStandaloneApplicationTheGroupButtonShowsTheGroupLetter)
+{
+    ScopedApplicationHook notStandalone (nullptr);
+    createEditor();
+    EXPECT_TRUE (bar().groupButton.isVisible());
+    EXPECT_EQ (bar().groupButton.getBounds(), juce::Rectangle<int> (978, 24, 48, 22));
+    EXPECT_EQ (bar().retunerButton.getRight(), 950);
+    EXPECT_EQ (bar().groupButton.getButtonText(), "");
+
+    root().tuningGroupIndex = 3;
+    EXPECT_EQ (bar().groupButton.getButtonText(), "D");
+    root().tuningGroupIndex = -1;
+    EXPECT_EQ (bar().groupButton.getButtonText(), "");
+}
+
+TEST_F (MenuBarTest, PopupButtonOpensItsPopupAndGoesOffWhenItCloses)
+{
+    createEditor();
+    struct Case { PopupButton* button; bool (*isRightPopup) (juce::Component*); };
+    const Case cases[] = {
+        { &bar().inputButton,   [] (juce::Component* c) { return dynamic_cast<InputPopup*> (c) != nullptr; } },
+        { &bar().retunerButton, [] (juce::Component* c) { return dynamic_cast<OutputPopup*> (c) != nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.button->getButtonText());
+        c.button->setToggleState (true, juce::dontSendNotification);   // the click's own toggle
+        c.button->onClick();
+
+        auto* box = findCallOutBox();
+        ASSERT_NE (box, nullptr);
+        ASSERT_EQ (box->getNumChildComponents(), 1);
+        EXPECT_TRUE (c.isRightPopup (box->getChildComponent (0)));
+        EXPECT_TRUE (box->isCurrentlyModal());
+
+        box->dismiss();
+        ASSERT_TRUE (pumpUntil ([&] { return findCallOutBox() == nullptr; }));
+        EXPECT_FALSE (c.button->getToggleState());
+    }
+
+    // A click that switches the button off opens nothing.
+    bar().inputButton.setToggleState (false, juce::dontSendNotification);
+    bar().inputButton.onClick();
+    EXPECT_EQ (findCallOutBox(), nullptr);
+}
+
+TEST_F (MenuBarTest, PopupClosingAfterTheMenuBarIsGoneTouchesNoButton)
+{
+    createEditor();
+    bar().retunerButton.setToggleState (true, juce::dontSendNotification);
+    bar().retunerButton.onClick();
+    ASSERT_NE (findCallOutBox(), nullptr);
+
+    // Deleting the editor deletes the box (a child of the main component) and with it the
+    // popup, whose close callback must notice that its button is gone.
+    editor = nullptr;
+    frametest::pump();
+    SUCCEED();
+}
