@@ -17,6 +17,7 @@
 #include "instrument/SynthProcessor.h"
 #include "model/IDs.h"
 #include "model/Tuner.h"
+#include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 
 namespace
 {
@@ -130,7 +131,7 @@ const juce::String KelvaraStudioAudioProcessor::getName() const
 
 juce::AudioProcessorEditor* KelvaraStudioAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KelvaraStudioAudioProcessorEditor (*this);
 }
 
 //==============================================================================
