@@ -59,5 +59,5 @@ void StandaloneFilterApp::systemRequestedQuit()
         return;
     }
 
-    quit();
+    quitApplication();
 }

@@ -36,6 +36,9 @@ public:
 protected:
     virtual std::unique_ptr<KelvaraStandaloneFilterWindow> createWindow();
 
+    /** Ends the message loop; the last step of a quit request. */
+    virtual void quitApplication() { quit(); }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<KelvaraStandaloneFilterWindow> mainWindow;
 };

@@ -13,11 +13,17 @@ using namespace standalone_test;
 namespace
 {
     // The application object of a test; the edition goes back to Kelvara Studio afterwards.
+    // Quitting is only counted: ending the message loop would end it for every later test.
     class TestApp : public StandaloneFilterApp
     {
     public:
         explicit TestApp (const Edition& edition) : StandaloneFilterApp (edition) {}
         ~TestApp() override { Edition::select (Edition::studio()); }
+
+        int quitRequests = 0;
+
+    protected:
+        void quitApplication() override { ++quitRequests; }
     };
 
     KelvaraStudioAudioProcessor& processorOf (StandaloneFilterApp& app)
@@ -130,5 +136,40 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
     ASSERT_TRUE (holder.loadStateFromFile (file));
     EXPECT_EQ (processorOf (app).rootData.presetName.get(), "saved to file");
 
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, SystemQuitSavesTheStateAndQuitsAtOnceWithoutOpenDialogs)
+{
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto* settings = app.getAppProperties().getUserSettings();
+    processorOf (app).rootData.presetName = "saved by quit";
+
+    app.systemRequestedQuit();
+
+    EXPECT_EQ (app.quitRequests, 1);
+    EXPECT_TRUE (settings->containsKey (StandaloneSettings::filterStateKey));
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
+{
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    app.getMainWindow()->pluginHolder->showAudioSettingsDialog();
+    ASSERT_EQ (modal.getNumModalComponents(), 1);
+
+    app.systemRequestedQuit();
+    EXPECT_EQ (app.quitRequests, 0) << "not refused, but not yet: the dialog goes first";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+    EXPECT_EQ (app.quitRequests, 1);
     app.shutdown();
 }
