@@ -21,11 +21,7 @@ namespace
         { "Synth DSP:", { "The Kelvara Studio developers" } },
         { "Special thanks to:", { "Everyone who tried the early versions",
                                   "Everyone who shared their scales",
-                                  "The JUCE team",
-                                  "The SQLite developers",
-                                  "The authors of JSON for Modern C++",
-                                  "The authors of nanoflann",
-                                  "The makers of the Rubik and Montserrat typefaces" } },
+                                  "The JUCE team" } },
     };
 }
 
@@ -42,6 +38,19 @@ AboutDialog::AboutDialog()
     textEditor.setText (lines.joinIntoString ("\n"), false);
 
     setSize (width, heightPerLine * lines.size());
+    growToFitText();
+}
+
+void AboutDialog::growToFitText()
+{
+    // Twenty pixels a line leave the text area short of the lines once the fixed rows above
+    // and below it are taken off, and long names wrap: the dialog grows by what is missing,
+    // so that no line hides behind a scroll bar.
+    const int available = textEditor.getHeight() - textEditor.getBorder().getTopAndBottom();
+    const int missing = textEditor.getTextHeight() - available;
+
+    if (missing > 0)
+        setSize (getWidth(), getHeight() + missing);
 }
 
 void AboutDialog::makeReadOnlyDisplay (juce::TextEditor& editor)

@@ -7,7 +7,8 @@
     build, and the credits, with one "OK" button.
 
     Create it, then hand it in a Dialog::Overlay to the main component's
-    showOverlay; it has already sized itself (250 pixels wide, 20 per text line).
+    showOverlay; it has already sized itself: 250 pixels wide, 20 per text line,
+    or taller when the text needs more room.
     The version is the one the application reports, so the two never disagree.
 */
 class AboutDialog : public Dialog
@@ -44,6 +45,7 @@ public:
 
 private:
     void makeReadOnlyDisplay (juce::TextEditor& editor);
+    void growToFitText();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutDialog)
 };

@@ -79,7 +79,7 @@ TEST (AboutDialog, SizesItselfByItsLinesAndLaysOutBelowTheTitle)
 {
     AboutDialog dialog;
     EXPECT_EQ (dialog.getWidth(), 250);
-    EXPECT_EQ (dialog.getHeight(), 20 * AboutDialog::createTextLines().size());
+    EXPECT_GE (dialog.getHeight(), 20 * AboutDialog::createTextLines().size());
 
     dialog.setSize (250, 400);
     EXPECT_EQ (dialog.titleEditor.getBounds(), juce::Rectangle<int> (15, 45, 220, 30));
@@ -127,4 +127,12 @@ TEST (AboutDialog, ReturnClosesItAndEscapeDoesNot)
     EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     frametest::pump();
     EXPECT_EQ (watch.getComponent(), nullptr);
+}
+
+TEST (AboutDialog, TheWholeTextFitsWithoutScrolling)
+{
+    AboutDialog dialog;
+    dialog.resized();
+
+    EXPECT_LE (dialog.textEditor.getTextHeight(), dialog.textEditor.getHeight() - dialog.textEditor.getBorder().getTopAndBottom());
 }
