@@ -53,6 +53,7 @@ namespace
             return nullptr;
         }
 
+        ScopedWrapperTypeRestorer wrapperTypeRestorer;
         ScopedTemporaryHome home;
         juce::PropertySet settings;
         std::unique_ptr<KelvaraStandaloneFilterWindow> window;

@@ -68,6 +68,7 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         }
 
+        ScopedWrapperTypeRestorer wrapperTypeRestorer;
         ScopedTemporaryHome home;
         juce::PropertySet settings;
         juce::Array<juce::MidiDeviceInfo> initialMidiDevices;

@@ -39,6 +39,7 @@ namespace
 
 TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
 {
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
 
     for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
@@ -59,6 +60,7 @@ TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
 
 TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
 {
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
     const auto settingsFile = settingsFileUnder (home.get(), "Kelvara Studio");
 
@@ -101,6 +103,7 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
 
 TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
 {
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
     TestApp app (Edition::studio());
     app.initialise ({});
@@ -123,6 +126,7 @@ TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
 
 TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
 {
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
     TestApp app (Edition::studio());
     app.initialise ({});
@@ -141,6 +145,7 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
 
 TEST (StandaloneFilterApp, SystemQuitSavesTheStateAndQuitsAtOnceWithoutOpenDialogs)
 {
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
     TestApp app (Edition::studio());
     app.initialise ({});
@@ -156,6 +161,7 @@ TEST (StandaloneFilterApp, SystemQuitSavesTheStateAndQuitsAtOnceWithoutOpenDialo
 
 TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
 {
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
     TestApp app (Edition::studio());
     app.initialise ({});

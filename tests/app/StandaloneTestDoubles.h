@@ -47,6 +47,18 @@ namespace standalone_test
         juce::String savedHome;
     };
 
+    /** The desktop shell marks the process as a standalone application; put back what other
+        tests expect when done. */
+    class ScopedWrapperTypeRestorer
+    {
+    public:
+        ScopedWrapperTypeRestorer() : previous (juce::PluginHostType::jucePlugInClientCurrentWrapperType) {}
+        ~ScopedWrapperTypeRestorer() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous; }
+
+    private:
+        juce::AudioProcessor::WrapperType previous;
+    };
+
     /** A fixed-size editor that says it cannot be resized. */
     class FixedEditor : public juce::AudioProcessorEditor
     {
