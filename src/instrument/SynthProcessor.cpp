@@ -82,7 +82,7 @@ void SynthProcessor::runBranch (size_t slot, juce::AudioBuffer<float>& audio, ju
     auto& processor = *node->getProcessor();
     processor.setPlayHead (getPlayHead());
 
-    const juce::ScopedLock callbackLock (processor.getCallbackLock());
+    const juce::ScopedLock processorCallbackLock (processor.getCallbackLock());
 
     if (processor.isSuspended())
         audio.clear();

@@ -163,6 +163,8 @@ TEST_F (SynthAudioThreadAllocationTest, TheSynthProcessorGraphNeverAllocatesWhil
         }
 
         if (pass == 1)
+        {
             EXPECT_EQ (worst, 0);
+        }
     }
 }
