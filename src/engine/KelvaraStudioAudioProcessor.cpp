@@ -114,6 +114,10 @@ KelvaraStudioAudioProcessor::KelvaraStudioAudioProcessor()
         removeBus (true);
 
     resetIONodes();
+
+    // Setting up wrote a few defaults through the undo manager (the control filter, uuids of
+    // pitches that had none); none of them is a step the user took, so none is offered as one.
+    undoManager.clearUndoHistory();
 }
 
 KelvaraStudioAudioProcessor::~KelvaraStudioAudioProcessor()

@@ -65,6 +65,7 @@ TEST_F (ProcessorTest, HasNoAudioInputAndAStereoOutput)
     EXPECT_EQ (processor->getChannelCountOfBus (false, 0), 2);
     EXPECT_FALSE (root.filterMidiControlMessages.get());
     EXPECT_TRUE (root.filterMidiControlMessages.isPresent());
+    EXPECT_FALSE (processor->undoManager.canUndo()) << "a new processor offers nothing to undo";
 }
 
 TEST_F (ProcessorTest, NamesNotesByPeriodAndPitchText)
