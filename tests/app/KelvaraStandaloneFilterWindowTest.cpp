@@ -15,6 +15,23 @@ namespace
         juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     };
 
+    // An editor the user may resize between 300 x 200 and 800 x 600.
+    class LimitedEditor : public FixedEditor
+    {
+    public:
+        explicit LimitedEditor (juce::AudioProcessor& p) : FixedEditor (p)
+        {
+            setResizable (true, false);
+            setResizeLimits (300, 200, 800, 600);
+        }
+    };
+
+    class ResizableProcessor : public RecordingProcessor
+    {
+    public:
+        juce::AudioProcessorEditor* createEditor() override { return new LimitedEditor (*this); }
+    };
+
     class KelvaraStandaloneFilterWindowTest : public ::testing::Test
     {
     protected:
@@ -227,4 +244,24 @@ TEST_F (KelvaraStandaloneFilterWindowTest, OptionsButtonOpensTheMenu)
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), before) << "a popup menu window appeared";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (KelvaraStandaloneFilterWindowTest, WindowSizesStayWithinTheEditorsLimits)
+{
+    makeWindow ([] { return std::make_unique<ResizableProcessor>(); });
+    ASSERT_TRUE (window->isResizable());
+
+    const auto border = window->getContentComponentBorder();
+    const auto origin = window->getPosition();
+
+    window->setBoundsConstrained ({ origin.x, origin.y, 50, 50 });
+    EXPECT_EQ (window->getWidth(), 300 + border.getLeftAndRight());
+    EXPECT_EQ (window->getHeight(), 200 + border.getTopAndBottom());
+    EXPECT_EQ (editor()->getBounds().getWidth(), 300);
+    EXPECT_EQ (editor()->getBounds().getHeight(), 200);
+
+    window->setBoundsConstrained ({ origin.x, origin.y, 5000, 5000 });
+    EXPECT_EQ (window->getWidth(), 800 + border.getLeftAndRight());
+    EXPECT_EQ (window->getHeight(), 600 + border.getTopAndBottom());
+    EXPECT_EQ (window->getPosition(), origin);
 }

@@ -207,6 +207,26 @@ TEST_F (KelvaraStandalonePluginHolderTest, PlaysTheProcessorOnTheOpenedDevice)
     EXPECT_EQ (recorder().blockSizes, (std::vector<int> { 256 }));
 }
 
+TEST_F (KelvaraStandalonePluginHolderTest, SavedDeviceSetUpThatCannotBeUsedFallsBackToTheDefaultDevice)
+{
+    const char* savedSetups[] = { "<DEVICESETUP deviceType=\"Gone\" audioOutputDeviceName=\"Unplugged\"/>",
+                                  "<OTHER/>",
+                                  "not xml at all" };
+
+    for (const auto* saved : savedSetups)
+    {
+        SCOPED_TRACE (saved);
+        settings.setValue (StandaloneSettings::audioSetupKey, juce::String (saved));
+        device = nullptr;
+
+        makeHolder (RecordingProcessor::Input::none, true);
+
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), device);
+        holder = nullptr;
+    }
+}
+
 TEST_F (KelvaraStandalonePluginHolderTest, SplitsOversizedDeviceBlocks)
 {
     makeHolder (RecordingProcessor::Input::none, true, 2, 256);
