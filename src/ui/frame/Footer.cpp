@@ -9,13 +9,6 @@
 
 namespace
 {
-    std::unique_ptr<juce::Drawable> namedIcon (const char* resourceName)
-    {
-        int size = 0;
-        const char* data = BinaryData::getNamedResource (resourceName, size);
-        return Icons::fromSVG (data, size);
-    }
-
     /** The MPE keyboard is wider than the footer: it sits in a view that scrolls sideways. */
     class MPEKeyboardInViewport : public juce::Component
     {
@@ -56,9 +49,9 @@ Footer::Footer (KelvaraStudioAudioProcessor& processorToUse)
         button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     }
 
-    auto normalOff = namedIcon ("keysnormaloff_svg"), normalOn = namedIcon ("keysnormalon_svg");
+    auto normalOff = Icons::fromSVG (BinaryData::keysnormaloff_svg, BinaryData::keysnormaloff_svgSize), normalOn = Icons::fromSVG (BinaryData::keysnormalon_svg, BinaryData::keysnormalon_svgSize);
     normalKeysButton.setImages (normalOff.get(), nullptr, nullptr, nullptr, normalOn.get());
-    auto whiteOff = namedIcon ("keyswhiteoff_svg"), whiteOn = namedIcon ("keyswhiteon_svg");
+    auto whiteOff = Icons::fromSVG (BinaryData::keyswhiteoff_svg, BinaryData::keyswhiteoff_svgSize), whiteOn = Icons::fromSVG (BinaryData::keyswhiteon_svg, BinaryData::keyswhiteon_svgSize);
     whiteKeysButton.setImages (whiteOff.get(), nullptr, nullptr, nullptr, whiteOn.get());
 
     // The buttons do not toggle themselves: their state follows the property.

@@ -13,16 +13,9 @@
 
 namespace
 {
-    std::unique_ptr<juce::Drawable> namedIcon (const char* resourceName)
+    void setIcon (juce::DrawableButton& button, const char* svgData, int svgSize)
     {
-        int size = 0;
-        const char* data = BinaryData::getNamedResource (resourceName, size);
-        return Icons::fromSVG (data, size);
-    }
-
-    void setIcon (juce::DrawableButton& button, const char* resourceName)
-    {
-        auto icon = namedIcon (resourceName);
+        auto icon = Icons::fromSVG (svgData, svgSize);
         button.setImages (icon.get());
     }
 
@@ -65,9 +58,8 @@ MenuBar::MenuBar (KelvaraStudioAudioProcessor& processorToUse)
     : processor (processorToUse),
       rootData (processorToUse.rootData)
 {
-    logo.image = juce::ImageCache::getFromMemory (
-        [] { int size = 0; return BinaryData::getNamedResource ("kelvara_studio_logo_1024_png", size); }(),
-        [] { int size = 0; BinaryData::getNamedResource ("kelvara_studio_logo_1024_png", size); return size; }());
+    logo.image = juce::ImageCache::getFromMemory (BinaryData::kelvara_studio_logo_1024_png,
+                                                  BinaryData::kelvara_studio_logo_1024_pngSize);
 
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              &logo, &undoButton, &redoButton, &previousButton, &nextButton, &inputButton, &tuningNameLabel, &retunerButton })
@@ -81,10 +73,10 @@ MenuBar::MenuBar (KelvaraStudioAudioProcessor& processorToUse)
     previousButton.onClick = [this] { selectNextOrPrevious (false); };
     nextButton.onClick = [this] { selectNextOrPrevious (true); };
 
-    setIcon (undoButton, "undo_svg");
-    setIcon (redoButton, "redo_svg");
-    setIcon (previousButton, "prev_svg");
-    setIcon (nextButton, "next_svg");
+    setIcon (undoButton, BinaryData::undo_svg, BinaryData::undo_svgSize);
+    setIcon (redoButton, BinaryData::redo_svg, BinaryData::redo_svgSize);
+    setIcon (previousButton, BinaryData::prev_svg, BinaryData::prev_svgSize);
+    setIcon (nextButton, BinaryData::next_svg, BinaryData::next_svgSize);
 
     undoButton.onClick = [this] { processor.undoManager.undo(); };
     redoButton.onClick = [this] { processor.undoManager.redo(); };
@@ -107,7 +99,7 @@ MenuBar::MenuBar (KelvaraStudioAudioProcessor& processorToUse)
     // The instrument plug-in chooser belongs to the instrument stage; pluginHostEditor stays
     // empty until that stage provides it.
 
-    setIcon (settingsButton, "burger_settings_svg");
+    setIcon (settingsButton, BinaryData::burger_settings_svg, BinaryData::burger_settings_svgSize);
     settingsMenu = std::make_unique<SettingsMenu> (processor, settingsButton);
     settingsButton.onClick = [this] { showSettingsMenu(); };
 

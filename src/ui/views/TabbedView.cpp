@@ -8,15 +8,9 @@
 
 namespace
 {
-    /** The icon of a tab as SVG text; empty (no icon) when the resource is missing. */
-    juce::String tabIconText (const char* resourceName)
+    juce::String svgText (const char* data, int size)
     {
-        int size = 0;
-
-        if (const char* data = BinaryData::getNamedResource (resourceName, size))
-            return juce::String::fromUTF8 (data, size);
-
-        return {};
+        return juce::String::fromUTF8 (data, size);
     }
 
     // The icons draw in white or in this grey, the two colours the button recolours.
@@ -83,19 +77,19 @@ TabbedView::TabbedView (KelvaraStudioAudioProcessor& processorToUse)
       rootData (processorToUse.rootData)
 {
     // The views themselves come later; until then each tab shows a stand-in with its name.
-    struct TabDescription { const char* name; const char* icon; float iconScale; std::unique_ptr<Tab>& member; };
+    struct TabDescription { const char* name; juce::String icon; float iconScale; std::unique_ptr<Tab>& member; };
     TabDescription descriptions[] = {
-        { "Info",    "info_svg",    1.4f, infoTab },
-        { "Graph",   "radial_svg",  1.4f, graphTab },
-        { "Lattice", "lattice_svg", 1.4f, latticeTab },
-        { "Table",   "table_svg",   1.4f, tableTab },
-        { "Mapping", "mapping_svg", 1.3f, mappingTab },
+        { "Info",    svgText (BinaryData::info_svg, BinaryData::info_svgSize),       1.4f, infoTab },
+        { "Graph",   svgText (BinaryData::radial_svg, BinaryData::radial_svgSize),   1.4f, graphTab },
+        { "Lattice", svgText (BinaryData::lattice_svg, BinaryData::lattice_svgSize), 1.4f, latticeTab },
+        { "Table",   svgText (BinaryData::table_svg, BinaryData::table_svgSize),     1.4f, tableTab },
+        { "Mapping", svgText (BinaryData::mapping_svg, BinaryData::mapping_svgSize), 1.3f, mappingTab },
     };
 
     for (auto& description : descriptions)
     {
         auto content = std::make_unique<PlaceholderView> (description.name);
-        description.member = std::make_unique<Tab> (description.name, tabIconText (description.icon),
+        description.member = std::make_unique<Tab> (description.name, description.icon,
                                                     description.iconScale, std::move (content));
         tabs.push_back (description.member.get());
     }
