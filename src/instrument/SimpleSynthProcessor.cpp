@@ -130,13 +130,12 @@ void SimpleSynthProcessor::runDelay (juce::AudioBuffer<float>& buffer) noexcept
 
     // One-pole glide of the delay time with a time constant of about half a second.
     const auto twoOverRate = 2.0 / sampleRate;
-    const auto glide = (float) (twoOverRate / (1.0 + twoOverRate));
-    const auto rate = (float) sampleRate;
+    const auto glide = twoOverRate / (1.0 + twoOverRate);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        smoothedDelayTime += glide * (targetDelayTime - smoothedDelayTime);
-        currentDelaySamples = smoothedDelayTime * rate;
+        smoothedDelayTime += glide * ((double) targetDelayTime - smoothedDelayTime);
+        currentDelaySamples = (float) (smoothedDelayTime * sampleRate);
 
         readPosition = (float) writeIndex - currentDelaySamples;
         if (readPosition < 0.0f)

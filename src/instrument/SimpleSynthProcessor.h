@@ -70,7 +70,7 @@ public:
     TunableSimpleSynth& getSynth() noexcept { return synth; }
 
     /** The delay time (seconds) the delay line reads at now; it glides towards delayTime. */
-    float getSmoothedDelayTime() const noexcept { return smoothedDelayTime; }
+    float getSmoothedDelayTime() const noexcept { return (float) smoothedDelayTime; }
 
     //==============================================================================
     // The audio thread's copies of the parameters.
@@ -97,7 +97,9 @@ private:
     SimpleSynthData parameters;
     TunableSimpleSynth synth;
 
-    float smoothedDelayTime = 0.0f;
+    // Kept in double: in float the glide's step falls below the resolution near the target and
+    // stalls up to 0.7 ms short of it (at 48 kHz, for a 1 s delay).
+    double smoothedDelayTime = 0.0;
     float delaySendCopy = 0.5f;
     float feedbackCopy = 0.3f;
     float targetDelayTime = 0.2f;

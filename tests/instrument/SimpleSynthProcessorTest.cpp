@@ -431,3 +431,34 @@ TEST_F (SimpleSynthProcessorTest, AnswersTheProcessorInterfaceAsABuiltInInstrume
     EXPECT_EQ (synth().getBypassParameter(), nullptr);
     EXPECT_EQ (synth().getTailLengthSeconds(), 0.0);
 }
+
+TEST_F (SimpleSynthProcessorTest, VelocityPressureAndTimbreDoNotChangeTheSound)
+{
+    const auto soft = renderLeft (oneSecond / 5, { on (1, 69, 1) });
+
+    makeSynth();
+    const auto expressive = renderLeft (oneSecond / 5, { on (1, 69, 127),
+                                                         juce::MidiMessage::channelPressureChange (1, 100),
+                                                         juce::MidiMessage::controllerEvent (1, 74, 10),
+                                                         juce::MidiMessage::aftertouchChange (1, 69, 90) });
+    EXPECT_EQ (soft, expressive);
+}
+
+TEST_F (SimpleSynthProcessorTest, ADelayTimeOfOneSecondEchoesOneSecondLate)
+{
+    parameters().delayTime = 1.0f;
+    parameters().delaySend = 1.0f;
+    parameters().release = 0.03f;
+    makeSynth();
+    renderLeft (12 * oneSecond); // the delay time glides from 0.2 s to 1 s
+    ASSERT_NEAR (synth().getSmoothedDelayTime(), 1.0f, 1.0e-5f);
+
+    auto left = renderLeft ((int) (0.02 * sampleRate), { on (1, 69) });
+    const auto rest = renderLeft (2 * oneSecond, { off (1, 69) });
+    left.insert (left.end(), rest.begin(), rest.end());
+
+    const auto at = [] (double seconds) { return (size_t) (seconds * sampleRate); };
+    EXPECT_LT (peakOf (left, at (0.1), at (0.99)), 1.0e-4f);
+    EXPECT_GT (peakOf (left, at (1.0), at (1.06)), 0.5f * peakOf (left, 0, at (0.06)));
+    EXPECT_LT (peakOf (left, at (1.1)), 1.0e-4f);
+}
