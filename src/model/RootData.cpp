@@ -6,24 +6,6 @@
 
 namespace
 {
-    // Structural children are created without undo: undoing must never remove the
-    // nodes that the wrappers are built on.
-    juce::ValueTree getOrCreateChild (juce::ValueTree& parent, const juce::Identifier& type)
-    {
-        if (! parent.isValid())
-            return {};
-
-        auto child = parent.getChildWithName (type);
-
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (type);
-            parent.appendChild (child, nullptr);
-        }
-
-        return child;
-    }
-
     SynthMode defaultSynthMode()
     {
         // The MIDI-effect edition has no synthesizer of its own to sound.
@@ -82,9 +64,10 @@ RootData::RootData (juce::ValueTree rootNode, juce::UndoManager* undoManagerToUs
       synthMode (state, IDs::synthMode, undoManager, defaultSynthMode()),
       whiteKeysOnly (state, IDs::whiteKeysOnly, undoManager, false),
       tuningGroupIndex (state, IDs::tuningGroupIndex, undoManager, -1),
-      simpleSynth (getOrCreateChild (state, IDs::SimpleSynth), undoManager),
-      tuning (getOrCreateChild (state, IDs::Tuning), undoManager),
-      tuningGroups (getOrCreateChild (state, IDs::TuningGroups), undoManager, nullptr),
+      // Created without undo: undoing must never remove the nodes the wrappers are built on.
+      simpleSynth (state.getOrCreateChildWithName (IDs::SimpleSynth, nullptr), undoManager),
+      tuning (state.getOrCreateChildWithName (IDs::Tuning, nullptr), undoManager),
+      tuningGroups (state.getOrCreateChildWithName (IDs::TuningGroups, nullptr), undoManager, nullptr),
       outputMidiMode (state, IDs::outputMidiMode, undoManager, MidiMode::MPE)
 {
     inputPitchBendRanges[MidiMode::MIDI] = makeRange (state, IDs::inputPitchBendRangeMIDI, undoManager, 2);

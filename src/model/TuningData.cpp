@@ -5,24 +5,6 @@
 
 namespace
 {
-    // Structural children are created without undo: undoing must never leave a
-    // tuning without its scale or mapping node.
-    juce::ValueTree getOrCreateChild (juce::ValueTree& parent, const juce::Identifier& type)
-    {
-        if (! parent.isValid())
-            return {};
-
-        auto child = parent.getChildWithName (type);
-
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (type);
-            parent.appendChild (child, nullptr);
-        }
-
-        return child;
-    }
-
     constexpr int blackKeyMask = 0x54A;
     constexpr int whiteKeyIndexOfPitchClass[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
 
@@ -91,8 +73,9 @@ TuningData::TuningData (juce::ValueTree tuningNode, juce::UndoManager* undoManag
       rootFrequency (state, IDs::rootFrequency, undoManager, 440.0),
       rootFreqLearning (state, IDs::rootFreqLearning, nullptr, false),
       ignoreBlackKeys (state, IDs::ignoreBlackKeys, undoManager, false),
-      scale (getOrCreateChild (state, IDs::Scale), undoManager),
-      mapping (getOrCreateChild (state, IDs::Mapping), undoManager)
+      // Created without undo: undoing must never leave a tuning without its scale or mapping.
+      scale (state.getOrCreateChildWithName (IDs::Scale, nullptr), undoManager),
+      mapping (state.getOrCreateChildWithName (IDs::Mapping, nullptr), undoManager)
 {
     state.addListener (this);
 }
