@@ -119,6 +119,9 @@ void Footer::resized()
 
     normalKeysButton.setBounds (10, 10, buttonWidth, juce::jmax (half - 2, 0));
     whiteKeysButton.setBounds (10, half + 12, buttonWidth, juce::jmax (columnHeight - half - 2, 0));
+
+    if (centringPending && keyboard != nullptr && keyboard->getWidth() > 0)
+        centreRootOctave();
 }
 
 void Footer::createKeyboard()
@@ -131,41 +134,58 @@ void Footer::createKeyboard()
 
 void Footer::createPianoKeyboard()
 {
-    auto piano = std::make_unique<MidiKeyboard> (processor.midiKeyboardInputState->keyboardState, rootData, 0.7f, 0.0f);
-    auto& pianoRef = *piano;
-
-    keyboard = std::move (piano);
+    keyboard = std::make_unique<MidiKeyboard> (processor.midiKeyboardInputState->keyboardState, rootData, 0.7f, 0.0f);
     addAndMakeVisible (*keyboard);
     resized();
+    centreRootOctave();
+}
 
+void Footer::centreRootOctave()
+{
+    // A keyboard built before the footer has its size (as at start) cannot be placed yet:
+    // it is centred once the footer is first laid out with room for it.
+    centringPending = keyboard == nullptr || keyboard->getWidth() <= 0;
+
+    if (centringPending)
+        return;
+
+    if (auto* piano = dynamic_cast<MidiKeyboard*> (keyboard.get()))
+        centrePianoOnRootOctave (*piano);
+    else if (auto* inViewport = dynamic_cast<MPEKeyboardInViewport*> (keyboard.get()))
+        centreMpeKeyboardOnRootOctave (inViewport->mpeKeyboard);
+}
+
+void Footer::centrePianoOnRootOctave (MidiKeyboard& piano)
+{
     auto& tuning = *rootData.currentTuning;
-    const float keyWidth = pianoRef.getKeyWidth();
+    const float keyWidth = piano.getKeyWidth();
 
     if (keyWidth <= 0.0f)
         return;
 
     // Only white-keys-only mode with black keys in use gives every note a key of its own width.
-    float visible = (float) pianoRef.getWidth() / keyWidth;
+    float visible = (float) piano.getWidth() / keyWidth;
 
     if (! (rootData.whiteKeysOnly.get() && ! tuning.ignoreBlackKeys.get()))
         visible *= 1.7142857f;
 
     const auto range = tuning.getRootOctaveRange();
     const float lowest = (float) range.getStart() - (visible - (float) range.getLength()) / 2.0f;
-    pianoRef.setLowestVisibleKey ((int) lowest);
+    piano.setLowestVisibleKey ((int) lowest);
 }
 
 void Footer::createMpeKeyboard()
 {
-    auto inViewport = std::make_unique<MPEKeyboardInViewport> (processor.midiKeyboardInputState->mpeInstrument, rootData);
-    auto& mpeKeyboard = inViewport->mpeKeyboard;
-
-    keyboard = std::move (inViewport);
+    keyboard = std::make_unique<MPEKeyboardInViewport> (processor.midiKeyboardInputState->mpeInstrument, rootData);
     addAndMakeVisible (*keyboard);
     resized();
+    centreRootOctave();
+}
 
-    // The viewport lies between the footer and the MPE keyboard; look for it from the keyboard
-    // up, and leave the view unscrolled should it ever be missing.
+void Footer::centreMpeKeyboardOnRootOctave (juce::Component& mpeKeyboard)
+{
+    // The viewport lies between the footer's keyboard component and the MPE keyboard; look for
+    // it from the MPE keyboard up, and leave the view unscrolled should it ever be missing.
     auto* viewport = mpeKeyboard.findParentComponentOfClass<juce::Viewport>();
 
     if (viewport == nullptr)

@@ -4,6 +4,7 @@
 #include "model/RootData.h"
 
 class KelvaraStudioAudioProcessor;
+class MidiKeyboard;
 
 /**
     The bottom strip of the main component: two buttons that choose between the
@@ -44,6 +45,11 @@ private:
 
     void createPianoKeyboard();
     void createMpeKeyboard();
+    void centreRootOctave();
+    void centrePianoOnRootOctave (MidiKeyboard& piano);
+    void centreMpeKeyboardOnRootOctave (juce::Component& mpeKeyboard);
+
+    bool centringPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Footer)
 };

@@ -196,6 +196,20 @@ TEST_F (EditorTest, PianoKeyboardCentresTheRootOctave)
     }
 }
 
+TEST_F (EditorTest, KeyboardBuiltBeforeTheFooterHasItsSizeIsCentredOnceLaidOut)
+{
+    // At start the footer builds its keyboard while it is still 0 pixels wide.
+    createEditor();
+    auto* piano = dynamic_cast<MidiKeyboard*> (main().footer.keyboard.get());
+    ASSERT_NE (piano, nullptr);
+    ASSERT_GT (piano->getWidth(), 0);
+
+    const float visible = (float) piano->getWidth() / piano->getKeyWidth() * 1.7142857f;
+    const auto range = root().currentTuning->getRootOctaveRange();
+    const int expected = (int) ((float) range.getStart() - (visible - (float) range.getLength()) / 2.0f);
+    EXPECT_EQ (piano->getLowestVisibleKey(), juce::jlimit (0, 127, expected));
+}
+
 TEST_F (EditorTest, MpeInputShowsTheScrollingMpeKeyboardCentredOnTheRootOctave)
 {
     createEditor();
