@@ -176,33 +176,64 @@ void KelvaraStudioAudioProcessor::fillChainSlots()
 //==============================================================================
 void KelvaraStudioAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Saving is no user step: nothing here goes through the undo manager, and the saved copy
+    // of the groups is made on a copy of the tree, so no tuning is marked dirty by a save.
     if (synthProcessor != nullptr)
         if (auto* host = synthProcessor->midiEffectPluginHost)
             if (auto* instrument = host->pluginHostProcessor->getProcessor (0))
             {
                 juce::MemoryBlock instrumentState;
                 instrument->getStateInformation (instrumentState);
-                rootData.loadedPluginState = instrumentState.toBase64Encoding();
+                rootData.loadedPluginState.setValue (instrumentState.toBase64Encoding(), nullptr);
             }
 
-    // The live groups are process-wide; the root carries a copy of them into the blob.
-    for (int i = 0; i < 4; ++i)
-        rootData.tuningGroups.tunings[(size_t) i]->setState (*rootData.sharedTuningGroups->tunings[(size_t) i]);
+    auto savedState = rootData.state.createCopy();
 
-    if (auto xml = rootData.state.createXml())
+    // The live groups are process-wide; the root carries a copy of them into the blob.
+    const auto groupsIndex = savedState.indexOf (savedState.getChildWithName (IDs::TuningGroups));
+    savedState.removeChild (groupsIndex, nullptr);
+    savedState.addChild (rootData.sharedTuningGroups->state.createCopy(), groupsIndex, nullptr);
+
+    if (auto xml = savedState.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void KelvaraStudioAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool KelvaraStudioAudioProcessor::isStateBlob (const void* data, size_t sizeInBytes)
+{
+    // The container: magic, the text's length, the text, normally a closing NUL. A length that
+    // runs past the data means the blob was cut short.
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateBlobMagic)
+        return false;
+
+    const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    return textLength > 0 && textLength <= sizeInBytes - 8;
+}
+
+bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0 || ! isStateBlob (data, (size_t) sizeInBytes))
+        return false;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr)
-        return;
+    // Anything but a state of this program would reset the whole state to defaults.
+    if (xml == nullptr || ! xml->hasTagName (IDs::Data.toString()))
+        return false;
 
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);
     undoManager.clearUndoHistory();
+    return true;
 }
 
 //==============================================================================
@@ -243,6 +274,10 @@ std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() co
     if (numPitches == 0)
         return names;
 
+    // A custom mapping repeats after its keys, not after the scale's pitches.
+    const auto numKeys = (int) tuning.mapping.getKeys().size();
+    const int cycleLength = tuning.mapping.modeEnabled.get() && numKeys > 0 ? numKeys : numPitches;
+
     const auto scaleIndexes = tuning.getScaleIndexesPerNote();
     const int root = tuning.getRootNoteSnapped();
     const bool whiteKeysOnly = tuning.ignoreBlackKeys.get();
@@ -255,9 +290,9 @@ std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() co
         std::optional<int> period;
 
         if (! whiteKeysOnly)
-            period = floorDivide (note - root, numPitches);
+            period = floorDivide (note - root, cycleLength);
         else if (! isBlackKey (note))
-            period = floorDivide (whiteKeyCount++ - rootWhiteKey, numPitches);
+            period = floorDivide (whiteKeyCount++ - rootWhiteKey, cycleLength);
 
         const auto& index = scaleIndexes[(size_t) note];
 
@@ -363,7 +398,7 @@ void KelvaraStudioAudioProcessor::applySynthMode()
                                                 }
                                                 else
                                                 {
-                                                    weakThis->rootData.synthMode = SynthMode::None;
+                                                    weakThis->writeSynthModeBack (SynthMode::None);
                                                 }
                                             }));
         return;
@@ -372,7 +407,25 @@ void KelvaraStudioAudioProcessor::applySynthMode()
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                             "MTS-ESP",
                                             "Cannot create a new MTS-ESP Master instance, one already exists.");
-    rootData.synthMode = SynthMode::RetunedMidi;
+    writeSynthModeBack (SynthMode::RetunedMidi);
+}
+
+void KelvaraStudioAudioProcessor::writeSynthModeBack (SynthMode fallback)
+{
+    // This may run inside an undo or redo, when the undo manager refuses new actions and the
+    // write would be lost: it is made from the message loop, if master mode is still refused.
+    juce::WeakReference<KelvaraStudioAudioProcessor> weakThis (this);
+
+    juce::MessageManager::callAsync ([weakThis, fallback]
+    {
+        if (weakThis == nullptr)
+            return;
+
+        auto& mode = weakThis->rootData.synthMode;
+
+        if (mode.get() == SynthMode::MtsEspMaster && weakThis->mtsEspMasterInstance == nullptr)
+            mode = fallback;
+    });
 }
 
 void KelvaraStudioAudioProcessor::registerAsMtsEspMaster()

@@ -49,6 +49,14 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Restores a state blob of this program; anything else (another container, a blob cut
+        short, a root that is not "Data") changes nothing and gives false. */
+    bool restoreState (const void* data, int sizeInBytes);
+
+    /** Whether the bytes are a complete container of JUCE's binary XML (magic, length, text). */
+    static bool isStateBlob (const void* data, size_t sizeInBytes);
+    static constexpr juce::uint32 stateBlobMagic = 0x21324356;
+
     /** The published name of a note ("period | expression"), an empty name for a note that
         plays no pitch, nothing outside 0..127. Any thread. */
     std::optional<juce::String> getNameForMidiNoteNumber (int note, int midiChannel) const;
@@ -90,6 +98,7 @@ private:
     void fillChainSlots();
     void applySynthMode();
     void registerAsMtsEspMaster();
+    void writeSynthModeBack (SynthMode fallback);
     void publishTuningToMtsEsp();
     std::array<juce::String, 128> computeNoteNames() const;
     void replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames);

@@ -117,6 +117,29 @@ TEST_F (ProcessorTest, ACustomMappingNamesEachNoteAfterThePitchItPlays)
     EXPECT_EQ (nameOf (62), "0 | 0\\3");
 }
 
+TEST_F (ProcessorTest, ACustomMappingCountsPeriodsByItsKeys)
+{
+    auto& tuning = *root.currentTuning;
+    setEqualDivision (tuning, 3, 60, &processor->undoManager);
+    const auto pitches = tuning.scale.getPitches (false);
+
+    // Five keys per cycle over a scale of three pitches.
+    auto mappingNode = tuning.mapping.state;
+    mappingNode.removeAllChildren (nullptr);
+    for (int i : { 0, 1, 2, 0, 1 })
+    {
+        juce::ValueTree key (IDs::Key);
+        key.setProperty (IDs::pitchUuid, pitches[(size_t) i]->uuid.get().toString(), nullptr);
+        mappingNode.appendChild (key, nullptr);
+    }
+    tuning.mapping.modeEnabled = true;
+
+    EXPECT_EQ (nameOf (63), "0 | 0\\3");
+    EXPECT_EQ (nameOf (64), "0 | 1\\3");
+    EXPECT_EQ (nameOf (65), "1 | 0\\3");
+    EXPECT_EQ (nameOf (59), "-1 | 1\\3");
+}
+
 TEST_F (ProcessorTest, AScaleWithoutPitchesHasNoNames)
 {
     root.currentTuning->scale.state.removeAllChildren (&processor->undoManager);
@@ -206,6 +229,42 @@ TEST_F (ProcessorTest, AStateBlobRestoresTheTreeWithTheGroupsAndClearsUndo)
     EXPECT_EQ (root.sharedTuningGroups->tunings[2]->rootNote.get(), 50);
     EXPECT_EQ (root.tuningGroups.tunings[2]->rootNote.get(), 50);
     EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+TEST_F (ProcessorTest, SavingAddsNoUndoStepAndMarksNothingDirty)
+{
+    root.sharedTuningGroups->tunings[1]->rootNote = 61;
+    processor->undoManager.clearUndoHistory();
+    root.sharedTuningGroups->tunings[1]->dirty = false;
+    processor->undoManager.clearUndoHistory();
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    processor->getStateInformation (blob);
+
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (root.sharedTuningGroups->tunings[1]->dirty.get());
+    EXPECT_FALSE (root.tuningGroups.tunings[1]->dirty.get());
+}
+
+TEST_F (ProcessorTest, OnlyACompleteStateOfThisProgramIsRestored)
+{
+    root.currentTuning->scale.title = "Kept";
+
+    juce::MemoryBlock good;
+    processor->getStateInformation (good);
+
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Tuning"), foreign);
+
+    EXPECT_FALSE (processor->restoreState (truncated.getData(), (int) truncated.getSize()));
+    EXPECT_FALSE (processor->restoreState (foreign.getData(), (int) foreign.getSize()));
+    EXPECT_EQ (root.tuning.scale.title.get(), "Kept");
+    EXPECT_TRUE (processor->undoManager.canUndo());
+
+    EXPECT_TRUE (processor->restoreState (good.getData(), (int) good.getSize()));
 }
 
 TEST_F (ProcessorTest, DataThatIsNoStateBlobChangesNothing)
@@ -353,6 +412,24 @@ TEST_F (MtsMasterTest, AnotherMasterWithoutIpcFallsBackToRetunedMidiAtOnce)
     controls.setHasIpc (false);
 
     root.synthMode = SynthMode::MtsEspMaster;
+    pumpMessages (20);
+
+    EXPECT_EQ (root.synthMode.get(), SynthMode::RetunedMidi);
+    EXPECT_FALSE (processor->isMtsEspMaster());
+}
+
+TEST_F (MtsMasterTest, AFallbackDuringAnUndoIsNotLost)
+{
+    root.synthMode = SynthMode::MtsEspMaster;
+    processor->undoManager.beginNewTransaction();
+    root.synthMode = SynthMode::None;
+    processor->undoManager.beginNewTransaction();
+
+    // Another master has appeared meanwhile; undoing back to master mode must fall back.
+    controls.setCanRegister (false);
+    controls.setHasIpc (false);
+    ASSERT_TRUE (processor->undoManager.undo());
+    pumpMessages (50);
 
     EXPECT_EQ (root.synthMode.get(), SynthMode::RetunedMidi);
     EXPECT_FALSE (processor->isMtsEspMaster());
