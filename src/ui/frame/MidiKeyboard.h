@@ -68,10 +68,6 @@ protected:
     /** The white-key fill is inset by this much on the left and on the right. */
     float whiteKeyInset = 0.0f;
 
-    // The names the mapping view's keyboard uses for the two settings above.
-    bool& rootOctaveStyle = dimOutsideRootOctave;
-    float& keyGap = whiteKeyInset;
-
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 

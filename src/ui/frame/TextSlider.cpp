@@ -51,9 +51,28 @@ TextSlider::~TextSlider()
     slider.removeListener (this);
 }
 
-bool TextSlider::textCanHoldAValue (const juce::String& text)
+bool TextSlider::textReadsAsValue (const juce::String& text) const
 {
-    return text.containsAnyOf ("0123456789");
+    const juce::String digits ("0123456789");
+
+    // An owner's conversion reads forms of its own (note names carry an octave
+    // number); a text without any digit cannot name a value there either.
+    if (slider.valueFromTextFunction != nullptr)
+        return text.containsAnyOf (digits);
+
+    // The slider's own conversion reads only the number the text begins with
+    // (after the suffix is taken off and leading plus signs are skipped) and
+    // makes 0 of anything else: that 0 must not replace the old value.
+    auto t = text.trimStart();
+    const auto suffix = slider.getTextValueSuffix();
+
+    if (suffix.isNotEmpty() && t.endsWith (suffix))
+        t = t.dropLastCharacters (suffix.length());
+
+    while (t.startsWithChar ('+'))
+        t = t.substring (1).trimStart();
+
+    return t.initialSectionContainingOnly ("0123456789.,-").containsAnyOf (digits);
 }
 
 double TextSlider::snapped (double value) const
@@ -121,7 +140,7 @@ void TextSlider::editorAboutToBeHidden (juce::TextEditor* textEditor)
     // old one (Escape); the editor is detached, so updateText() writes the label.
     const auto text = getText();
 
-    if (textCanHoldAValue (text))
+    if (textReadsAsValue (text))
         slider.setValue (snapped (slider.getValueFromText (text)), juce::sendNotificationAsync);
 
     // Show the value the slider really holds: the typed text may have been out of

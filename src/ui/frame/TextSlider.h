@@ -12,9 +12,12 @@
     follows changes through the slider's own callbacks. After setting the value
     without notification the owner calls updateText().
 
-    Typed text that holds no digit at all keeps the old value (and the old text
-    comes back), so a stray word never resets the number to zero; any text with
-    a digit is read by the slider's getValueFromText and limited to its range.
+    Typed text that does not read as a number keeps the old value (and the old
+    text comes back), so a stray word never resets the number to zero. With the
+    slider's own conversion the text must begin with a number ("5 Hz" reads 5,
+    "abc1" reads nothing); with an owner's valueFromTextFunction (note names and
+    the like) any text holding a digit goes to that function. What reads is
+    limited to the slider's range.
 
     The text slider must lie inside a juce::AudioProcessorEditor, which receives
     the pop-up (outside the scaled views); elsewhere it works without a pop-up.
@@ -40,8 +43,8 @@ public:
     /** Shows the slider's current value as text (in the open editor while editing). */
     void updateText();
 
-    /** Whether typed text can stand for a number at all: it holds a decimal digit. */
-    static bool textCanHoldAValue (const juce::String& text);
+    /** Whether typed text reads as a value of the slider at all (see above). */
+    bool textReadsAsValue (const juce::String& text) const;
 
     void resized() override;
     void moved() override;

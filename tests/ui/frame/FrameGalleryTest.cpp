@@ -15,10 +15,9 @@
 #include "ui/frame/UIColours.h"
 
 /*
-    Renders the frame's widgets and icons into one picture. Set the environment
-    variable KELVARA_SNAPSHOT_DIR to a folder to get the picture as
-    "frame-gallery.png" there and look at it; without it the test only checks
-    that everything draws.
+    Renders the frame's widgets, a dialog, menus, alert windows and every icon into
+    pictures under the tests' build folder ("snapshots/frame-*.png"), to be looked
+    at after a change of the look.
 */
 
 namespace
@@ -193,19 +192,11 @@ TEST (FrameGallery, EverythingDrawsInTheProgramsLook)
         const auto alertImage = frametest::snapshot (*alert);
         ASSERT_TRUE (alertImage.isValid());
 
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("KELVARA_SNAPSHOT_DIR", {});
-
-        if (folder.isNotEmpty())
+        for (const auto& [name, picture] : { std::pair (juce::String ("frame-gallery.png"), image),
+                                             std::pair (juce::String ("frame-alert.png"), alertImage) })
         {
-            for (const auto& [name, picture] : { std::pair (juce::String ("frame-gallery.png"), image),
-                                                 std::pair (juce::String ("frame-alert.png"), alertImage) })
-            {
-                juce::File file (juce::File (folder).getChildFile (name));
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                ASSERT_TRUE (out.openedOk());
-                EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
-            }
+            SCOPED_TRACE (name);
+            EXPECT_TRUE (frametest::writeSnapshot (picture, name).existsAsFile());
         }
     }
 

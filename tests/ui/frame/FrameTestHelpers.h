@@ -50,6 +50,32 @@ namespace frametest
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     }
 
+    /** The folder of the gallery pictures: "snapshots" in the tests' build folder, so
+        every run leaves pictures to look at beside the binary (never in the sources). */
+    inline juce::File snapshotFolder()
+    {
+        return juce::File (juce::String (KELVARA_TEST_BINARY_DIR)).getChildFile ("snapshots");
+    }
+
+    /** Writes the image as a PNG file of that name into snapshotFolder(), replacing an
+        older one; returns the file written, or a default File when writing failed. */
+    inline juce::File writeSnapshot (const juce::Image& image, const juce::String& fileName)
+    {
+        const auto folder = snapshotFolder();
+
+        if (! folder.createDirectory())
+            return {};
+
+        const auto file = folder.getChildFile (fileName);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+            return {};
+
+        return file;
+    }
+
     /** Whether two colours agree within a small tolerance per channel (anti-aliasing
         and blending may move a channel by a step or two). */
     inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)

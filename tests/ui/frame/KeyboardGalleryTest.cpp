@@ -9,9 +9,8 @@
 #include <gtest/gtest.h>
 
 /*
-    Renders the keyboards into one picture. Set the environment variable
-    KELVARA_SNAPSHOT_DIR to a folder to get it as "keyboard-gallery.png" there and
-    look at it; without it the test only checks that everything draws.
+    Renders the keyboards into one picture under the tests' build folder
+    ("snapshots/keyboard-gallery.png"), to be looked at after a change of the look.
 */
 
 using namespace keyboardtest;
@@ -22,9 +21,9 @@ struct MappingStyleKeyboard : public MidiKeyboard
 {
     MappingStyleKeyboard (juce::MidiKeyboardState& s, RootData& r) : MidiKeyboard (s, r, 0.55f, 50.0f)
     {
-        rootOctaveStyle = true;
+        dimOutsideRootOctave = true;
         keyCornerSize = 7.0f;
-        keyGap = 1.0f;
+        whiteKeyInset = 1.0f;
         setBlackNoteWidthProportion (1.0f);
     }
 };
@@ -101,12 +100,5 @@ TEST (KeyboardGallery, DrawsEveryKeyboard)
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
-    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KELVARA_SNAPSHOT_DIR", {}); folder.isNotEmpty())
-    {
-        const auto file = juce::File (folder).getChildFile ("keyboard-gallery.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (gallery, out);
-    }
+    EXPECT_TRUE (frametest::writeSnapshot (gallery, "keyboard-gallery.png").existsAsFile());
 }

@@ -219,3 +219,19 @@ TEST (MPEKeyboard, MarksTheRootOctaveAtBothEdges)
 
     EXPECT_FALSE (frametest::near (image.getPixelAt (605, 2), juce::Colours::white));
 }
+
+TEST (MPEKeyboard, LinesFollowATuningChange)
+{
+    MPEKeyboardRig k (twelveToneTuning (60));
+    auto lineOf = [&k] (int note) { return frametest::snapshot (*k.keyboard).getPixelAt (note * 10, 50); };
+
+    KeyColours reference (*k.rig.rootData);
+    const auto firstPitchColour = *reference.getColour (60);
+    EXPECT_TRUE (frametest::near (lineOf (60), firstPitchColour));
+    EXPECT_FALSE (frametest::near (lineOf (64), firstPitchColour));
+
+    // The root moves to 64: key 64 now plays the first pitch.
+    k.rig.tuning().rootNote = 64;
+    runMessageLoop();
+    EXPECT_TRUE (frametest::near (lineOf (64), firstPitchColour));
+}

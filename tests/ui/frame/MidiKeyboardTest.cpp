@@ -18,8 +18,6 @@ struct TestKeyboard : public MidiKeyboard
     using MidiKeyboard::dimOutsideRootOctave;
     using MidiKeyboard::keyCornerSize;
     using MidiKeyboard::whiteKeyInset;
-    using MidiKeyboard::rootOctaveStyle;
-    using MidiKeyboard::keyGap;
 };
 
 struct KeyboardOnState
@@ -265,8 +263,7 @@ TEST (MidiKeyboard, DimsKeysOutsideTheRootOctaveWhenAsked)
     KeyboardRig rig (twelveToneTuning (60));
     KeyboardOnState k (*rig.rootData, 20.0f, 3000);
     k.keyboard.setAvailableRange (60, 127);
-    k.keyboard.rootOctaveStyle = true;   // the mapping view's name for dimOutsideRootOctave
-    EXPECT_TRUE (k.keyboard.dimOutsideRootOctave);
+    k.keyboard.dimOutsideRootOctave = true;
 
     const auto image = frametest::snapshot (k.keyboard);
     const auto inside = k.keyboard.keyColours.getColour (62)->withSaturation (0.25f).darker (0.4f);
@@ -299,4 +296,36 @@ TEST (MidiKeyboard, UpArrowShowsOnlyWhileTheFirstPeriodReachesBeyondTheRightEdge
     // Key 12 (the end of the first period from note 0) starts at 7 white keys = 140 px.
     EXPECT_FALSE (arrowDrawn (400));
     EXPECT_TRUE (arrowDrawn (100));
+}
+
+TEST (MidiKeyboard, KeyFillsFollowATuningChange)
+{
+    KeyboardRig rig (twelveToneTuning (60));
+    KeyboardOnState k (*rig.rootData, 20.0f, 3000);
+    k.keyboard.setLowestVisibleKey (48);
+
+    auto fillOf = [&k] (int note)
+    {
+        return pixelAt (frametest::snapshot (k.keyboard), k.lowerPointOf (note));
+    };
+
+    const auto before = fillOf (62);
+    int repaintsAsked = 0;
+    const auto repaint = k.keyboard.keyColours.onChange;
+    k.keyboard.keyColours.onChange = [&] { ++repaintsAsked; repaint(); };
+
+    // Moving the root two keys up makes key 62 play the scale's first pitch, as 60 did.
+    rig.tuning().rootNote = 62;
+    EXPECT_TRUE (frametest::near (fillOf (62), before)) << "the colours change with the message loop, not before";
+
+    runMessageLoop();
+    EXPECT_EQ (repaintsAsked, 1);
+    const auto expected = k.keyboard.keyColours.getColour (62)->withSaturation (0.25f).darker (0.4f);
+    EXPECT_TRUE (frametest::near (fillOf (62), expected));
+    EXPECT_FALSE (frametest::near (fillOf (62), before));
+
+    // A scale emptied of its pitches leaves every key without colour: plain grey.
+    rig.scaleNode().removeAllChildren (nullptr);
+    runMessageLoop();
+    EXPECT_TRUE (frametest::near (fillOf (62), juce::Colours::grey.darker (0.2f)));
 }

@@ -146,12 +146,27 @@ TEST_F (TextSliderTest, TypedValuesLandOnTheRangeAndTheTextShowsThem)
 
 TEST_F (TextSliderTest, TextWithoutANumberKeepsTheOldValue)
 {
-    for (const char* typed : { "abc", "", "   ", "-", "C sharp" })
+    for (const char* typed : { "abc", "", "   ", "-", "C sharp", "abc1", "x 5", "- 7" })
     {
         SCOPED_TRACE (typed);
         type (typed);
         EXPECT_DOUBLE_EQ (textSlider.slider.getValue(), 60.0);
         EXPECT_EQ (textSlider.getText(), "60");
+    }
+}
+
+TEST_F (TextSliderTest, TextBeginningWithANumberReadsThatNumber)
+{
+    textSlider.slider.setTextValueSuffix (" Hz");
+    struct Case { const char* typed; double value; };
+    const Case cases[] = { { "5 Hz", 5.0 }, { "12abc", 12.0 }, { "  +9", 9.0 }, { "33 Hz", 33.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        textSlider.slider.setValue (60.0, juce::dontSendNotification);
+        type (c.typed);
+        EXPECT_DOUBLE_EQ (textSlider.slider.getValue(), c.value);
     }
 }
 
