@@ -271,6 +271,11 @@ private:
 
 double ExpressionEvaluator::evaluate (const std::string& text) noexcept
 {
+    // No pitch or period needs more; refusing longer text keeps pasted or hostile input from
+    // costing time, whatever it holds.
+    if (text.size() > maxTextLength)
+        return notANumber;
+
     try
     {
         return RecursiveDescent (text).evaluateWhole();

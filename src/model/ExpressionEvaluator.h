@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 /*  A small arithmetic evaluator for the expression pitches and periods that the user types
@@ -21,10 +22,14 @@
     evaluator that earlier saved texts were written for, so stored expressions keep their values.
 
     Division by zero gives the IEEE result (infinity or NaN); a text that is no valid expression
-    (an empty text included) gives NaN. Evaluation never throws.
+    (an empty text included) gives NaN, and so does a text longer than maxTextLength bytes or
+    nested deeper than a few hundred levels. Evaluation never throws.
 */
 namespace ExpressionEvaluator
 {
+    /** The longest text that is evaluated at all, in UTF-8 bytes. */
+    constexpr size_t maxTextLength = 4096;
+
     /** Evaluates UTF-8 text; NaN when the text is no valid expression. */
     double evaluate (const std::string& text) noexcept;
 }

@@ -6,17 +6,31 @@
 
 namespace
 {
+// std::regex matches recursively, one level per character: a pasted wall of digits must not
+// exhaust the stack, and no real pitch or period text comes near this length.
+constexpr int maxInputLength = 256;
+
 bool matchesWhole (const juce::String& text, const std::regex& pattern)
 {
+    if (text.length() > maxInputLength)
+        return false;
+
     const std::string utf8 = text.toStdString();
     return std::regex_match (utf8, pattern);
 }
 
-// The strict tests also refuse texts that have the right shape but no usable value (1/0, 5\0,
-// =1/0, =(1): such a pitch or period would put infinities or NaN into the frequency table.
-bool matchesWholeWithFiniteValue (const juce::String& text, const std::regex& pattern, const StringParser& form)
+// A frequency ratio that can sound: finite and above 0.
+bool isUsableRatio (double value)
 {
-    return matchesWhole (text, pattern) && std::isfinite (form.toDouble (text));
+    return std::isfinite (value) && value > 0.0;
+}
+
+// The strict tests also refuse texts that have the right shape but no usable value (1/0, 0/5, 0,
+// =1/0, =(1, =-2): such a pitch or period would put infinities, NaN or silence into the
+// frequency table.
+bool matchesWholeWithUsableRatio (const juce::String& text, const std::regex& pattern, const StringParser& form)
+{
+    return matchesWhole (text, pattern) && isUsableRatio (form.toDouble (text));
 }
 
 // Divides the leading numbers on either side of the first occurrence of the separator.
@@ -43,7 +57,7 @@ double Ratio::toDouble (const juce::String& text) const
 bool Ratio::isRegexValid (const juce::String& text) const
 {
     static const std::regex pattern (R"((\d+\/\d+))");
-    return matchesWholeWithFiniteValue (text, pattern, *this);
+    return matchesWholeWithUsableRatio (text, pattern, *this);
 }
 
 bool Ratio::isValid (const juce::String& text) const
@@ -66,7 +80,7 @@ double Cents::toDouble (const juce::String& text) const
 bool Cents::isRegexValid (const juce::String& text) const
 {
     static const std::regex pattern (R"((\d+[.]?\d+c)|\d+c)");
-    return matchesWholeWithFiniteValue (text, pattern, *this);
+    return matchesWholeWithUsableRatio (text, pattern, *this);
 }
 
 bool Cents::isValid (const juce::String& text) const
@@ -87,8 +101,9 @@ double EDO::toDouble (const juce::String& text) const
 
 bool EDO::isRegexValid (const juce::String& text) const
 {
+    // The value is an exponent of the period, so 0\12 (the unison) is as good as any other step.
     static const std::regex pattern (R"((\d+\\\d+))");
-    return matchesWholeWithFiniteValue (text, pattern, *this);
+    return matchesWhole (text, pattern) && std::isfinite (toDouble (text));
 }
 
 bool EDO::isValid (const juce::String& text) const
@@ -109,7 +124,7 @@ double Expression::toDouble (const juce::String& text) const
 
 bool Expression::isRegexValid (const juce::String& text) const
 {
-    return text.startsWithChar ('=') && std::isfinite (toDouble (text));
+    return text.startsWithChar ('=') && isUsableRatio (toDouble (text));
 }
 
 bool Expression::isValid (const juce::String& text) const
@@ -131,7 +146,7 @@ double Number::toDouble (const juce::String& text) const
 bool Number::isRegexValid (const juce::String& text) const
 {
     static const std::regex pattern (R"((\d+[.]?\d+)|\d)");
-    return matchesWholeWithFiniteValue (text, pattern, *this);
+    return matchesWholeWithUsableRatio (text, pattern, *this);
 }
 
 bool Number::isValid (const juce::String&) const
@@ -150,4 +165,22 @@ double getPeriodFromMathString (const juce::String& periodText)
     // The forms are stateless, so one shared list serves every caller.
     static const Parser<Ratio, Cents, Expression, Number> periodParser;
     return periodParser.parse (periodText);
+}
+
+bool acceptsPitchText (const juce::String& pitchText)
+{
+    static const PitchInputParser pitchInputParser;
+    return pitchInputParser.accepts (pitchText);
+}
+
+bool acceptsPeriodText (const juce::String& periodText)
+{
+    // A period of 1 or less would fold every pitch onto the unison (and divide by ln 1 = 0).
+    static const PeriodInputParser periodInputParser;
+
+    if (! periodInputParser.accepts (periodText))
+        return false;
+
+    const auto ratio = getPeriodFromMathString (periodText);
+    return std::isfinite (ratio) && ratio > 1.0;
 }

@@ -17,7 +17,8 @@
         Number      2.4          the number itself
 
     isValid() is the quick test that decides which form converts a text; isRegexValid() is the strict
-    test of user input (the whole text must have the form, and it must convert to a finite number).
+    test of user input (the whole text must have the form, at most a few hundred characters, and
+    convert to a ratio that is finite and above 0; an EDO step only needs a finite exponent).
     Parser<...> tries a list of forms in order. Conversion never fails loudly: a text that fits no
     form gives its leading number (or 0), a ratio over zero gives infinity, a broken expression NaN,
     so callers that store user input check it with isRegexValid() / Parser::accepts() first.
@@ -30,7 +31,7 @@ public:
     /** The value of the text in this form. */
     virtual double toDouble (const juce::String& text) const = 0;
 
-    /** Strict test of user input: the whole text has this form and gives a finite value. */
+    /** Strict test of user input: the whole text has this form and gives a usable value. */
     virtual bool isRegexValid (const juce::String& text) const = 0;
 
     /** Cheap test that decides whether this form converts the text. */
@@ -149,3 +150,15 @@ private:
 
 /** The frequency ratio of a period text, read as Ratio, Cents, Expression or else a plain Number. */
 double getPeriodFromMathString (const juce::String& periodText);
+
+/** The forms the scale editor accepts for a pitch and for a period, in the order its dialog lists them. */
+using PitchInputParser = Parser<Cents, Ratio, EDO, Expression, Number>;
+using PeriodInputParser = Parser<Number, Ratio, Cents, Expression>;
+
+/** Whether user input may be stored as a pitch text: one of the pitch forms, with a ratio that is
+    finite and above 0 (for an EDO step: a finite exponent of the period). */
+bool acceptsPitchText (const juce::String& pitchText);
+
+/** Whether user input may be stored as a period text: one of the period forms, with a ratio that
+    is finite and above 1. */
+bool acceptsPeriodText (const juce::String& periodText);

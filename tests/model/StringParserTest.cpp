@@ -41,8 +41,6 @@ protected:
 
 using PitchParser = Parser<Ratio, Cents, EDO, Expression>;
 using PeriodParser = Parser<Ratio, Cents, Expression, Number>;
-using PitchInputParser = Parser<Cents, Ratio, EDO, Expression, Number>;
-using PeriodInputParser = Parser<Number, Ratio, Cents, Expression>;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 } // namespace
@@ -138,16 +136,20 @@ TEST_P (TextParsing, StrictTestsAcceptOnlyTheWholeFormWithAUsableValue)
     const Case cases[] = {
         { ratio, "3/2", true },         { ratio, "5 / 4", false },    { ratio, "3/2/1", false },
         { ratio, "-3/2", false },       { ratio, "1/0", false },      { ratio, "0/0", false },
+        { ratio, "0/5", false },
         { cents, "1200c", true },       { cents, "701.955c", true },  { cents, "5c", true },
         { cents, "-100c", false },      { cents, "700 c", false },    { cents, ".5c", false },
-        { cents, "c", false },
+        { cents, "c", false },          { cents, "99999999c", false },   // 2^83333: infinite
         { edo, "7\\12", true },         { edo, "7 \\ 12", false },    { edo, "5\\0", false },
+        { edo, "0\\12", true },         // an exponent: step 0 is the unison
         { expression, "=2^3*(5/4)", true }, { expression, "=3/2", true },
         { expression, "=(1", false },   { expression, "=1/0", false }, { expression, "=", false },
-        { expression, "2^3", false },
+        { expression, "2^3", false },   { expression, "=0", false },  { expression, "=-2", false },
+        { expression, "=0/0", false },
         { number, "2", true },          { number, "2.4", true },      { number, "12", true },
         { number, ".5", false },        { number, "2.", false },      { number, "2,4", false },
-        { number, "", false },          { number, "-2", false },
+        { number, "", false },          { number, "-2", false },      { number, "0", false },
+        { number, "0.0", false },
     };
 
     for (const auto& c : cases)
@@ -182,6 +184,58 @@ TEST_P (TextParsing, ScaleEditorInputParsersAcceptTheirForms)
     }
 
     EXPECT_FALSE (periodInput.accepts ("5\\12"));
+}
+
+TEST_P (TextParsing, UserInputNeedsAPitchAboveZeroAndAPeriodAboveOne)
+{
+    struct Case { const char* text; bool pitchAccepted; bool periodAccepted; };
+    const Case cases[] = {
+        { "700c",        true,  true },
+        { "7/4",         true,  true },
+        { "1.5",         true,  true },
+        { "=3/2",        true,  true },
+        { "=2^(19/12)",  true,  true },
+        { "7\\12",      true,  false },   // EDO is no period form
+        { "0\\12",      true,  false },
+        { "1/1",         true,  false },   // a unison pitch is fine, a unison period is not
+        { "1",           true,  false },
+        { "0c",          true,  false },
+        { "=1",          true,  false },
+        { "1/2",         true,  false },
+        { "0",           false, false },
+        { "0/3",         false, false },
+        { "=0",          false, false },
+        { "=-2",         false, false },
+        { "=1/0",        false, false },
+        { "=0/0",        false, false },
+        { "=(1",         false, false },
+        { "1/0",         false, false },
+        { "",            false, false },
+        { "abc",         false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (acceptsPitchText (c.text), c.pitchAccepted);
+        EXPECT_EQ (acceptsPeriodText (c.text), c.periodAccepted);
+    }
+}
+
+TEST (StringParser, HostileTextIsRefusedQuicklyWithoutExhaustingTheStack)
+{
+    // std::regex would recurse once per character of a wall of digits.
+    const juce::String digits = juce::String::repeatedString ("7", 1000000);
+    const juce::String hostile[] = { digits, digits + "c", digits + "/" + digits, digits + "\\3",
+                                     "=" + juce::String::repeatedString ("(", 1000000),
+                                     "=" + juce::String::repeatedString ("1+", 1000000) + "1" };
+
+    for (const auto& text : hostile)
+    {
+        SCOPED_TRACE (text.substring (0, 12));
+        EXPECT_FALSE (acceptsPitchText (text));
+        EXPECT_FALSE (acceptsPeriodText (text));
+    }
 }
 
 TEST (StringParser, DescriptionsComeInTheParserListOrder)
@@ -251,4 +305,26 @@ TEST (ExpressionEvaluator, DeepNestingIsRefusedWithoutExhaustingTheStack)
 
     const std::string modest = std::string (50, '(') + "2" + std::string (50, ')');
     EXPECT_EQ (ExpressionEvaluator::evaluate (modest), 2.0);
+}
+
+TEST (ExpressionEvaluator, TextLongerThanTheCapIsRefused)
+{
+    // "1+1+...+1": harmless in shape, refused only for its length.
+    auto sumOfOnes = [] (size_t length)
+    {
+        std::string text = "1";
+
+        while (text.size() + 2 <= length)
+            text += "+1";
+
+        return text;
+    };
+
+    const auto longest = sumOfOnes (ExpressionEvaluator::maxTextLength);
+    ASSERT_LE (longest.size(), ExpressionEvaluator::maxTextLength);
+    EXPECT_EQ (ExpressionEvaluator::evaluate (longest), (double) (longest.size() + 1) / 2);
+
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (longest + "+1")));
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (sumOfOnes (10000000))));
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (std::string (ExpressionEvaluator::maxTextLength + 1, ' ') + "1")));
 }
