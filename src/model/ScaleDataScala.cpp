@@ -38,6 +38,34 @@ namespace
         return text.containsChar ('.') ? text : text + ".0";
     }
 
+    /** Cents in plain decimals. The default format switches to an exponent for very large or
+        very small numbers ("1.2e+06", "1e-07"), which Scala readers do not take as cents. */
+    juce::String toPlainCents (double cents)
+    {
+        auto text = toDefaultFormat (cents);
+
+        if (! text.containsAnyOf ("eE"))
+            return asCentsLine (text);
+
+        text = toFixedThreeDecimals (cents).trimCharactersAtEnd ("0");
+        return text.endsWithChar ('.') ? text + "0" : text;
+    }
+
+    /** A value line in its simplest Scala form: cents as digits with one ".", a ratio or a whole
+        number as digits. Anything else (an exponent, a sign before a ratio, letters) is a line
+        that some Scala readers refuse. */
+    bool isPlainScalaValue (const juce::String& line)
+    {
+        static const std::regex cents (R"([-+]?[0-9]*\.[0-9]*)");
+        static const std::regex ratio (R"([0-9]+\s*(/\s*[0-9]+)?)");
+        const auto text = line.toStdString();
+
+        if (line.containsChar ('.'))
+            return line.containsAnyOf ("0123456789") && std::regex_match (text, cents);
+
+        return std::regex_match (text, ratio);
+    }
+
     /** A line break inside the name or title would shift every line after it. */
     juce::String asSingleLine (const juce::String& text)
     {
@@ -48,20 +76,26 @@ namespace
 
     bool isUsableRatio (double ratio) { return std::isfinite (ratio) && ratio > 0.0; }
 
+    /** Cents computed from a ratio are measured from the unison 1/1, like every other line of
+        the file, whatever the scale's lowest pitch is. */
     juce::String toComputedCentsLine (double ratio)
     {
-        return asCentsLine (toDefaultFormat (ratioToCents (ratio)));
+        return toPlainCents (ratioToCents (ratio));
     }
 
-    /** Keeps a text that the user wrote when it reads back from the file as the pitch's own value.
-        A text such as "3/2c" (a ratio to the pitch parser, which tries ratios first) would
-        otherwise be written as the cents line "3/2.0" and come back as 3 cents. */
+    /** Keeps a text that the user wrote when it is a plain Scala value that reads back from the
+        file as the pitch's own value. A text such as "3/2c" (a ratio to the pitch parser, which
+        tries ratios first) would otherwise be written as the cents line "3/2.0" and come back as
+        3 cents. */
     juce::String verbatimIfFaithful (const juce::String& line, double ratio)
     {
-        const auto readBack = ScalaFile::tryParse ("-\n1\n" + line);
+        if (isPlainScalaValue (line))
+        {
+            const auto readBack = ScalaFile::tryParse ("-\n1\n" + line);
 
-        if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < 1.0e-6)
-            return line;
+            if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < 1.0e-6)
+                return line;
+        }
 
         return toComputedCentsLine (ratio);
     }
@@ -77,8 +111,14 @@ namespace
 
         if (text.startsWithChar ('='))
         {
+            // An expression with a backslash is a power of the period, which only the pitch's own
+            // value knows; whatever does not evaluate to a usable ratio is written from that value.
             const auto value = ExpressionEvaluator::evaluate (text.fromFirstOccurrenceOf ("=", false, false).toStdString());
-            return toFixedThreeDecimals (ratioToCents (value));
+
+            if (isUsableRatio (value) && ! text.containsChar ('\\'))
+                return toFixedThreeDecimals (ratioToCents (value));
+
+            return toComputedCentsLine (pitch.getValue());
         }
 
         if (text.containsChar ('/'))
@@ -90,11 +130,18 @@ namespace
     juce::String toScalaPeriodLine (const juce::String& periodText)
     {
         static const std::regex wholeRatio (R"(\s*[0-9]+\s*(\/\s*[0-9]+\s*)?)");
+        const auto ratio = getPeriodFromMathString (periodText);
+
+        // A Scala file cannot do without its period line, and a period without a usable ratio
+        // ("0", "1/0", a broken expression) would make the whole file unreadable: such a file
+        // gets the default period instead.
+        if (! isUsableRatio (ratio))
+            return ScaleData::defaultPeriod;
 
         if (std::regex_match (periodText.toStdString(), wholeRatio))
-            return periodText.trim();
+            return verbatimIfFaithful (periodText.trim(), ratio);
 
-        return toComputedCentsLine (getPeriodFromMathString (periodText));
+        return toComputedCentsLine (ratio);
     }
 
     /** The pitch text of a note read from a file. Only the value itself is taken, never the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@ namespace
     }
 
     double centsToRatio (double cents) { return std::pow (2.0, cents / 1200.0); }
+    double ratioToCents (double ratio) { return 1200.0 * std::log2 (ratio); }
 }
 
 TEST (ScalaFile, ReadsDescriptionAndNotes)
@@ -63,6 +65,9 @@ TEST (ScalaFile, ReadsEachNoteForm)
         { "7/5   \t     ", Kind::ratio, "7/5", 1.4 },
         { "5/4 ! E", Kind::ratio, "5/4", 1.25 },
         { "5/4!E", Kind::ratio, "5/4", 1.25 },
+        { "3/2 ! fifth.", Kind::ratio, "3/2", 1.5 }, // a dot in the comment does not make cents
+        { "21/20!C#", Kind::ratio, "21/20", 1.05 },
+        { "5/4   E\\", Kind::ratio, "5/4", 1.25 },
         { "1394/1323 ! C# (256/243) * (6273/6272 ~+0.276...Cents sharper )", Kind::ratio, "1394/1323", 1394.0 / 1323.0 },
         { "9223372036854775807/9223372036854775806", Kind::ratio, "9223372036854775807/9223372036854775806", 1.0 },
     };
@@ -455,6 +460,125 @@ TEST (ScaleDataScala, LeavesOutOnlyAnExactUnisonAndUnusablePitches)
     EXPECT_EQ (makeScale ({ "1/1", "=(1", "", "3/0", "9/8" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n9/8\n2/1");
 }
 
+TEST (ScaleDataScala, ComputedCentsAreMeasuredFromTheUnison)
+{
+    // The lowest pitch is not the unison: every line still gives its pitch's own ratio.
+    EXPECT_EQ (makeScale ({ "9/8", "1.5", "=5/4", "7\\12" }, "2/1")->toScalaSCLFile ("a"),
+               "! a\nT\n5\n9/8\n386.314\n700.0\n701.955\n2/1");
+    EXPECT_EQ (makeScale ({ "1.5" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n701.955\n2/1");
+}
+
+TEST (ScaleDataScala, WritesOnlyLinesThatReadBackAsTheirValue)
+{
+    struct Case
+    {
+        const char* pitch;
+        const char* line;
+    };
+
+    // Each pitch is valid but its text, written as it is, would be a line that Scala readers
+    // refuse or read differently: its value is written as cents instead, in plain decimals.
+    const Case cases[] = {
+        { "1e3c", "1000.0" },                                 // an exponent is no Scala cents value
+        { "1e300", "1195894.114" },                           // the default format would write 1.19589e+06
+        { "=2^1000", "1200000.000" },
+        { "1.0000000001", "0.0" },                            // the default format would write 1.73123e-07
+        { "36893488147419103232/18446744073709551616", "1200.0" }, // beyond 64 bits
+        { "=7\\12", nullptr }, // the unison to the pitch parser; no evaluable expression
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pitch);
+        auto scale = makeScale ({ "1/1", c.pitch }, "2/1");
+        const auto value = scale->getPitches (false)[1]->getValue();
+        const auto text = scale->toScalaSCLFile ("x.scl");
+        const auto lines = linesOf (text);
+        ASSERT_EQ (lines.size(), 5);
+        EXPECT_FALSE (lines[3].containsAnyOf ("eEn")) << lines[3];
+
+        if (c.line != nullptr)
+            EXPECT_EQ (lines[3], c.line);
+
+        const auto readBack = ScalaFile::tryParse (text);
+        ASSERT_TRUE (readBack) << readBack.error;
+        EXPECT_NEAR (ratioToCents (readBack.scale->notes.front().getRatio()), ratioToCents (value), 0.001);
+    }
+}
+
+TEST (ScaleDataScala, PeriodWithoutAUsableRatioIsWrittenAsTheDefaultPeriod)
+{
+    for (auto* period : { "0", "0/1", "1/0", "=(1", "=0-2", "=7\\0" })
+    {
+        SCOPED_TRACE (period);
+        const auto text = makeScale ({ "1/1", "9/8" }, period)->toScalaSCLFile ("a");
+        EXPECT_EQ (text, "! a\nT\n2\n9/8\n2/1");
+        EXPECT_TRUE (ScalaFile::tryParse (text));
+    }
+
+    // A ratio too large for a Scala reader is written as its cents.
+    const auto lines = linesOf (makeScale ({ "1/1" }, "99999999999999999999/49999999999999999999")->toScalaSCLFile ("a"));
+    ASSERT_EQ (lines.size(), 4);
+    EXPECT_EQ (lines[3], "1200.0");
+}
+
+TEST (ScaleDataScala, WrittenFileReadsBackWithTheSamePitchesAndPeriod)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::String> pitches;
+        const char* period;
+    };
+
+    const Case cases[] = {
+        { "twelve equal steps", { "0\\12", "1\\12", "2\\12", "3\\12", "4\\12", "5\\12", "6\\12", "7\\12", "8\\12", "9\\12", "10\\12", "11\\12" }, "2/1" },
+        { "just ratios, unsorted", { "5/3", "1/1", "9/8", "5/4", "4/3", "3/2", "15/8" }, "2/1" },
+        { "every form", { "1/1", "100c", "701.955c", "=2^(1/3)", "1.1", "7\\19", "13/11" }, "3/1" },
+        { "cents period", { "1/1", "78c", "156c" }, "1200c" },
+        { "expression period", { "1/1", "1\\13", "5\\13" }, "=3" },
+        { "ratio period with blanks", { "1/1", "9/8" }, " 3 / 2 " },
+        { "no unison", { "9/8", "5/4", "1.5" }, "2" },
+        { "below the unison", { "1/1", "-100c", "15/16" }, "2/1" },
+        { "single pitch", { "1/1" }, "2/1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto written = makeScale (c.pitches, c.period);
+        const auto readBack = ScaleData::fromScalaSCLFile (written->toScalaSCLFile ("x.scl"), "x");
+        ASSERT_NE (readBack, nullptr);
+
+        // The file implies the unison: a scale without it gains it, one with it keeps it once.
+        std::vector<double> expected;
+        for (const auto& pitch : written->getPitches (true))
+            expected.push_back (pitch->getValue());
+
+        if (expected.empty() || expected.front() != 1.0)
+        {
+            expected.insert (expected.begin(), 1.0);
+            std::sort (expected.begin(), expected.end());
+        }
+
+        // Computed cents are written with six significant digits.
+        constexpr double toleranceInCents = 0.005;
+        const auto pitches = readBack->getPitches (true);
+        ASSERT_EQ (pitches.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (ratioToCents (pitches[i]->getValue()), ratioToCents (expected[i]), toleranceInCents) << i;
+
+        EXPECT_NEAR (ratioToCents (getPeriodFromMathString (readBack->period.get())),
+                     ratioToCents (getPeriodFromMathString (c.period)), toleranceInCents);
+
+        // Ratio and cents texts come back as they were written.
+        for (const auto& text : c.pitches)
+            if ((text.containsChar ('/') && ! text.startsWithChar ('=')) || text.endsWithChar ('c'))
+                EXPECT_TRUE (expressionsOf (*readBack).contains (text.trim())) << text;
+    }
+}
+
 TEST (ScaleDataScala, LineBreaksInNameOrTitleDoNotBreakTheFile)
 {
     const auto text = makeScale ({ "1/1", "9/8" }, "2/1", "two\nlines")->toScalaSCLFile ("a\r\nb.scl");
@@ -485,6 +609,14 @@ TEST (ScaleDataScala, ReadsNotesAsPitchTexts)
 
     EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1", "701.955c", "100c", "5", "9/8", "-88c", "1206.55c" }));
     EXPECT_EQ (scale->period.get(), "1200c");
+}
+
+TEST (ScaleDataScala, NoteTextsAreTheValuesAlone)
+{
+    const auto scale = ScaleData::fromScalaSCLFile ("d\n4\n3/2 ! fifth.\n21/20!C#\n5/4   E\\\n2/1 octave\n", "t");
+    ASSERT_NE (scale, nullptr);
+    EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1", "3/2", "21/20", "5/4" }));
+    EXPECT_EQ (scale->period.get(), "2/1");
 }
 
 TEST (ScaleDataScala, SingleNoteBecomesThePeriod)

@@ -244,6 +244,14 @@ TEST_F (TunerTest, UnmappedCustomKeysAreInterpolatedButSilent)
     EXPECT_NEAR (*tuner.getFrequencyForMidiNote (62, 1, 4096), 100.0 * std::sqrt (a * b), 1e-9);
     EXPECT_NEAR (*tuner.getFrequencyForMidiNote (64, 1, 4096), 100.0 * std::sqrt (b * a * period), 1e-9);
     EXPECT_NEAR (*tuner.getFrequencyForMidiNote (60, 1, 4096), 100.0 * std::sqrt (b * a * period) / period, 1e-9);
+
+    // With a range of one key, the full upward bend from key 0 lands on key 1, and half-way up
+    // the bend is still on the geometric path from a to the square root of a·b.
+    setInputBendRange (1);
+    const Tuner oneKeyRange (root());
+    EXPECT_NEAR (*oneKeyRange.getFrequencyForMidiNote (60, 1, 16383), 100.0 * std::sqrt (a * b), 1e-9);
+    const auto h = 2048.0 / 8191.0;
+    EXPECT_NEAR (*oneKeyRange.getFrequencyForMidiNote (60, 1, centre + 2048), 100.0 * std::pow (a, 1.0 - h) * std::pow (std::sqrt (a * b), h), 1e-9);
 }
 
 TEST_F (TunerTest, RunOfUnmappedKeysWrapsIntoTheNextPeriod)
