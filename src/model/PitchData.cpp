@@ -9,9 +9,54 @@ PitchData::PitchData (juce::ValueTree pitchNode, juce::UndoManager* undoManagerT
       expression (state, IDs::expression, undoManager, {}),
       uuid (state, IDs::uuid, undoManager, juce::Uuid::null())
 {
-    // Keys refer to pitches by uuid, so every wrapped pitch must have a real one.
+    // Keys refer to pitches by uuid, so every wrapped pitch must have a real one. Pitches normally
+    // get it when created or loaded; one that slipped through gets it here, on a read, which must
+    // neither add an undo step nor dirty the tuning.
     if (uuid.get().isNull())
-        uuid.setValue (juce::Uuid(), undoManager);
+    {
+        const ScopedMissingUuidAssignment assigning;
+        uuid.setValue (juce::Uuid(), nullptr);
+    }
+}
+
+namespace
+{
+    bool assigningMissingUuid = false;   // message thread only, like every tree access
+}
+
+PitchData::ScopedMissingUuidAssignment::ScopedMissingUuidAssignment() noexcept  : wasAssigning (assigningMissingUuid)
+{
+    assigningMissingUuid = true;
+}
+
+PitchData::ScopedMissingUuidAssignment::~ScopedMissingUuidAssignment()
+{
+    assigningMissingUuid = wasAssigning;
+}
+
+bool PitchData::isAssigningMissingUuid() noexcept
+{
+    return assigningMissingUuid;
+}
+
+void PitchData::giveUuidIfMissing (juce::ValueTree pitchNode)
+{
+    if (! pitchNode.hasType (IDs::Pitch))
+        return;
+
+    TypedValue<juce::Uuid> pitchUuid (pitchNode, IDs::uuid, nullptr, juce::Uuid::null());
+
+    if (pitchUuid.get().isNull())
+    {
+        const ScopedMissingUuidAssignment assigning;
+        pitchUuid = juce::Uuid();
+    }
+}
+
+void PitchData::giveMissingUuids (juce::ValueTree scaleNode)
+{
+    for (auto child : scaleNode)
+        giveUuidIfMissing (child);
 }
 
 double PitchData::getValue()

@@ -8,10 +8,12 @@
     Wrapper of one "Pitch" node of a scale: the pitch text as typed, an optional name, and a uuid
     that custom key mappings refer to.
 
-    Wrappers are made on demand (ScaleData::getPitches) and do not listen to their node. Wrapping
-    a node that has no uuid gives it a fresh random one, so every pitch ever wrapped has an
-    identity. getValue() caches the ratio per pitch text; a fresh wrapper always follows the
-    scale's current period. Message thread only.
+    Wrappers are made on demand (ScaleData::getPitches) and do not listen to their node. Pitches
+    get their uuid when they are created or loaded (giveMissingUuids); wrapping a node that still
+    has none gives it one as well, so every pitch ever wrapped has an identity. That write is part
+    of reading, not an edit: it records no undo step and does not mark the tuning dirty.
+    getValue() caches the ratio per pitch text; a fresh wrapper always follows the scale's current
+    period. Message thread only.
 */
 class PitchData : public TreeWrapperBase
 {
@@ -26,11 +28,30 @@ public:
     /** Removes the node from its scale through the undo manager; a pitch without parent is left alone. */
     void removeFromScale();
 
+    /** Gives a "Pitch" node that lacks a uuid (or has the null one) a fresh one, without undo and
+        as part of a read (see isAssigningMissingUuid): for pitches being created or loaded. Nodes
+        of other types are left alone. */
+    static void giveUuidIfMissing (juce::ValueTree pitchNode);
+
+    /** giveUuidIfMissing for every child of a "Scale" node. */
+    static void giveMissingUuids (juce::ValueTree scaleNode);
+
+    /** True while a wrapper writes the uuid that a pitch lacked: tuning listeners treat that write
+        as part of a read, not as a change of the tuning. */
+    static bool isAssigningMissingUuid() noexcept;
+
     TypedValue<juce::String> name;
     TypedValue<juce::String> expression;
     TypedValue<juce::Uuid> uuid;
 
 private:
+    struct ScopedMissingUuidAssignment
+    {
+        ScopedMissingUuidAssignment() noexcept;
+        ~ScopedMissingUuidAssignment();
+        const bool wasAssigning;
+    };
+
     juce::String cachedExpression;
     double cachedValue = 0.0;
 

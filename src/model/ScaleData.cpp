@@ -7,6 +7,14 @@
 #include <cmath>
 #include <set>
 
+namespace
+{
+bool isUsableRatio (double value)
+{
+    return std::isfinite (value) && value > 0.0;
+}
+} // namespace
+
 ScaleData::ScaleData (juce::ValueTree scaleNode, juce::UndoManager* undoManagerToUse)
     : TreeWrapperBase (std::move (scaleNode), undoManagerToUse),
       database (state, IDs::database, undoManager, DatabaseType::User),
@@ -34,7 +42,10 @@ void ScaleData::setState (const ScaleData& other)
     copies.reserve ((size_t) other.state.getNumChildren());
 
     for (const auto& child : other.state)
+    {
         copies.push_back (child.createCopy());
+        PitchData::giveUuidIfMissing (copies.back());   // a loaded pitch gets its identity before it arrives
+    }
 
     for (int i = state.getNumChildren(); --i >= 0;)
         state.removeChild (i, undoManager);
@@ -45,7 +56,10 @@ void ScaleData::setState (const ScaleData& other)
 
 std::shared_ptr<PitchData> ScaleData::addEmptyPitch (int)
 {
+    // The uuid is born with the node, so the one undoable step is the append: undoing it removes
+    // the pitch, redoing it brings it back with the same identity.
     juce::ValueTree pitchNode (IDs::Pitch);
+    PitchData::giveUuidIfMissing (pitchNode);
     auto pitch = std::make_shared<PitchData> (pitchNode, undoManager);
     state.appendChild (pitchNode, undoManager);
     return pitch;
@@ -62,8 +76,9 @@ std::vector<std::shared_ptr<PitchData>> ScaleData::getPitches (bool sorted) cons
 
     if (sorted)
     {
-        // NaN (an expression such as =0/0) compares false with everything, which would break
-        // std::sort's ordering contract; such pitches are ranked after every number instead.
+        // A value that is no usable ratio (=0/0, 1/0, an empty text's 0) has no place among the
+        // others; NaN would also break std::sort's ordering contract. All of them rank after every
+        // usable value, equal among themselves, which keeps the order strict and weak.
         std::vector<std::pair<double, std::shared_ptr<PitchData>>> byValue;
         byValue.reserve (pitches.size());
 
@@ -72,13 +87,13 @@ std::vector<std::shared_ptr<PitchData>> ScaleData::getPitches (bool sorted) cons
 
         std::sort (byValue.begin(), byValue.end(), [] (const auto& a, const auto& b)
         {
-            if (std::isnan (a.first))
-                return false;
+            const auto aUsable = isUsableRatio (a.first);
+            const auto bUsable = isUsableRatio (b.first);
 
-            if (std::isnan (b.first))
-                return true;
+            if (aUsable != bUsable)
+                return aUsable;
 
-            return a.first < b.first;
+            return aUsable && a.first < b.first;
         });
 
         for (size_t i = 0; i < byValue.size(); ++i)

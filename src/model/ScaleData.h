@@ -24,12 +24,13 @@ public:
         scale's undo manager. */
     void setState (const ScaleData& other);
 
-    /** Appends a new "Pitch" node with a fresh uuid and an empty text (undoable) and returns its
-        wrapper. The argument is not used. */
+    /** Appends a new "Pitch" node with a fresh uuid and an empty text (one undoable step) and
+        returns its wrapper. The argument is not used: callers may pass an index or nothing. */
     std::shared_ptr<PitchData> addEmptyPitch (int unused = 0);
 
     /** One new wrapper per "Pitch" child, in tree order or, when sorted, ascending by value.
-        Pitches of equal value come in no guaranteed order; NaN values go last. */
+        Pitches of equal value come in no guaranteed order; pitches whose value is no usable ratio
+        (NaN, infinite, 0 or below) go last. Reading adds no undo step and changes nothing. */
     std::vector<std::shared_ptr<PitchData>> getPitches (bool sorted) const;
 
     /** Each pitch's place within the period, ln(value) / ln(period): 0 for the unison, 1 for the

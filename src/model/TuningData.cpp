@@ -77,6 +77,9 @@ TuningData::TuningData (juce::ValueTree tuningNode, juce::UndoManager* undoManag
       scale (state.getOrCreateChildWithName (IDs::Scale, nullptr), undoManager),
       mapping (state.getOrCreateChildWithName (IDs::Mapping, nullptr), undoManager)
 {
+    // A loaded tree (file, database, state blob) may hold pitches without identity; give it to
+    // them now, before listening, so that no later read has to write it.
+    PitchData::giveMissingUuids (scale.state);
     state.addListener (this);
 }
 
@@ -109,6 +112,10 @@ void TuningData::markDirty()
 
 void TuningData::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    // A pitch receiving the uuid it lacked is being read, not edited.
+    if (property == IDs::uuid && PitchData::isAssigningMissingUuid())
+        return;
+
     reportChange();
 
     if (! (node == state && property == IDs::dirty))

@@ -21,23 +21,41 @@ juce::ValueTree makeScaleWithPitch (const juce::String& pitchText, const juce::v
 }
 } // namespace
 
-TEST (PitchData, WrappingANodeWithoutUuidWritesOneRandomUuidUndoably)
+TEST (PitchData, WrappingANodeWithoutUuidGivesItOneWithoutAnUndoStep)
 {
+    // Wrapping is reading: it must not leave anything to undo.
     juce::UndoManager undoManager;
     juce::ValueTree node (IDs::Pitch);
 
     undoManager.beginNewTransaction();
     const PitchData first (node, &undoManager);
     EXPECT_FALSE (first.uuid.get().isNull());
-    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 1);
+    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 0);
+    EXPECT_FALSE (undoManager.canUndo());
 
     const auto written = node[IDs::uuid].toString();
     const PitchData second (node, &undoManager);
     EXPECT_EQ (node[IDs::uuid].toString(), written);
-    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 1);
+    EXPECT_EQ (first.uuid.get(), second.uuid.get());
+}
 
-    undoManager.undo();
-    EXPECT_FALSE (node.hasProperty (IDs::uuid));
+TEST (PitchData, GiveMissingUuidsFillsOnlyPitchesWithoutOne)
+{
+    juce::ValueTree scale (IDs::Scale);
+    const auto kept = juce::Uuid().toString();
+    scale.appendChild (juce::ValueTree (IDs::Pitch).setProperty (IDs::uuid, kept, nullptr), nullptr);
+    scale.appendChild (juce::ValueTree (IDs::Pitch), nullptr);
+    scale.appendChild (juce::ValueTree (IDs::Pitch).setProperty (IDs::uuid, juce::String::repeatedString ("0", 32), nullptr), nullptr);
+    scale.appendChild (juce::ValueTree (IDs::Key), nullptr);
+
+    PitchData::giveMissingUuids (scale);
+
+    EXPECT_EQ (scale.getChild (0)[IDs::uuid].toString(), kept);
+    EXPECT_EQ (scale.getChild (1)[IDs::uuid].toString().length(), 32);
+    EXPECT_FALSE (PitchData (scale.getChild (2), nullptr).uuid.get().isNull());
+    EXPECT_NE (scale.getChild (1)[IDs::uuid], scale.getChild (2)[IDs::uuid]);
+    EXPECT_FALSE (scale.getChild (3).hasProperty (IDs::uuid));
+    EXPECT_FALSE (PitchData::isAssigningMissingUuid());
 }
 
 TEST (PitchData, AnAllZeroUuidIsReplaced)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -122,11 +123,50 @@ TEST (ScaleData, NonFiniteNormalisedValuesBecomeZero)
     EXPECT_EQ (underBrokenPeriod, std::vector<float> ({ 0.0f, 0.0f }));
 }
 
-TEST (ScaleData, SortingStaysSafeWithPitchesThatAreNoNumber)
+TEST (ScaleData, SortingPutsPitchesWithoutAUsableRatioLast)
 {
-    const ScaleData scale (makeScale ({ "=0/0", "3/2", "=0/0", "5/4", "1/1", "=0/0", "9/8" }, "2/1"), nullptr);
-    const auto texts = textsOf (scale.getPitches (true));
-    EXPECT_EQ (texts, juce::StringArray ({ "1/1", "9/8", "5/4", "3/2", "=0/0", "=0/0", "=0/0" }));
+    // NaN, infinity, 0 and below have no place among the ratios; whatever the stored order, they
+    // must end up after them and the sort must stay well defined (std::sort misbehaves otherwise).
+    const juce::StringArray usable { "1/1", "9/8", "5/4", "3/2" };
+    const juce::StringArray unusable { "=0/0", "", "1/0", "0", "=-2", "=(1", "=-1/0" };
+    const juce::StringArray storedOrders[] = {
+        { "=0/0", "3/2", "=0/0", "5/4", "1/1", "=0/0", "9/8" },
+        { "", "3/2", "1/0", "5/4", "0", "=-2", "1/1", "=(1", "9/8", "=-1/0" },
+        { "9/8", "1/1", "=-1/0", "=(1", "=-2", "0", "1/0", "", "3/2", "5/4", "=0/0" },
+    };
+
+    for (const auto& stored : storedOrders)
+    {
+        SCOPED_TRACE (stored.joinIntoString (" "));
+        const auto texts = textsOf (ScaleData (makeScale (stored, "2/1"), nullptr).getPitches (true));
+        const auto numUsable = std::count_if (stored.begin(), stored.end(), [&] (const auto& t) { return usable.contains (t); });
+
+        ASSERT_EQ (texts.size(), stored.size());
+        for (int i = 0; i < texts.size(); ++i)
+        {
+            if (i < (int) numUsable)
+                EXPECT_EQ (texts[i], usable[i]);
+            else
+                EXPECT_TRUE (unusable.contains (texts[i])) << texts[i];
+        }
+    }
+}
+
+TEST (ScaleData, ReadingPitchesRecordsNoUndoStep)
+{
+    juce::UndoManager undoManager;
+    auto node = makeScale ({ "5/4", "9/8" }, "2/1");
+    node.appendChild (juce::ValueTree (IDs::Pitch).setProperty (IDs::expression, "3/2", nullptr), nullptr);   // no uuid
+    const ScaleData scale (node, &undoManager);
+
+    undoManager.beginNewTransaction();
+    scale.getPitches (true);
+    scale.getNormalisedPitchValues (false);
+    scale.getPitchColours (true, false);
+
+    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 0);
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_FALSE (PitchData (node.getChild (2), nullptr).uuid.get().isNull());
 }
 
 TEST (ScaleData, ColoursUseTheNormalisedValueAsHue)
@@ -231,7 +271,7 @@ TEST (ScaleData, SetStateFromItselfKeepsThePitches)
     EXPECT_EQ (textsOf (scale.getPitches (false)), juce::StringArray ({ "9/8", "5/4" }));
 }
 
-TEST (ScaleData, AddEmptyPitchAppendsANodeWithAUuid)
+TEST (ScaleData, AddEmptyPitchAppendsANodeWithAUuidAsOneUndoStep)
 {
     juce::UndoManager undoManager;
     auto node = makeScale ({ "9/8" }, "2/1");
@@ -245,9 +285,29 @@ TEST (ScaleData, AddEmptyPitchAppendsANodeWithAUuid)
     EXPECT_FALSE (pitch->uuid.get().isNull());
     EXPECT_TRUE (pitch->expression.get().isEmpty());
     EXPECT_EQ (pitch->undoManager, &undoManager);
+    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 1);
 
+    const auto uuid = pitch->uuid.get();
     undoManager.undo();
     EXPECT_EQ (node.getNumChildren(), 1);
+
+    undoManager.redo();
+    ASSERT_EQ (node.getNumChildren(), 2);
+    EXPECT_EQ (PitchData (node.getChild (1), nullptr).uuid.get(), uuid);
+
+    // The argument is not used: both forms append.
+    scale.addEmptyPitch();
+    EXPECT_EQ (node.getNumChildren(), 3);
+}
+
+TEST (ScaleData, AddEmptyPitchOnADetachedScaleWithoutUndoManager)
+{
+    juce::ValueTree node (IDs::Scale);
+    ScaleData scale (node, nullptr);
+    const auto pitch = scale.addEmptyPitch();
+    ASSERT_EQ (node.getNumChildren(), 1);
+    EXPECT_FALSE (pitch->uuid.get().isNull());
+    EXPECT_EQ (pitch->getValue(), 0.0);
 }
 
 TEST (ScaleData, GetPitchesSkipsOtherChildrenAndSharesTheNodes)

@@ -493,3 +493,103 @@ TEST (TuningData, ListenersAreCalledInRegistrationOrder)
     tuning.tuningListeners.remove (&second);
     tuning.tuningListeners.remove (&third);
 }
+
+//==============================================================================
+namespace
+{
+/** A tuning tree as an old or hand-edited file holds it: pitches without "uuid". */
+juce::ValueTree makeTuningTreeWithoutUuids (const std::vector<juce::String>& pitchTexts)
+{
+    auto tree = makeTuningTree (pitchTexts);
+
+    for (auto pitch : tree.getChildWithName (IDs::Scale))
+        pitch.removeProperty (IDs::uuid, nullptr);
+
+    return tree;
+}
+} // namespace
+
+TEST (TuningData, LoadingGivesPitchesWithoutUuidOneWithoutUndoOrDirt)
+{
+    juce::UndoManager undoManager;
+    auto tree = makeTuningTreeWithoutUuids ({ "9/8", "3/2", "2/1" });
+    TuningData tuning (tree, &undoManager);
+
+    for (const auto& pitch : tree.getChildWithName (IDs::Scale))
+        EXPECT_EQ (pitch[IDs::uuid].toString().length(), 32);
+
+    EXPECT_NE (uuidOfPitch (tree, 0), uuidOfPitch (tree, 1));
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_FALSE (tuning.dirty.get());
+}
+
+TEST (TuningData, ReadingAPitchThatLacksAUuidRecordsNoUndoStepAndLeavesTheTuningClean)
+{
+    // A pitch node appended behind the wrappers' backs, then read the way the frequency table,
+    // the note names and the views read a tuning.
+    juce::UndoManager undoManager;
+    auto tree = makeTuningTree ({ "9/8", "2/1" });
+    TuningData tuning (tree, &undoManager);
+    tree.getChildWithName (IDs::Scale).appendChild (juce::ValueTree (IDs::Pitch).setProperty (IDs::expression, "3/2", nullptr), nullptr);
+    tuning.dirty.setValue (false, nullptr);
+    undoManager.clearUndoHistory();
+
+    RecordingTuningListener listener;
+    tuning.tuningListeners.add (&listener);
+
+    const auto indexes = tuning.getScaleIndexesPerNote();
+    const auto sorted = tuning.scale.getPitches (true);
+    const auto colours = tuning.scale.getPitchColours (false, true);
+
+    EXPECT_EQ (indexOf (indexes, 69), 0);
+    EXPECT_EQ (sorted.size(), 3u);
+    EXPECT_FALSE (uuidOfPitch (tree, 2).isNull());
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 0);
+    EXPECT_FALSE (tuning.dirty.get());
+    EXPECT_TRUE (listener.calls.empty());
+
+    // The identity it got is kept: later reads write nothing and a real edit still counts.
+    const auto given = uuidOfPitch (tree, 2);
+    EXPECT_EQ (tuning.scale.getPitches (false)[2]->uuid.get(), given);
+
+    tuning.rootNote = 60;
+    EXPECT_TRUE (tuning.dirty.get());
+    EXPECT_TRUE (undoManager.canUndo());
+
+    tuning.tuningListeners.remove (&listener);
+}
+
+TEST (TuningData, SetStateFromATuningWithoutUuidsGivesTheCopiesUuidsAsOneLoad)
+{
+    juce::UndoManager undoManager;
+    auto tree = makeTuningTree ({ "9/8" });
+    TuningData tuning (tree, &undoManager);
+    RecordingTuningListener listener;
+    tuning.tuningListeners.add (&listener);
+
+    // The source wrapper would fill them in itself; copy from a bare scale node to see the copy do it.
+    auto source = makeTuningTreeWithoutUuids ({ "5/4", "3/2" });
+    undoManager.beginNewTransaction();
+    tuning.scale.setState (ScaleData (source.getChildWithName (IDs::Scale), nullptr));
+
+    EXPECT_FALSE (uuidOfPitch (tree, 0).isNull());
+    EXPECT_FALSE (uuidOfPitch (tree, 1).isNull());
+    EXPECT_FALSE (source.getChildWithName (IDs::Scale).getChild (0).hasProperty (IDs::uuid));   // the source is only read
+    EXPECT_EQ (std::count (listener.calls.begin(), listener.calls.end(), "changed"), (long) listener.calls.size());
+
+    undoManager.undo();
+    ASSERT_EQ (tree.getChildWithName (IDs::Scale).getNumChildren(), 1);
+    EXPECT_EQ (tree.getChildWithName (IDs::Scale).getChild (0)[IDs::expression].toString(), "9/8");
+
+    tuning.tuningListeners.remove (&listener);
+}
+
+TEST (TuningData, UnusablePitchesPlayAfterTheUsableOnes)
+{
+    // An empty (new) pitch, a 0 and a broken expression must not take the root's place.
+    TuningData tuning (makeTuningTree ({ "", "3/2", "=0/0", "9/8", "0", "1/0" }, 60), nullptr);
+    const auto indexes = tuning.getScaleIndexesPerNote();
+    EXPECT_EQ (indexOf (indexes, 60), 3);   // 9/8
+    EXPECT_EQ (indexOf (indexes, 61), 1);   // 3/2
+}
