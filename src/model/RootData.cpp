@@ -15,7 +15,11 @@ namespace
     std::unique_ptr<TypedValue<int>> makeRange (juce::ValueTree& node, const juce::Identifier& id,
                                                 juce::UndoManager* undoManager, int defaultRange)
     {
-        return std::make_unique<TypedValue<int>> (node, id, undoManager, defaultRange);
+        // A range from a damaged or hand-edited file must not reach the retuning arithmetic:
+        // 96 semitones is the most that MIDI and MPE devices accept.
+        auto range = std::make_unique<TypedValue<int>> (node, id, undoManager, defaultRange);
+        range->limitReadsTo (0, RootData::maxPitchBendRange);
+        return range;
     }
 }
 
@@ -168,6 +172,8 @@ MidiMode RootData::getOutputMidiMode() const
 
 TypedValue<int>& RootData::getInputPitchBendRange (MidiMode mode)
 {
+    // Input is read as MIDI or MPE only; a stored multichannel input mode (2, from a restored
+    // state) is read as plain MIDI, so it uses that mode's range.
     const auto entry = inputPitchBendRanges.find (mode);
     return entry != inputPitchBendRanges.end() ? *entry->second : *inputPitchBendRanges.at (MidiMode::MIDI);
 }

@@ -66,13 +66,17 @@ public:
     MidiMode getOutputMidiMode() const;
 
     /** The pitch-bend range property of an input or output mode; a mode without an entry
-        (multichannel input, which a restored state may hold) falls back to plain MIDI's. */
+        (multichannel input, which a restored state may hold) gives plain MIDI's. Every range
+        reads clamped to 0..maxPitchBendRange, whatever a file stored. */
     TypedValue<int>& getInputPitchBendRange (MidiMode mode);
     TypedValue<int>& getOutputPitchBendRange (MidiMode mode);
 
     /** Forgets the process-wide live groups, as if the process had just started, so that the
         next RootData creates them anew. For tests only, and only while no RootData exists. */
     static void resetSharedTuningGroupsForTesting();
+
+    /** The widest pitch-bend range in semitones that is read from the tree. */
+    static constexpr int maxPitchBendRange = 96;
 
     TypedValue<juce::Point<int>> windowSize;
     TypedValue<bool> browserExpanded;

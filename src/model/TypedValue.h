@@ -4,6 +4,10 @@
 #include <juce_graphics/juce_graphics.h>
 #include "model/ModelEnums.h"
 
+#include <optional>
+#include <type_traits>
+#include <utility>
+
 /*
     How each value type is stored in a tree property and read back.
 
@@ -117,8 +121,9 @@ template <> struct TypedValueConverter<SnapMode>  : UncheckedEnumConverter<SnapM
 /**
     One typed property of one node of the state tree.
 
-    Reading gives the stored value converted to T, or the default while the
-    property is absent (or the node is invalid); the default is returned as given.
+    Reading gives the stored value converted to T (clamped, for numbers given read
+    limits), or the default while the property is absent (or the node is invalid);
+    the default is returned as given.
     Assignment writes through the undo manager the value was made with (null for
     properties that bypass undo); setValue() writes through another one. As with
     juce::ValueTree, writing the value already stored adds no undo action and
@@ -136,9 +141,17 @@ public:
     T get() const
     {
         if (const auto* stored = node.getPropertyPointer (id))
-            return TypedValueConverter<T>::fromVar (*stored);
+            return limitRead (TypedValueConverter<T>::fromVar (*stored));
 
         return defaultValue;
+    }
+
+    /** From now on a stored number reads clamped to lowest..highest, for numbers that come from
+        files and must stay within what the rest of the system can handle. Numbers only. */
+    void limitReadsTo (T lowest, T highest)
+    {
+        static_assert (std::is_arithmetic_v<T>, "only numbers can be clamped");
+        readLimits = std::make_pair (lowest, highest);
     }
 
     operator T() const { return get(); }
@@ -190,4 +203,14 @@ private:
     juce::Identifier id;
     juce::UndoManager* undoManager = nullptr;
     T defaultValue;
+    std::optional<std::pair<T, T>> readLimits;
+
+    T limitRead (T value) const
+    {
+        if constexpr (std::is_arithmetic_v<T>)
+            if (readLimits.has_value())
+                return juce::jlimit (readLimits->first, readLimits->second, value);
+
+        return value;
+    }
 };

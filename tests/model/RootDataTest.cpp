@@ -434,6 +434,57 @@ TEST_F (RootDataTest, PitchBendRangeOfAMultichannelInputFallsBackToMidi)
     EXPECT_EQ (rootData.getOutputPitchBendRange (MidiMode::MultiChannel).getPropertyID(), IDs::outputPitchBendRangeMultiChannel);
 }
 
+TEST_F (RootDataTest, StoredMultichannelInputModeUsesTheMidiInputRange)
+{
+    // The system sets only MIDI or MPE input, but a restored state may hold 2.
+    juce::ValueTree root (IDs::Data);
+    root.setProperty (IDs::inputMidiMode, 2, nullptr);
+    root.setProperty (IDs::inputPitchBendRangeMIDI, 12, nullptr);
+    root.setProperty (IDs::inputPitchBendRangeMPE, 24, nullptr);
+    RootData rootData (root, nullptr, nullptr);
+
+    ASSERT_EQ (rootData.inputMidiMode.get(), MidiMode::MultiChannel);
+    EXPECT_EQ (rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).getPropertyID(), IDs::inputPitchBendRangeMIDI);
+    EXPECT_EQ (rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).get(), 12);
+    EXPECT_EQ (rootData.getOutputMidiMode(), MidiMode::MPE);   // input 2 is no MPE input: the stored output default
+}
+
+TEST_F (RootDataTest, PitchBendRangesReadFromAFileAreClampedToNinetySixSemitones)
+{
+    struct Case { bool input; MidiMode mode; const juce::Identifier& property; const char* stored; int expected; };
+    const Case cases[] = {
+        { true,  MidiMode::MIDI,         IDs::inputPitchBendRangeMIDI,          "500", 96 },
+        { true,  MidiMode::MPE,          IDs::inputPitchBendRangeMPE,           "-12", 0 },
+        { false, MidiMode::MIDI,         IDs::outputPitchBendRangeMIDI,         "96",  96 },
+        { false, MidiMode::MPE,          IDs::outputPitchBendRangeMPE,          "97",  96 },
+        { false, MidiMode::MultiChannel, IDs::outputPitchBendRangeMultiChannel, "0",   0 },
+    };
+
+    auto xml = juce::parseXML ("<Data/>");
+
+    for (const auto& c : cases)
+        xml->setAttribute (c.property, c.stored);
+
+    RootData fromFile (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
+
+    juce::ValueTree liveRoot (IDs::Data);
+    RootData live (liveRoot, &undoManager, nullptr);
+    live.setState (fromFile);
+
+    for (auto* rootData : { &fromFile, &live })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (rootData == &live ? "restored " : "file ") + c.property.toString());
+            auto& range = c.input ? rootData->getInputPitchBendRange (c.mode) : rootData->getOutputPitchBendRange (c.mode);
+            ASSERT_EQ (range.getPropertyID(), c.property);
+            EXPECT_EQ (range.get(), c.expected);
+        }
+    }
+
+    EXPECT_EQ ((int) liveRoot[IDs::inputPitchBendRangeMIDI], 96);   // the live state holds the clamped value
+}
+
 //==============================================================================
 namespace
 {

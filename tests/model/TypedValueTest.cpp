@@ -234,3 +234,28 @@ TEST (TypedValue, ComparesByValue)
     EXPECT_TRUE (synthMode == SynthMode::MtsEspMaster);
     EXPECT_FALSE (synthMode == SynthMode::None);
 }
+
+TEST (TypedValue, ReadLimitsClampStoredNumbersButNotTheDefault)
+{
+    juce::ValueTree node (IDs::Data);
+    TypedValue<int> range (node, IDs::inputPitchBendRangeMIDI, nullptr, 200);
+    range.limitReadsTo (0, 96);
+    EXPECT_EQ (range.get(), 200);   // the default is returned as given
+
+    struct Case { juce::var stored; int expected; };
+    const Case cases[] = { { 500, 96 }, { -3, 0 }, { 48, 48 }, { "1000", 96 }, { "abc", 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        node.setProperty (IDs::inputPitchBendRangeMIDI, c.stored, nullptr);
+        EXPECT_EQ (range.get(), c.expected);
+    }
+
+    // The limits belong to the typed value; the stored text is left as the file had it.
+    EXPECT_EQ (node[IDs::inputPitchBendRangeMIDI].toString(), "abc");
+    const TypedValue<int> unlimitedCopy (node, IDs::inputPitchBendRangeMIDI, nullptr, 0);
+    node.setProperty (IDs::inputPitchBendRangeMIDI, 500, nullptr);
+    EXPECT_EQ (unlimitedCopy.get(), 500);
+    EXPECT_EQ (TypedValue<int> (range).get(), 96);
+}
