@@ -311,3 +311,101 @@ TEST (DialogOverlay, FocusRequestForAClosedDialogDoesNothing)
     frametest::pump (30);
     EXPECT_EQ (overlay, nullptr);
 }
+
+namespace
+{
+    /** An overlay host in a window of its own, so keys and presses travel the way the
+        window system delivers them: keys to the focused component and up through its
+        parents, presses to the front-most component under the mouse. */
+    struct OnScreenHost
+    {
+        OnScreenHost()
+        {
+            host.addToDesktop (0);
+            host.setVisible (true);
+        }
+
+        ~OnScreenHost() { host.removeFromDesktop(); }
+
+        /** Shows a dialog and waits until its overlay holds the focus (the dialog has
+            nothing focusable, so its focus request lands on the overlay). */
+        Shown showFocused (const juce::String& cancelText = "Cancel")
+        {
+            auto shown = show (host, cancelText);
+            EXPECT_TRUE (frametest::pumpUntil ([&] { return shown.overlay != nullptr && shown.overlay->hasKeyboardFocus (true); }, 2000));
+            return shown;
+        }
+
+        void pressKey (int keyCode) { host.getPeer()->handleKeyPress (juce::KeyPress (keyCode)); }
+
+        void click (juce::Point<float> at)
+        {
+            auto* peer = host.getPeer();
+            const auto now = juce::Time::currentTimeMillis();
+            const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, down,
+                                    juce::MouseInputSource::defaultPressure, 0.0f, now);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+            frametest::pump (20);
+        }
+
+        OverlayHost host;
+    };
+}
+
+TEST (DialogOverlay, KeysAndPressesDeliveredByTheWindowReachTheOverlay)
+{
+    // Return confirms, Escape cancels, each closing the overlay afterwards.
+    struct Case { int key; int confirms, cancels; };
+    const Case cases[] = { { juce::KeyPress::returnKey, 1, 0 }, { juce::KeyPress::escapeKey, 0, 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        OnScreenHost screen;
+        auto shown = screen.showFocused();
+        int confirms = 0, cancels = 0;
+        shown.dialog->onConfirm = [&] { ++confirms; };
+        shown.dialog->onCancel = [&] { ++cancels; };
+
+        screen.pressKey ('x');   // other keys travel on and change nothing
+        frametest::pump (20);
+        EXPECT_NE (shown.overlay, nullptr);
+
+        screen.pressKey (c.key);
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return shown.overlay == nullptr; }));
+        EXPECT_EQ (confirms, c.confirms);
+        EXPECT_EQ (cancels, c.cancels);
+        EXPECT_EQ (screen.host.getNumChildComponents(), 0);
+    }
+
+    // Presses: on the dialog's own surface nothing happens; on its buttons their action
+    // runs; beside the dialog the overlay closes without a callback.
+    {
+        OnScreenHost screen;
+        auto shown = screen.showFocused();
+        int calls = 0;
+        shown.dialog->onConfirm = [&] { ++calls; };
+        shown.dialog->onCancel = [&] { ++calls; };
+
+        screen.click ({ 400.0f, 260.0f });   // the dialog (200, 200, 400, 200), between title and buttons
+        EXPECT_NE (shown.overlay, nullptr);
+
+        screen.click ({ 20.0f, 20.0f });     // the dimmed area
+        EXPECT_EQ (shown.overlay, nullptr);
+        EXPECT_EQ (calls, 0);
+    }
+
+    {
+        OnScreenHost screen;
+        auto shown = screen.showFocused();
+        int confirms = 0;
+        shown.dialog->onConfirm = [&] { ++confirms; };
+        const auto confirmCentre = shown.dialog->confirmButton.getScreenBounds().getCentre()
+                                 - screen.host.getScreenPosition();
+        screen.click (confirmCentre.toFloat());
+        EXPECT_EQ (shown.overlay, nullptr);
+        EXPECT_EQ (confirms, 1);
+    }
+}

@@ -52,14 +52,26 @@ namespace
               modeToggle ("Auto", "Custom"),
               inputButton ("MIDI"), retunerButton ("MPE"),
               relative ("Relative intervals"), harmonics ("Harmonics"),
-              textButton ("Force Snap"), lightButton ("Learn")
+              textButton ("Force Snap"), lightButton ("Learn"), disabledButton ("Disabled")
         {
             expandedTree.setProperty ("expanded", false, nullptr);
 
             for (auto* c : std::initializer_list<juce::Component*> { &leftPanel, &rightPanel, &deleteButton, &tabs,
                                                                      &modeToggle, &inputButton, &retunerButton, &relative,
-                                                                     &harmonics, &textButton, &lightButton, &textSlider })
+                                                                     &harmonics, &textButton, &lightButton, &textSlider,
+                                                                     &disabledButton, &comboBox, &textEditor, &slider, &label })
                 addAndMakeVisible (c);
+
+            // Standard JUCE widgets as the look draws them.
+            disabledButton.setEnabled (false);
+            comboBox.addItemList ({ "Equal temperament", "Just intonation" }, 1);
+            comboBox.setSelectedId (1, juce::dontSendNotification);
+            textEditor.setText ("Pelog 7 (gamelan)", false);
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+            slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 22);
+            slider.setRange (0.0, 127.0, 1.0);
+            slider.setValue (64.0, juce::dontSendNotification);
+            label.setText ("Root frequency", juce::dontSendNotification);
 
             retunerButton.setToggleState (true, juce::dontSendNotification);
             retunerButton.clicked();
@@ -77,7 +89,7 @@ namespace
             overlay = std::make_unique<Dialog::Overlay> (std::move (dialog));
             addAndMakeVisible (*overlay);
 
-            setSize (900, 640);
+            setSize (900, 690);
         }
 
         void resized() override
@@ -95,6 +107,12 @@ namespace
             lightButton.setBounds (200, 205, 90, 28);
             textSlider.setBounds (100, 245, 80, 22);
             overlay->setBounds (320, 10, 560, 300);
+
+            disabledButton.setBounds (10, 650, 90, 28);
+            comboBox.setBounds (110, 650, 170, 26);
+            textEditor.setBounds (290, 650, 170, 26);
+            slider.setBounds (470, 650, 250, 26);
+            label.setBounds (730, 650, 160, 26);
         }
 
         void paint (juce::Graphics& g) override
@@ -156,11 +174,45 @@ namespace
         RoundedToggle modeToggle;
         PopupButton inputButton, retunerButton;
         juce::ToggleButton relative, harmonics;
-        juce::TextButton textButton, lightButton;
+        juce::TextButton textButton, lightButton, disabledButton;
         TextSlider textSlider;
+        juce::ComboBox comboBox;
+        juce::TextEditor textEditor;
+        juce::Slider slider;
+        juce::Label label;
         std::unique_ptr<Dialog::Overlay> overlay;
         std::vector<std::pair<juce::String, std::unique_ptr<juce::Drawable>>> icons = embeddedIcons();
     };
+}
+
+namespace
+{
+    /** A text slider being edited inside an editor, with its pop-up slider under it. */
+    juce::Image openTextSlider()
+    {
+        frametest::SilentProcessor processor;
+        frametest::HostEditor editor (processor);
+        editor.setSize (320, 120);
+        TextSlider textSlider;
+        editor.addAndMakeVisible (textSlider);
+        textSlider.setBounds (130, 20, 60, 22);
+        textSlider.setJustificationType (juce::Justification::centred);
+        textSlider.slider.setRange (0.0, 127.0, 1.0);
+        textSlider.slider.setValue (60.0, juce::dontSendNotification);
+        textSlider.updateText();
+        textSlider.showEditor();
+
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (UIColours::mainBackground);
+            editor.paintEntireComponent (g, false);
+        }
+
+        EXPECT_NE (textSlider.popup, nullptr);
+        textSlider.hideEditor (true);
+        return image;
+    }
 }
 
 TEST (FrameIcons, EveryEmbeddedIconParsesIntoADrawable)
@@ -185,15 +237,21 @@ TEST (FrameGallery, EverythingDrawsInTheProgramsLook)
         Gallery gallery;
         const auto image = frametest::snapshot (gallery);
         ASSERT_TRUE (image.isValid());
-        EXPECT_TRUE (frametest::near (image.getPixelAt (895, 635), UIColours::mainBackground));
+        EXPECT_TRUE (frametest::near (image.getPixelAt (895, 685), UIColours::mainBackground));
 
         std::unique_ptr<juce::AlertWindow> alert (look.createAlertWindow ("Scan for plug-ins", "Scanning may take a while. Scan the folder now?",
                                                                           "Scan", "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
         const auto alertImage = frametest::snapshot (*alert);
         ASSERT_TRUE (alertImage.isValid());
 
+        std::unique_ptr<juce::AlertWindow> warning (look.createAlertWindow ("Error whilst loading", "Couldn't read from the specified file!",
+                                                                            "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+        const auto warningImage = frametest::snapshot (*warning);
+
         for (const auto& [name, picture] : { std::pair (juce::String ("frame-gallery.png"), image),
-                                             std::pair (juce::String ("frame-alert.png"), alertImage) })
+                                             std::pair (juce::String ("frame-alert.png"), alertImage),
+                                             std::pair (juce::String ("frame-alert-warning.png"), warningImage),
+                                             std::pair (juce::String ("frame-text-slider.png"), openTextSlider()) })
         {
             SCOPED_TRACE (name);
             EXPECT_TRUE (frametest::writeSnapshot (picture, name).existsAsFile());
