@@ -131,8 +131,8 @@ namespace
         return text.toStdString();
     }
 
-    /** The row that stores a tuning: pitches sorted by value, the custom mapping as
-        positions in that order. */
+    /** The row that stores a tuning: pitches sorted by value (expression and name,
+        whole), the custom mapping as positions in that order. */
     peladordb::Scale toPeladorDBScale (const TuningData& tuning)
     {
         peladordb::Scale row;
@@ -142,11 +142,7 @@ namespace
         row.pitches.reserve (sortedPitches.size());
 
         for (const auto& pitch : sortedPitches)
-        {
-            PeladorDB_Pitch record;
-            PeladorDB_CreatePitch (&record, pitch->expression.get().toRawUTF8(), nullptr);
-            row.pitches.push_back (record);
-        }
+            row.pitches.push_back ({ toUtf8 (pitch->expression.get()), toUtf8 (pitch->name.get()) });
 
         row.mapping = toMappingJson (tuning, sortedPitches);
         row.id = toUtf8 (scale.id.get());
@@ -161,38 +157,39 @@ namespace
         return row;
     }
 
-    /** The row of a library record; the mapping comes whole from the database when
-        it was too long for the record. */
-    peladordb::Scale toRow (const PeladorDB_Scale& record, sqlite3* connection)
+    peladordb::Scale toRow (const PeladorDB_ScaleRow& stored)
     {
         peladordb::Scale row;
-        row.id = record.id;
-        row.title = record.title;
-        row.shortTitle = record.shortTitle;
-        row.description = record.description;
-        row.author = record.author;
-        row.pitches.assign (record.pitches, record.pitches + (record.pitches != nullptr ? record.pitchCount : 0));
-        row.period = record.period;
+        row.id = stored.id;
+        row.title = stored.title;
+        row.shortTitle = stored.shortTitle;
+        row.description = stored.description;
+        row.author = stored.author;
+        row.pitches = peladordb::parsePitchJson (stored.pitches);
+        row.period = stored.period;
 
-        if (record.rootFrequency != -1.0)
-            row.rootFrequency = record.rootFrequency;
+        if (stored.rootFrequency != -1.0)
+            row.rootFrequency = stored.rootFrequency;
 
-        if (record.rootNote != -1)
-            row.rootNote = record.rootNote;
+        if (stored.rootNote != -1)
+            row.rootNote = stored.rootNote;
 
-        row.whiteKeysOnly = record.whiteKeysOnly != 0;
-        row.mapping = record.mapping;
-
-        if (row.mapping.empty())
-        {
-            if (auto* whole = PeladorDB_GetScaleMappingByID (connection, record.id))
-            {
-                row.mapping = whole;
-                std::free (whole);
-            }
-        }
-
+        row.whiteKeysOnly = stored.whiteKeysOnly != 0;
+        row.mapping = stored.mapping;
         return row;
+    }
+
+    /** The library's view of a row; the texts stay owned by the row. */
+    PeladorDB_ScaleRow toLibraryRow (const peladordb::Scale& row, const std::string& pitchesJson)
+    {
+        return { row.id.c_str(), row.title.c_str(), row.shortTitle.c_str(), row.description.c_str(),
+                 row.author.c_str(), pitchesJson.c_str(), row.period.c_str(), row.rootFrequency.value_or (-1.0),
+                 row.rootNote.value_or (-1), row.whiteKeysOnly ? 1 : 0, row.mapping.c_str() };
+    }
+
+    juce::String fromUtf8 (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
     }
 
     std::set<std::string>& rebuiltPublicFiles()
@@ -256,13 +253,33 @@ PeladorDB_SQLiteResult Database::openAndPrepareTable()
     if (! isSuccess (PeladorDB_OpenDatabase (&result, &connection, path.c_str())))
         return result;
 
-    const bool rebuild = ! userDatabase && ! hasBeenRebuilt (path);
+    if (! userDatabase && ! hasBeenRebuilt (path))
+    {
+        result = rebuildFromCollections();
+        if (isSuccess (result))
+            markRebuilt (path);
+        return result;
+    }
 
-    if (! rebuild)
-        return PeladorDB_CreateScaleTable (&result, connection, false);
+    // Migrating in one write transaction keeps two programs that open an old file
+    // at once from adding the same column twice. When no write transaction can be
+    // had (a read-only file), the table is still checked, only without one.
+    const bool inTransaction = isSuccess (PeladorDB_BeginTransaction (nullptr, connection));
+    PeladorDB_CreateScaleTable (&result, connection, false);
 
-    // The drop, the re-creation and the refill are one transaction: another
-    // program reading the file meanwhile sees the old rows or the new ones.
+    if (inTransaction && ! isSuccess (PeladorDB_EndTransaction (nullptr, connection, isSuccess (result))))
+        PeladorDB_EndTransaction (nullptr, connection, false);
+
+    return result;
+}
+
+PeladorDB_SQLiteResult Database::rebuildFromCollections()
+{
+    PeladorDB_SQLiteResult result;
+
+    if (connection == nullptr)
+        return makeResult (SQLITE_MISUSE, openError.toRawUTF8());
+
     if (! isSuccess (PeladorDB_BeginTransaction (&result, connection)))
         return result;
 
@@ -281,7 +298,6 @@ PeladorDB_SQLiteResult Database::openAndPrepareTable()
         return commit;
     }
 
-    markRebuilt (path);
     return result;
 }
 
@@ -306,9 +322,12 @@ std::string Database::toFullTextQuery (const juce::String& search)
 
     std::string query;
 
+    if (words.size() > 1)
+        query += '(';
+
     for (const auto& word : words)
     {
-        if (! query.empty())
+        if (&word != words.begin())
             query += ' ';
 
         query += '"';
@@ -320,6 +339,9 @@ std::string Database::toFullTextQuery (const juce::String& search)
         }
         query += '"';
     }
+
+    if (words.size() > 1)
+        query += ')';
 
     return query;
 }
@@ -355,37 +377,26 @@ std::optional<std::string> Database::addScale (const TuningData& tuning, const j
     row.description = toUtf8 (description);
     row.author = toUtf8 (author);
 
-    const auto rootFrequency = row.rootFrequency.value_or (-1.0);
-    const auto rootNote = row.rootNote.value_or (-1);
+    if (! keepId || row.id.empty())
+    {
+        char* newId = PeladorDB_GetUUIDString();
+        row.id = newId != nullptr ? newId : "";
+        std::free (newId);
+
+        if (row.id.size() != 32)
+            return std::nullopt;
+    }
+
+    // The texts go in whole; the library's fixed-width records would cut pitch
+    // expressions, names, the period and long mappings.
+    const auto pitchesJson = peladordb::toPitchJson (row.pitches);
+    const auto libraryRow = toLibraryRow (row, pitchesJson);
 
     PeladorDB_SQLiteResult result;
-    std::string id;
-
-    if (keepId && ! row.id.empty())
-    {
-        PeladorDB_CreateScaleWithID (&result, connection, row.id.c_str(), row.title.c_str(), row.shortTitle.c_str(),
-                                     row.description.c_str(), row.author.c_str(), rootFrequency, row.pitches.data(),
-                                     row.pitches.size(), row.period.c_str(), rootNote, row.whiteKeysOnly,
-                                     row.mapping.c_str());
-        id = row.id;
-    }
-    else
-    {
-        char* newId = PeladorDB_CreateScale (connection, row.title.c_str(), row.shortTitle.c_str(),
-                                             row.description.c_str(), row.author.c_str(), rootFrequency,
-                                             row.pitches.data(), row.pitches.size(), row.period.c_str(), rootNote,
-                                             row.whiteKeysOnly, row.mapping.c_str(), &result);
-        if (newId != nullptr)
-        {
-            id = newId;
-            std::free (newId);
-        }
-    }
-
-    if (! isSuccess (result) || id.empty())
+    if (! isSuccess (PeladorDB_InsertScaleRow (&result, connection, &libraryRow)))
         return std::nullopt;
 
-    return id;
+    return row.id;
 }
 
 std::optional<std::string> Database::addScale (const TuningData& tuning)
@@ -400,27 +411,11 @@ PeladorDB_SQLiteResult Database::updateScale (const TuningData& tuning)
         return makeResult (SQLITE_MISUSE, openError.toRawUTF8());
 
     const auto row = toPeladorDBScale (tuning);
+    const auto pitchesJson = peladordb::toPitchJson (row.pitches);
+    const auto libraryRow = toLibraryRow (row, pitchesJson);
 
-    PeladorDB_Scale record {};
-    PeladorDB_CopyText (record.id, sizeof (record.id), row.id.c_str());
-    PeladorDB_CopyText (record.title, sizeof (record.title), row.title.c_str());
-    PeladorDB_CopyText (record.shortTitle, sizeof (record.shortTitle), row.shortTitle.c_str());
-    PeladorDB_CopyText (record.description, sizeof (record.description), row.description.c_str());
-    PeladorDB_CopyText (record.author, sizeof (record.author), row.author.c_str());
-    PeladorDB_CopyText (record.period, sizeof (record.period), row.period.c_str());
-    record.rootFrequency = row.rootFrequency.value_or (-1.0);
-    record.rootNote = row.rootNote.value_or (-1);
-    record.whiteKeysOnly = row.whiteKeysOnly ? 1 : 0;
-    record.pitchCount = row.pitches.size();
-    record.pitches = const_cast<PeladorDB_Pitch*> (row.pitches.data());
-
-    if (row.mapping.size() < sizeof (record.mapping))
-        PeladorDB_CopyText (record.mapping, sizeof (record.mapping), row.mapping.c_str());
-
-    // A long custom mapping does not fit the record; it is passed whole so that the
-    // stored text stays valid JSON.
     PeladorDB_SQLiteResult result;
-    return PeladorDB_UpdateScaleWithMapping (&result, connection, &record, row.mapping.c_str());
+    return PeladorDB_UpdateScaleRow (&result, connection, &libraryRow);
 }
 
 std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
@@ -428,31 +423,34 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     if (connection == nullptr)
         return nullptr;
 
-    auto* record = PeladorDB_GetScaleByID (connection, id.toRawUTF8());
-    if (record == nullptr)
+    auto* stored = PeladorDB_GetScaleRowByID (connection, id.toRawUTF8());
+    if (stored == nullptr)
         return nullptr;
 
-    const auto row = toRow (*record, connection);
-    std::free (record->pitches);
-    std::free (record);
+    const auto row = toRow (*stored);
+    std::free (stored);
 
     auto tuning = std::make_shared<TuningData> (juce::ValueTree (IDs::Tuning), nullptr);
     auto& scale = tuning->scale;
 
     scale.database = userDatabase ? DatabaseType::User : DatabaseType::Public;
-    scale.id = juce::String::fromUTF8 (row.id.c_str());
-    scale.title = juce::String::fromUTF8 (row.title.c_str());
-    scale.shortTitle = juce::String::fromUTF8 (row.shortTitle.c_str());
-    scale.description = juce::String::fromUTF8 (row.description.c_str());
-    scale.author = juce::String::fromUTF8 (row.author.c_str());
-    scale.period = juce::String::fromUTF8 (row.period.c_str());
+    scale.id = fromUtf8 (row.id);
+    scale.title = fromUtf8 (row.title);
+    scale.shortTitle = fromUtf8 (row.shortTitle);
+    scale.description = fromUtf8 (row.description);
+    scale.author = fromUtf8 (row.author);
+    scale.period = fromUtf8 (row.period);
 
     // Stored in ascending value order, so the loaded tree order is ascending too.
     for (const auto& storedPitch : row.pitches)
     {
         juce::ValueTree pitchNode (IDs::Pitch);
         PitchData pitch (pitchNode, nullptr);
-        pitch.expression = juce::String::fromUTF8 (storedPitch.expression, (int) strnlen (storedPitch.expression, sizeof (storedPitch.expression)));
+        pitch.expression = fromUtf8 (storedPitch.expression);
+
+        if (! storedPitch.name.empty())
+            pitch.name = fromUtf8 (storedPitch.name);
+
         scale.state.appendChild (pitchNode, nullptr);
     }
 

@@ -14,10 +14,17 @@
       collections embedded in the program (see PublicDB.h).
     - Lookups that find nothing answer empty (null tuning, empty list, no id);
       failures of the library have already been written to standard error.
+    - What is stored is what loads back: texts, pitch expressions and names, the
+      period and the mapping are stored whole (only the lists cut titles to their
+      fixed width).
+    - Another program (or another instance) may use the same file at the same time:
+      connections wait for each other's locks, changes that belong together are
+      one transaction, and searching writes nothing to the file.
     - Message thread only.
 */
 
 #include "database/PeladorDB.h"
+#include "database/PeladorJson.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,7 +54,7 @@ namespace peladordb
         std::string shortTitle;
         std::string description;
         std::string author;
-        std::vector<PeladorDB_Pitch> pitches; // sorted by value, expressions only
+        std::vector<Pitch> pitches;           // sorted by value, texts whole
         std::string period;
         std::optional<double> rootFrequency;
         std::optional<int> rootNote;
@@ -93,8 +100,9 @@ public:
         description and an empty author. */
     std::optional<std::string> addScale (const TuningData& tuning);
 
-    /** Rewrites the row with the tuning's scale id. Codes 0 and 101 are success (also
-        when no row has the id). */
+    /** Rewrites the row with the tuning's scale id. Code 101 is success; a tuning
+        whose row is gone (or that was never stored) gives PeladorDB_NoSuchScale, so
+        that it is not taken for saved. */
     PeladorDB_SQLiteResult updateScale (const TuningData& tuning);
 
     /** The row with the id as a new detached tuning without undo manager, or null. */
@@ -102,6 +110,12 @@ public:
 
     /** Deletes the row with the id; 101 also when no row has it. */
     PeladorDB_SQLiteResult deleteScale (const juce::String& id);
+
+    /** Drops the table, re-creates it and fills it from the embedded collections,
+        all in one transaction: another program reading the file meanwhile sees the
+        old rows or the new ones, never a half-filled table. The constructor of the
+        first public Database of a process does this. */
+    PeladorDB_SQLiteResult rebuildFromCollections();
 
     bool isUserDatabase() const noexcept { return userDatabase; }
     const std::string& getPath() const noexcept { return path; }
@@ -114,7 +128,8 @@ public:
 
     /** The text of a search prepared for the full-text query: every blank-separated
         word as one quoted FTS5 string (quotes inside doubled), so user text is never
-        read as query syntax. Empty when the text has no words. */
+        read as query syntax; several words are grouped in parentheses so that the
+        library's "-Id:" filter covers all of them. Empty when the text has no words. */
     static std::string toFullTextQuery (const juce::String& search);
 
 private:

@@ -2,10 +2,16 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -102,6 +108,158 @@ namespace
         auto result = makeResult (out, code, code == SQLITE_OK ? "" : (error != nullptr ? error : sqlite3_errmsg (connection)));
         sqlite3_free (error);
         return result;
+    }
+
+    const char* orEmpty (const char* text) noexcept
+    {
+        return text != nullptr ? text : "";
+    }
+
+    /** Reports the connection's last error as a failed statement and returns it. */
+    PeladorDB_SQLiteResult failedStatement (PeladorDB_SQLiteResult* out, sqlite3* connection)
+    {
+        const auto* message = sqlite3_errmsg (connection);
+        reportFailedStatement (message);
+        const auto code = sqlite3_errcode (connection);
+        return makeResult (out, code != SQLITE_OK ? code : SQLITE_ERROR, message);
+    }
+
+    /** The column names of the Scale table, none when there is no table yet; false
+        when the file cannot be read. */
+    bool readColumnNames (sqlite3* connection, std::vector<std::string>& columns)
+    {
+        Statement statement (connection, "PRAGMA main.table_info(Scale)");
+        if (! statement.isPrepared())
+            return false;
+
+        for (;;)
+        {
+            const auto code = sqlite3_step (statement.get());
+            if (code == SQLITE_DONE)
+                return true;
+            if (code != SQLITE_ROW)
+                return false;
+
+            columns.emplace_back (orEmpty (reinterpret_cast<const char*> (sqlite3_column_text (statement.get(), 1))));
+        }
+    }
+
+    /** One integer answered by a statement without parameters. */
+    bool readInteger (sqlite3* connection, const char* sql, sqlite3_int64& value)
+    {
+        Statement statement (connection, sql);
+        if (! statement.isPrepared() || sqlite3_step (statement.get()) != SQLITE_ROW)
+            return false;
+
+        value = sqlite3_column_int64 (statement.get(), 0);
+        return true;
+    }
+
+    // ---- The search copy ----------------------------------------------------------
+    //
+    // Full-text search runs on a copy of the Scale table in the connection's own
+    // temporary database. Nothing is written to the shared file for a search, other
+    // programs never see the copy (let alone a half-built one), and the copy is
+    // rebuilt only when the table changed: the connection's own changes clear the
+    // state row through temporary triggers, changes committed by other connections
+    // move "data_version", and dropping or re-creating the table moves
+    // "schema_version".
+
+    constexpr const char* searchColumnList = "Id, Title, ShortTitle, Description, Author, Pitches, Period, "
+                                             "RootFrequency, RootNote, WhiteKeysOnly, Mapping";
+
+    struct FileVersions
+    {
+        sqlite3_int64 data = 0, schema = 0;
+    };
+
+    bool readFileVersions (sqlite3* connection, FileVersions& versions)
+    {
+        return readInteger (connection, "PRAGMA main.data_version", versions.data)
+            && readInteger (connection, "PRAGMA main.schema_version", versions.schema);
+    }
+
+    bool searchCopyIsCurrent (sqlite3* connection, const FileVersions& versions)
+    {
+        // Fails (no such table) before the first search of the connection.
+        Statement statement (connection, "SELECT DataVersion, SchemaVersion FROM temp.ScaleSearchState");
+        if (! statement.isPrepared() || sqlite3_step (statement.get()) != SQLITE_ROW)
+            return false;
+
+        return sqlite3_column_int64 (statement.get(), 0) == versions.data
+            && sqlite3_column_int64 (statement.get(), 1) == versions.schema;
+    }
+
+    bool writeSearchState (sqlite3* connection)
+    {
+        FileVersions versions;
+        if (! readFileVersions (connection, versions))
+            return false;
+
+        Statement statement (connection, "INSERT INTO temp.ScaleSearchState(DataVersion, SchemaVersion) VALUES(?, ?)");
+        if (! statement.isPrepared())
+            return false;
+
+        sqlite3_bind_int64 (statement.get(), 1, versions.data);
+        sqlite3_bind_int64 (statement.get(), 2, versions.schema);
+        return sqlite3_step (statement.get()) == SQLITE_DONE;
+    }
+
+    PeladorDB_SQLiteResult rebuildSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
+    {
+        const auto copyColumns = std::string ("INSERT INTO temp.ScaleFTS5(") + searchColumnList + ") SELECT "
+                               + searchColumnList + " FROM main.Scale";
+        const auto createCopy = std::string ("CREATE VIRTUAL TABLE temp.ScaleFTS5 USING FTS5(") + searchColumnList + ")";
+
+        const std::string steps[] = {
+            "DROP TABLE IF EXISTS temp.ScaleFTS5",
+            createCopy,
+            // Within the savepoint the file's read lock is held from this copy until
+            // the release, so the versions written below are those of the rows copied.
+            copyColumns,
+            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchState(DataVersion INTEGER, SchemaVersion INTEGER)",
+            "DELETE FROM temp.ScaleSearchState",
+            // Statements inside triggers take no schema names; a temporary trigger
+            // finds the temporary table first.
+            "CREATE TEMP TRIGGER IF NOT EXISTS ScaleSearchAfterInsert AFTER INSERT ON main.Scale "
+            "BEGIN DELETE FROM ScaleSearchState; END",
+            "CREATE TEMP TRIGGER IF NOT EXISTS ScaleSearchAfterUpdate AFTER UPDATE ON main.Scale "
+            "BEGIN DELETE FROM ScaleSearchState; END",
+            "CREATE TEMP TRIGGER IF NOT EXISTS ScaleSearchAfterDelete AFTER DELETE ON main.Scale "
+            "BEGIN DELETE FROM ScaleSearchState; END",
+        };
+
+        auto outcome = execute (out, connection, "SAVEPOINT ScaleSearch");
+        if (outcome.code != SQLITE_OK)
+            return outcome;
+
+        for (const auto& step : steps)
+        {
+            outcome = execute (out, connection, step.c_str());
+            if (outcome.code != SQLITE_OK)
+                break;
+        }
+
+        if (outcome.code == SQLITE_OK && ! writeSearchState (connection))
+            outcome = makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
+
+        if (outcome.code != SQLITE_OK)
+            sqlite3_exec (connection, "ROLLBACK TO ScaleSearch", nullptr, nullptr, nullptr);
+
+        sqlite3_exec (connection, "RELEASE ScaleSearch", nullptr, nullptr, nullptr);
+        return outcome;
+    }
+
+    PeladorDB_SQLiteResult prepareSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
+    {
+        FileVersions versions;
+        if (! readFileVersions (connection, versions))
+            return makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
+
+        if (searchCopyIsCurrent (connection, versions))
+            return makeResult (out, SQLITE_OK, "");
+
+        return rebuildSearchCopy (out, connection);
     }
 
     template <size_t width>
@@ -256,18 +414,38 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteRe
     const auto* fileName = sqlite3_db_filename (connection, "main");
     std::fprintf (stderr, "Migrations for database at %s:\n", fileName != nullptr ? fileName : "");
 
-    // A missing table or a column that is already there makes these fail; both are
-    // expected, so the failures are not reported.
+    // The columns are looked up first, so that the only migrations tried are those
+    // the table needs: a failure is then a real one (a damaged file, a lock that
+    // never came free) and is reported instead of leaving a table without columns.
+    std::vector<std::string> columns;
+    if (! readColumnNames (connection, columns))
+        return failedStatement (result, connection);
+
+    const bool tableExists = ! columns.empty();
+
     for (const auto& migration : migrations)
     {
-        const auto sql = std::string ("ALTER TABLE Scale ADD COLUMN ") + migration.column + " " + migration.type + ";";
-        char* error = nullptr;
-        if (sqlite3_exec (connection, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK)
+        const bool needed = tableExists && std::find (columns.begin(), columns.end(), migration.column) == columns.end();
+
+        if (needed)
+        {
+            const auto sql = std::string ("ALTER TABLE Scale ADD COLUMN ") + migration.column + " " + migration.type + ";";
+            const auto outcome = execute (result, connection, sql.c_str());
+
+            if (outcome.code != SQLITE_OK)
+            {
+                reportFailedStatement (outcome.message);
+                return outcome;
+            }
+
             std::fprintf (stderr, "Added %s column to Scale table\n", migration.column);
-        sqlite3_free (error);
+        }
+
         std::fprintf (stderr, "\n");
     }
 
+    // sqlite3_exec runs every statement of the text, so the rebuild both drops and
+    // re-creates.
     const auto sql = rebuild ? std::string ("DROP TABLE IF EXISTS Scale; CREATE TABLE ") + scaleColumns + ";"
                              : std::string ("CREATE TABLE IF NOT EXISTS ") + scaleColumns + ";";
     return execute (result, connection, sql.c_str());
@@ -309,6 +487,41 @@ extern "C" char* PeladorDB_GetUUIDString (void)
 
 // ---- Rows -----------------------------------------------------------------------
 
+extern "C" PeladorDB_SQLiteResult PeladorDB_InsertScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                            const PeladorDB_ScaleRow* row)
+{
+    if (connection == nullptr)
+        return noConnection (result);
+
+    if (row == nullptr)
+        return makeResult (result, SQLITE_MISUSE, "No scale to insert");
+
+    // The columns are named, never assumed: in a file migrated from an older layout
+    // the added columns come last.
+    Statement statement (connection, "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
+                                     "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
+                                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    if (! statement.isPrepared())
+        return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
+
+    // Null texts of NOT NULL columns are stored as empty texts; only the author is
+    // meant to be absent.
+    statement.bindText (1, orEmpty (row->id));
+    statement.bindText (2, orEmpty (row->title));
+    statement.bindText (3, orEmpty (row->shortTitle));
+    statement.bindText (4, orEmpty (row->description));
+    statement.bindText (5, row->author);
+    statement.bindText (6, row->pitches != nullptr ? row->pitches : "[]");
+    statement.bindText (7, orEmpty (row->period));
+    sqlite3_bind_double (statement.get(), 8, row->rootFrequency);
+    sqlite3_bind_int (statement.get(), 9, row->rootNote);
+    sqlite3_bind_int (statement.get(), 10, row->whiteKeysOnly != 0 ? 1 : 0);
+    statement.bindText (11, row->mapping);
+
+    const auto code = sqlite3_step (statement.get());
+    return makeResult (result, code, sqlite3_errmsg (connection));
+}
+
 extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleWithID (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                                const char* id, const char* title, const char* shortTitle,
                                                                const char* description, const char* author,
@@ -323,30 +536,9 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleWithID (PeladorDB_SQLiteR
     if (pitchesJson.text == nullptr)
         return makeResult (result, PeladorDB_StatementMemoryError, "");
 
-    Statement statement (connection, "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
-                                     "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
-                                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
-    if (! statement.isPrepared())
-        return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
-
-    // Null texts of NOT NULL columns are stored as empty texts; only the author is
-    // meant to be absent.
-    auto orEmpty = [] (const char* text) { return text != nullptr ? text : ""; };
-
-    statement.bindText (1, orEmpty (id));
-    statement.bindText (2, orEmpty (title));
-    statement.bindText (3, orEmpty (shortTitle));
-    statement.bindText (4, orEmpty (description));
-    statement.bindText (5, author);
-    statement.bindText (6, pitchesJson.text);
-    statement.bindText (7, orEmpty (period));
-    sqlite3_bind_double (statement.get(), 8, rootFrequency);
-    sqlite3_bind_int (statement.get(), 9, rootNote);
-    sqlite3_bind_int (statement.get(), 10, whiteKeysOnly ? 1 : 0);
-    statement.bindText (11, mapping);
-
-    const auto code = sqlite3_step (statement.get());
-    return makeResult (result, code, sqlite3_errmsg (connection));
+    const PeladorDB_ScaleRow row { id, title, shortTitle, description, author, pitchesJson.text, period,
+                                   rootFrequency, rootNote, whiteKeysOnly ? 1 : 0, mapping };
+    return PeladorDB_InsertScaleRow (result, connection, &row);
 }
 
 extern "C" char* PeladorDB_CreateScale (sqlite3* connection, const char* title, const char* shortTitle,
@@ -369,7 +561,7 @@ extern "C" char* PeladorDB_CreateScale (sqlite3* connection, const char* title, 
     return id;
 }
 
-extern "C" PeladorDB_Scale* PeladorDB_GetScaleByID (sqlite3* connection, const char* id)
+extern "C" PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, const char* id)
 {
     if (connection == nullptr || id == nullptr)
         return nullptr;
@@ -384,7 +576,8 @@ extern "C" PeladorDB_Scale* PeladorDB_GetScaleByID (sqlite3* connection, const c
 
     statement.bindText (1, id);
 
-    const auto code = sqlite3_step (statement.get());
+    auto* stmt = statement.get();
+    const auto code = sqlite3_step (stmt);
     if (code != SQLITE_ROW)
     {
         if (code != SQLITE_DONE)
@@ -392,31 +585,80 @@ extern "C" PeladorDB_Scale* PeladorDB_GetScaleByID (sqlite3* connection, const c
         return nullptr;
     }
 
-    auto* stmt = statement.get();
-    auto* scale = static_cast<PeladorDB_Scale*> (std::calloc (1, sizeof (PeladorDB_Scale)));
-    if (scale == nullptr)
+    // The record and its texts share one allocation, in the order of the fields.
+    const std::string texts[] = { id,
+                                  orEmpty (columnText (stmt, 0)), orEmpty (columnText (stmt, 1)),
+                                  orEmpty (columnText (stmt, 2)), orEmpty (columnText (stmt, 3)),
+                                  orEmpty (columnText (stmt, 4)), orEmpty (columnText (stmt, 5)),
+                                  orEmpty (columnText (stmt, 9)) };
+
+    auto size = sizeof (PeladorDB_ScaleRow);
+    for (const auto& text : texts)
+        size += text.size() + 1;
+
+    auto* block = static_cast<char*> (std::malloc (size));
+    if (block == nullptr)
         return nullptr;
 
-    PeladorDB_CopyText (scale->id, sizeof (scale->id), id);
-    PeladorDB_CopyText (scale->title, sizeof (scale->title), columnText (stmt, 0));
-    PeladorDB_CopyText (scale->shortTitle, sizeof (scale->shortTitle), columnText (stmt, 1));
-    PeladorDB_CopyText (scale->description, sizeof (scale->description), columnText (stmt, 2));
-    PeladorDB_CopyText (scale->author, sizeof (scale->author), columnText (stmt, 3));
+    auto* row = new (block) PeladorDB_ScaleRow();
+    auto* next = block + sizeof (PeladorDB_ScaleRow);
+    const char* copies[std::size (texts)];
 
-    const auto parsedPitches = PeladorDB_ParsePitchArrayJson (columnText (stmt, 4));
+    for (size_t i = 0; i < std::size (texts); ++i)
+    {
+        std::memcpy (next, texts[i].c_str(), texts[i].size() + 1);
+        copies[i] = next;
+        next += texts[i].size() + 1;
+    }
+
+    row->id = copies[0];
+    row->title = copies[1];
+    row->shortTitle = copies[2];
+    row->description = copies[3];
+    row->author = copies[4];
+    row->pitches = copies[5];
+    row->period = copies[6];
+    row->mapping = copies[7];
+    row->rootFrequency = sqlite3_column_type (stmt, 6) == SQLITE_NULL ? -1.0 : sqlite3_column_double (stmt, 6);
+    row->rootNote = sqlite3_column_type (stmt, 7) == SQLITE_NULL ? -1 : sqlite3_column_int (stmt, 7);
+    row->whiteKeysOnly = (sqlite3_column_type (stmt, 8) != SQLITE_NULL && sqlite3_column_int (stmt, 8) != 0) ? 1 : 0;
+    return row;
+}
+
+extern "C" PeladorDB_Scale* PeladorDB_GetScaleByID (sqlite3* connection, const char* id)
+{
+    auto* row = PeladorDB_GetScaleRowByID (connection, id);
+    if (row == nullptr)
+        return nullptr;
+
+    auto* scale = static_cast<PeladorDB_Scale*> (std::calloc (1, sizeof (PeladorDB_Scale)));
+    if (scale == nullptr)
+    {
+        std::free (row);
+        return nullptr;
+    }
+
+    PeladorDB_CopyText (scale->id, sizeof (scale->id), row->id);
+    PeladorDB_CopyText (scale->title, sizeof (scale->title), row->title);
+    PeladorDB_CopyText (scale->shortTitle, sizeof (scale->shortTitle), row->shortTitle);
+    PeladorDB_CopyText (scale->description, sizeof (scale->description), row->description);
+    PeladorDB_CopyText (scale->author, sizeof (scale->author), row->author);
+
+    const auto parsedPitches = PeladorDB_ParsePitchArrayJson (row->pitches);
     scale->pitchCount = parsedPitches.count;
     scale->pitches = parsedPitches.pitches;
 
-    PeladorDB_CopyText (scale->period, sizeof (scale->period), columnText (stmt, 5));
-    scale->rootFrequency = sqlite3_column_type (stmt, 6) == SQLITE_NULL ? -1.0 : sqlite3_column_double (stmt, 6);
-    scale->rootNote = sqlite3_column_type (stmt, 7) == SQLITE_NULL ? -1 : sqlite3_column_int (stmt, 7);
-    scale->whiteKeysOnly = (sqlite3_column_type (stmt, 8) != SQLITE_NULL && sqlite3_column_int (stmt, 8) != 0) ? 1 : 0;
+    PeladorDB_CopyText (scale->period, sizeof (scale->period), row->period);
+    scale->rootFrequency = row->rootFrequency;
+    scale->rootNote = row->rootNote;
+    scale->whiteKeysOnly = row->whiteKeysOnly;
 
     // A cut mapping would be invalid JSON and lose the whole custom mapping: leave
     // the field empty instead and let the caller fetch the whole text.
-    if (const auto* mapping = columnText (stmt, 9); mapping != nullptr && std::strlen (mapping) < sizeof (scale->mapping))
-        PeladorDB_CopyText (scale->mapping, sizeof (scale->mapping), mapping);
+    if (std::strlen (row->mapping) < sizeof (scale->mapping))
+        PeladorDB_CopyText (scale->mapping, sizeof (scale->mapping), row->mapping);
 
+    std::free (row);
     return scale;
 }
 
@@ -454,6 +696,62 @@ extern "C" char* PeladorDB_GetScaleMappingByID (sqlite3* connection, const char*
     return copy;
 }
 
+extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                            const PeladorDB_ScaleRow* row)
+{
+    if (connection == nullptr)
+        return noConnection (result);
+
+    if (row == nullptr)
+        return makeResult (result, SQLITE_MISUSE, "No scale to update");
+
+    // A root value of -1 means the tuning has none: the stored one is kept.
+    const bool hasRootFrequency = row->rootFrequency != -1.0;
+    const bool hasRootNote = row->rootNote != -1;
+
+    char sql[256];
+    std::snprintf (sql, sizeof (sql),
+                   "UPDATE Scale SET Title = ?, ShortTitle = ?, Description = ?, Author = ?, Pitches = ?, Period = ?%s%s, "
+                   "WhiteKeysOnly = ?, Mapping = ? WHERE Id = ?",
+                   hasRootFrequency ? ", RootFrequency = ?" : "",
+                   hasRootNote ? ", RootNote = ?" : "");
+
+    Statement statement (connection, sql);
+    if (! statement.isPrepared())
+        return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
+
+    int index = 1;
+    statement.bindText (index++, orEmpty (row->title));
+    statement.bindText (index++, orEmpty (row->shortTitle));
+    statement.bindText (index++, orEmpty (row->description));
+    statement.bindText (index++, orEmpty (row->author));
+    statement.bindText (index++, row->pitches != nullptr ? row->pitches : "[]");
+    statement.bindText (index++, orEmpty (row->period));
+
+    if (hasRootFrequency)
+        sqlite3_bind_double (statement.get(), index++, row->rootFrequency);
+
+    if (hasRootNote)
+        sqlite3_bind_int (statement.get(), index++, row->rootNote);
+
+    sqlite3_bind_int (statement.get(), index++, row->whiteKeysOnly != 0 ? 1 : 0);
+    statement.bindText (index++, row->mapping);
+    statement.bindText (index++, orEmpty (row->id));
+
+    const auto code = sqlite3_step (statement.get());
+
+    // The caller shows a failure to the user: give it SQLite's reason.
+    if (code != SQLITE_DONE)
+        return makeResult (result, code, sqlite3_errmsg (connection));
+
+    // Updating nothing is not saving: the scale was deleted meanwhile (perhaps by
+    // the other program), and its changes would be lost without a word.
+    if (sqlite3_changes (connection) == 0)
+        return makeResult (result, PeladorDB_NoSuchScale, "No scale with this id");
+
+    return makeResult (result, code, "");
+}
+
 extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScale (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                          const PeladorDB_Scale* scale)
 {
@@ -477,43 +775,17 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleWithMapping (PeladorDB_SQ
     if (pitchesJson.text == nullptr)
         return makeResult (result, PeladorDB_StatementMemoryError, "");
 
-    // A root value of -1 means the tuning has none: the stored one is kept.
-    const bool hasRootFrequency = scale->rootFrequency != -1.0;
-    const bool hasRootNote = scale->rootNote != -1;
+    const auto id = fieldText (scale->id);
+    const auto title = fieldText (scale->title);
+    const auto shortTitle = fieldText (scale->shortTitle);
+    const auto description = fieldText (scale->description);
+    const auto author = fieldText (scale->author);
+    const auto period = fieldText (scale->period);
 
-    char sql[256];
-    std::snprintf (sql, sizeof (sql),
-                   "UPDATE Scale SET Title = ?, ShortTitle = ?, Description = ?, Author = ?, Pitches = ?, Period = ?%s%s, "
-                   "WhiteKeysOnly = ?, Mapping = ? WHERE Id = ?",
-                   hasRootFrequency ? ", RootFrequency = ?" : "",
-                   hasRootNote ? ", RootNote = ?" : "");
-
-    Statement statement (connection, sql);
-    if (! statement.isPrepared())
-        return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
-
-    int index = 1;
-    statement.bindText (index++, fieldText (scale->title));
-    statement.bindText (index++, fieldText (scale->shortTitle));
-    statement.bindText (index++, fieldText (scale->description));
-    statement.bindText (index++, fieldText (scale->author));
-    statement.bindText (index++, pitchesJson.text);
-    statement.bindText (index++, fieldText (scale->period));
-
-    if (hasRootFrequency)
-        sqlite3_bind_double (statement.get(), index++, scale->rootFrequency);
-
-    if (hasRootNote)
-        sqlite3_bind_int (statement.get(), index++, scale->rootNote);
-
-    sqlite3_bind_int (statement.get(), index++, scale->whiteKeysOnly != 0 ? 1 : 0);
-    statement.bindText (index++, mapping);
-    statement.bindText (index++, fieldText (scale->id));
-
-    const auto code = sqlite3_step (statement.get());
-
-    // The caller shows a failure to the user: give it SQLite's reason.
-    return makeResult (result, code, code == SQLITE_DONE ? "" : sqlite3_errmsg (connection));
+    const PeladorDB_ScaleRow row { id.c_str(), title.c_str(), shortTitle.c_str(), description.c_str(), author.c_str(),
+                                   pitchesJson.text, period.c_str(), scale->rootFrequency, scale->rootNote,
+                                   scale->whiteKeysOnly, mapping };
+    return PeladorDB_UpdateScaleRow (result, connection, &row);
 }
 
 extern "C" PeladorDB_SQLiteResult PeladorDB_DeleteScaleByID (PeladorDB_SQLiteResult* result, sqlite3* connection, const char* id)
@@ -577,32 +849,14 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
         return { 0, nullptr };
     }
 
-    // The full-text table is a throw-away copy, rebuilt before each search so that
-    // it always matches the Scale table.
-    char* error = nullptr;
-    sqlite3_exec (connection, "DROP TABLE ScaleFTS5", nullptr, nullptr, &error);
-    sqlite3_free (error);
-
-    // The columns are named rather than taken with *: in a file migrated from an
-    // older layout the added columns come last, and the copy must not shift them.
-    const char* rebuildSteps[] = {
-        "CREATE VIRTUAL TABLE ScaleFTS5 USING FTS5(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
-        "RootFrequency, RootNote, WhiteKeysOnly, Mapping)",
-        "INSERT INTO ScaleFTS5 SELECT Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, "
-        "RootNote, WhiteKeysOnly, Mapping FROM Scale"
-    };
-
-    for (const auto* step : rebuildSteps)
+    const auto prepared = prepareSearchCopy (result, connection);
+    if (prepared.code != SQLITE_OK)
     {
-        const auto outcome = execute (result, connection, step);
-        if (outcome.code != SQLITE_OK)
-        {
-            reportFailedStatement (outcome.message);
-            return { 0, nullptr };
-        }
+        reportFailedStatement (prepared.message);
+        return { 0, nullptr };
     }
 
-    Statement statement (connection, "SELECT Id, Title, ShortTitle FROM ScaleFTS5 WHERE ScaleFTS5 MATCH ? ORDER BY rank");
+    Statement statement (connection, "SELECT Id, Title, ShortTitle FROM temp.ScaleFTS5 WHERE ScaleFTS5 MATCH ? ORDER BY rank");
     if (! statement.isPrepared())
     {
         const auto* message = sqlite3_errmsg (connection);

@@ -16,7 +16,12 @@
       releases it with free. Statements are finalized on every path.
     - Texts are cut to the fixed widths of the records, counted in UTF-8 bytes; a
       cut never splits a UTF-8 sequence, so a cut text is always valid UTF-8 when
-      its source was.
+      its source was. Callers that must not lose anything (the Database class) use
+      PeladorDB_ScaleRow, whose texts are whole.
+    - Searches use a full-text copy of the table that lives in the connection's
+      private temporary database, never in the shared file; it is refreshed only
+      when the table changed since the last search (by this connection or by
+      another program).
     - User text only ever reaches SQLite as a bound parameter.
 */
 
@@ -33,7 +38,8 @@ enum
 {
     PeladorDB_UuidError = 1001,          /* no usable new id */
     PeladorDB_StatementMemoryError = 1002, /* no memory for a statement's texts */
-    PeladorDB_TitleArrayMemoryError = -1  /* no memory for a title list */
+    PeladorDB_TitleArrayMemoryError = -1, /* no memory for a title list */
+    PeladorDB_NoSuchScale = 1003          /* an update found no row with the id */
 };
 
 /* Result of every function that changes the database. */
@@ -66,6 +72,25 @@ typedef struct PeladorDB_Scale
     PeladorDB_Pitch* pitches;
     char mapping[256];
 } PeladorDB_Scale;
+
+/* One row with every text whole, as stored: pitches is the Pitches JSON text.
+   Given to PeladorDB_InsertScaleRow and PeladorDB_UpdateScaleRow (texts borrowed),
+   and returned by PeladorDB_GetScaleRowByID as one malloc'd block that holds the
+   texts too (one free releases everything). */
+typedef struct PeladorDB_ScaleRow
+{
+    const char* id;
+    const char* title;
+    const char* shortTitle;
+    const char* description;
+    const char* author;       /* null is stored as SQL NULL */
+    const char* pitches;
+    const char* period;
+    double rootFrequency;     /* -1: none (an update keeps the stored value) */
+    int rootNote;             /* -1: none (an update keeps the stored value) */
+    int whiteKeysOnly;
+    const char* mapping;
+} PeladorDB_ScaleRow;
 
 typedef struct PeladorDB_ScaleTitle
 {
@@ -111,7 +136,10 @@ PeladorDB_SQLiteResult PeladorDB_OpenDatabase (PeladorDB_SQLiteResult* result, s
 int PeladorDB_CloseDatabase (sqlite3* connection);
 
 /** Adds the columns older files lack, then creates the table (or, with rebuild,
-    drops and re-creates it). */
+    drops and re-creates it). A migration that fails for another reason than a
+    missing table is reported on standard error and returned as the result. Run it
+    inside PeladorDB_BeginTransaction when other programs may open the same file,
+    so that two of them never migrate at once. */
 PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteResult* result, sqlite3* connection, bool rebuild);
 
 /** Groups the following changes into one transaction, so that a rebuild is seen by
@@ -152,6 +180,19 @@ char* PeladorDB_CreateScale (sqlite3* connection, const char* title, const char*
                              int rootNote, bool whiteKeysOnly, const char* mapping,
                              PeladorDB_SQLiteResult* result);
 
+/** Inserts a row with its texts whole. */
+PeladorDB_SQLiteResult PeladorDB_InsertScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                 const PeladorDB_ScaleRow* row);
+
+/** Rewrites the row with row->id, texts whole; root values of -1 leave the stored
+    ones unchanged. No row with the id is a failure (PeladorDB_NoSuchScale). */
+PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                 const PeladorDB_ScaleRow* row);
+
+/** The row with the id, texts whole (NULL texts read as empty, NULL roots as -1),
+    in one malloc'd block; null when there is no such row. */
+PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, const char* id);
+
 /** The row with the id (malloc'd, with its pitch array), or null. A mapping text
     longer than the record's field is not cut into invalid JSON: the field is left
     empty, and PeladorDB_GetScaleMappingByID gives the whole text. */
@@ -162,7 +203,8 @@ PeladorDB_Scale* PeladorDB_GetScaleByID (sqlite3* connection, const char* id);
 char* PeladorDB_GetScaleMappingByID (sqlite3* connection, const char* id);
 
 /** Rewrites the row with the record's id; root values of -1 leave the stored ones
-    unchanged. 101 also when no row has the id. */
+    unchanged. No row with the id is a failure (PeladorDB_NoSuchScale), so that a
+    caller never takes an unsaved scale for saved. */
 PeladorDB_SQLiteResult PeladorDB_UpdateScale (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                               const PeladorDB_Scale* scale);
 
@@ -184,7 +226,9 @@ int PeladorDB_GetNumberOfScales (sqlite3* connection);
 PeladorDB_ScaleTitleArray PeladorDB_GetAllScales (sqlite3* connection, PeladorDB_SQLiteResult* result);
 
 /** Rows matching the FTS5 query "-Id:" + query, best match first. The query is FTS5
-    query syntax: callers quote user words (see Database::getScales). */
+    query syntax: callers quote user words (see Database::getScales). The search
+    runs on a full-text copy in the connection's temporary database, rebuilt only
+    when the table changed since the last search. */
 PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3* connection, const char* query,
                                                              PeladorDB_SQLiteResult* result);
 

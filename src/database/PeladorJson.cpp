@@ -14,28 +14,68 @@ namespace
         return std::string (field, strnlen (field, width));
     }
 
-    const char* stringMember (const nlohmann::json& object, const char* key)
+    std::string stringMember (const nlohmann::json& object, const char* key)
     {
         if (! object.is_object())
-            return nullptr;
+            return {};
 
         auto member = object.find (key);
         if (member == object.end() || ! member->is_string())
-            return nullptr;
+            return {};
 
-        return member->get_ref<const std::string&>().c_str();
+        return member->get<std::string>();
     }
+
+    nlohmann::json toJsonObject (const std::string& expression, const std::string& name)
+    {
+        auto object = nlohmann::json::object();
+        object["expression"] = expression;
+
+        if (! name.empty())
+            object["name"] = name;
+
+        return object;
+    }
+
+    char* mallocCopy (const std::string& text)
+    {
+        auto* copy = static_cast<char*> (std::malloc (text.size() + 1));
+        if (copy != nullptr)
+            std::memcpy (copy, text.c_str(), text.size() + 1);
+        return copy;
+    }
+}
+
+std::string peladordb::toPitchJson (const std::vector<Pitch>& pitches)
+{
+    auto array = nlohmann::json::array();
+    for (const auto& pitch : pitches)
+        array.push_back (toJsonObject (pitch.expression, pitch.name));
+
+    return array.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::vector<peladordb::Pitch> peladordb::parsePitchJson (const char* text)
+{
+    std::vector<Pitch> pitches;
+
+    if (text == nullptr)
+        return pitches;
+
+    const auto parsed = nlohmann::json::parse (text, nullptr, false);
+    if (parsed.is_discarded() || ! parsed.is_array())
+        return pitches;
+
+    pitches.reserve (parsed.size());
+    for (const auto& element : parsed)
+        pitches.push_back ({ stringMember (element, "expression"), stringMember (element, "name") });
+
+    return pitches;
 }
 
 nlohmann::json PeladorDB_PitchToJsonObject (const PeladorDB_Pitch& pitch)
 {
-    auto object = nlohmann::json::object();
-    object["expression"] = fieldText (pitch.expression);
-
-    if (auto name = fieldText (pitch.name); ! name.empty())
-        object["name"] = std::move (name);
-
-    return object;
+    return toJsonObject (fieldText (pitch.expression), fieldText (pitch.name));
 }
 
 extern "C" char* PeladorDB_PitchArrayToJsonString (const PeladorDB_Pitch* pitches, size_t count)
@@ -46,15 +86,7 @@ extern "C" char* PeladorDB_PitchArrayToJsonString (const PeladorDB_Pitch* pitche
         for (size_t i = 0; i < count; ++i)
             array.push_back (PeladorDB_PitchToJsonObject (pitches[i]));
 
-        // Invalid UTF-8 in a record is replaced rather than failing the whole row:
-        // a row without its pitch list could not be stored at all.
-        const auto text = array.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace);
-
-        auto* copy = static_cast<char*> (std::malloc (text.size() + 1));
-        if (copy != nullptr)
-            std::memcpy (copy, text.c_str(), text.size() + 1);
-
-        return copy;
+        return mallocCopy (array.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
     catch (...)
     {
@@ -66,28 +98,20 @@ extern "C" PeladorDB_PitchArray PeladorDB_ParsePitchArrayJson (const char* text)
 {
     PeladorDB_PitchArray result { 0, nullptr };
 
-    if (text == nullptr)
-        return result;
-
     try
     {
-        const auto parsed = nlohmann::json::parse (text, nullptr, false);
-        if (parsed.is_discarded() || ! parsed.is_array() || parsed.empty())
+        const auto parsed = peladordb::parsePitchJson (text);
+        if (parsed.empty())
             return result;
 
         auto* pitches = static_cast<PeladorDB_Pitch*> (std::calloc (parsed.size(), sizeof (PeladorDB_Pitch)));
         if (pitches == nullptr)
             return result;
 
-        size_t index = 0;
-        for (const auto& element : parsed)
-        {
-            PeladorDB_CopyText (pitches[index].expression, sizeof (pitches[index].expression), stringMember (element, "expression"));
-            PeladorDB_CopyText (pitches[index].name, sizeof (pitches[index].name), stringMember (element, "name"));
-            ++index;
-        }
+        for (size_t i = 0; i < parsed.size(); ++i)
+            PeladorDB_CreatePitch (&pitches[i], parsed[i].expression.c_str(), parsed[i].name.c_str());
 
-        result.count = index;
+        result.count = parsed.size();
         result.pitches = pitches;
     }
     catch (...)

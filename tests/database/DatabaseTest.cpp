@@ -58,6 +58,18 @@ namespace
         return list;
     }
 
+    bool isSuccess (const PeladorDB_SQLiteResult& result)
+    {
+        return result.code == SQLITE_OK || result.code == SQLITE_DONE;
+    }
+
+    juce::StringArray collectionTexts()
+    {
+        return { juce::String::fromUTF8 (BinaryData::KelvaraTunings_xml, BinaryData::KelvaraTunings_xmlSize),
+                 juce::String::fromUTF8 (BinaryData::QuenbyTunings_xml, BinaryData::QuenbyTunings_xmlSize),
+                 juce::String::fromUTF8 (BinaryData::MarrowelTunings_xml, BinaryData::MarrowelTunings_xmlSize) };
+    }
+
     std::vector<std::string> titlesOf (const std::vector<peladordb::ScaleTitle>& scales)
     {
         std::vector<std::string> titles;
@@ -328,37 +340,85 @@ TEST_F (DatabaseFile, UpdateRewritesTheRow)
     EXPECT_EQ (expressionsOf (*loaded), (std::vector<juce::String> { "5/4", "11/8" }));
 }
 
-TEST_F (DatabaseFile, UpdateCutsLongTextsAtCharacterBoundaries)
+TEST_F (DatabaseFile, LongTextsPitchesNamesAndPeriodAreStoredWholeByAddAndUpdate)
 {
     auto db = open();
+
+    // Longer than every fixed-width record field of the library.
+    const auto title = juce::String::fromUTF8 ((std::string (30, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9").c_str());
+    const auto longThird = "386.313713864834817444387041334747";    // 34 bytes
+    const auto longFifth = "701.955000865387456789012345678901234";   // 37 bytes
+    const auto longPeriod = "2000000000000000000000001/1000000000000000000000000";
+    const auto longName = juce::String::fromUTF8 ("Perfect fifth of the \xc3\xa9tude");
+
     TestTuning source ("x");
+    source.addPitch (longFifth)->name = longName;
+    source.addPitch ("9/8")->name = "Major second";
+    source.addPitch (longThird);
+    source.tuning.scale.period = longPeriod;
+    source.tuning.scale.description = juce::String::repeatedString ("d", 700);
+
+    auto check = [&] (const std::string& id, const juce::String& expectedTitle)
+    {
+        const auto loaded = db->loadScale (id);
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_EQ (loaded->scale.title.get(), expectedTitle);
+        EXPECT_EQ (loaded->scale.period.get(), longPeriod);
+        EXPECT_EQ (loaded->scale.description.get().length(), 700);
+        EXPECT_EQ (expressionsOf (*loaded), (std::vector<juce::String> { "9/8", longThird, longFifth }));
+
+        std::vector<juce::String> names;
+        for (const auto& pitch : loaded->scale.getPitches (false))
+            names.push_back (pitch->name.get());
+        EXPECT_EQ (names, (std::vector<juce::String> { "Major second", "", longName }));
+    };
+
+    source.tuning.scale.title = title;
     const auto id = db->addScale (source.tuning);
     ASSERT_TRUE (id);
+    check (*id, title);
 
-    // 40 bytes: 30 ASCII letters and five two-byte characters; byte 31 falls inside one.
-    const auto title = juce::String::fromUTF8 ((std::string (30, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9").c_str());
     source.tuning.scale.id = juce::String (*id);
-    source.tuning.scale.title = title;
-    EXPECT_EQ (db->updateScale (source.tuning).code, SQLITE_DONE);
-
-    const auto stored = columnText (*db, "SELECT Title FROM Scale WHERE Id = ?", *id);
-    EXPECT_EQ (stored, std::string (30, 'a'));
-
     source.tuning.scale.title = juce::String (std::string (40, 'b'));
+    EXPECT_EQ (db->updateScale (source.tuning).code, SQLITE_DONE);
+    check (*id, juce::String (std::string (40, 'b')));
+
+    // Only the list, a fixed-width record, shortens the title, on a character boundary.
+    source.tuning.scale.title = title;
     db->updateScale (source.tuning);
-    EXPECT_EQ (columnText (*db, "SELECT Title FROM Scale WHERE Id = ?", *id), std::string (31, 'b'));
+    EXPECT_EQ (columnText (*db, "SELECT Title FROM Scale WHERE Id = ?", *id), title.toStdString());
+    EXPECT_EQ (titlesOf (db->getScales ({})), std::vector<std::string> { std::string (30, 'a') });
 }
 
-TEST_F (DatabaseFile, UpdateOfAnUnknownIdSucceedsAndChangesNothing)
+TEST_F (DatabaseFile, UpdateOfARowThatIsGoneFailsAndChangesNothing)
 {
     auto db = open();
     TestTuning stored ("Stored");
-    ASSERT_TRUE (db->addScale (stored.tuning));
+    const auto storedId = db->addScale (stored.tuning);
+    ASSERT_TRUE (storedId);
 
+    // Never saved, and saved but deleted meanwhile (perhaps by the other program).
     TestTuning stranger ("Stranger");
     stranger.tuning.scale.id = "ffffffffffffffffffffffffffffffff";
-    EXPECT_EQ (db->updateScale (stranger.tuning).code, SQLITE_DONE);
+    TestTuning deleted ("Deleted");
+    const auto deletedId = db->addScale (deleted.tuning);
+    ASSERT_TRUE (deletedId);
+    deleted.tuning.scale.id = juce::String (*deletedId);
+    db->deleteScale (*deletedId);
+
+    for (auto* tuning : { &stranger.tuning, &deleted.tuning })
+    {
+        SCOPED_TRACE (tuning->scale.title.get());
+        const auto result = db->updateScale (*tuning);
+        EXPECT_EQ (result.code, PeladorDB_NoSuchScale);
+        EXPECT_STRNE (result.message, "");
+    }
+
     EXPECT_EQ (titlesOf (db->getScales ({})), std::vector<std::string> { "Stored" });
+
+    // An update that changes nothing but finds its row is still a success.
+    stored.tuning.scale.id = juce::String (*storedId);
+    EXPECT_EQ (db->updateScale (stored.tuning).code, SQLITE_DONE);
 }
 
 TEST_F (DatabaseFile, DeletedRowIsGone)
@@ -419,11 +479,11 @@ TEST (DatabaseQuery, EveryWordBecomesOneQuotedString)
     struct Case { const char* search; const char* query; };
     const Case cases[] = {
         { "13/8", "\"13/8\"" },
-        { "major 5/4 third", "\"major\" \"5/4\" \"third\"" },
+        { "major 5/4 third", "(\"major\" \"5/4\" \"third\")" },
         { "1.5", "\"1.5\"" },
         { "it's", "\"it's\"" },
-        { "say \"hi\"", "\"say\" \"\"\"hi\"\"\"" },
-        { "  spaced\tout\n", "\"spaced\" \"out\"" },
+        { "say \"hi\"", "(\"say\" \"\"\"hi\"\"\")" },
+        { "  spaced\tout\n", "(\"spaced\" \"out\")" },
         { "7\\12", "\"7\\12\"" },
         { "", "" },
         { " \r\n", "" },
@@ -453,6 +513,7 @@ TEST_F (DatabaseFile, SearchFindsUserWordsLiterally)
     db->addScale (harmonic.tuning);
     db->addScale (plain.tuning);
     ASSERT_TRUE (equalId);
+    const auto wordAndId = "tuning " + *equalId;
 
     struct Case { const char* search; std::vector<std::string> titles; };
     const Case cases[] = {
@@ -475,6 +536,7 @@ TEST_F (DatabaseFile, SearchFindsUserWordsLiterally)
         { "-Id:", {} },
         { "x'); DROP TABLE Scale; --", {} },
         { equalId->c_str(), {} },                         // ids are not searched
+        { wordAndId.c_str(), {} },                        // nor by a second word
     };
 
     for (const auto& c : cases)
@@ -574,6 +636,44 @@ TEST_F (DatabaseFile, FileThatIsNotADatabaseIsReportedAndNothingCrashes)
     EXPECT_EQ (after, garbage);
 }
 
+TEST_F (DatabaseFile, DamagedDatabaseIsReportedAndLeftAsItWas)
+{
+    const auto file = folder.getChildFile ("user.sqlite3");
+    {
+        auto db = open();
+        TestTuning tuning ("Precious", { "3/2" });
+        ASSERT_TRUE (db->addScale (tuning.tuning));
+    }
+
+    // A valid header whose schema page is overwritten.
+    juce::MemoryBlock damaged;
+    ASSERT_TRUE (file.loadFileAsData (damaged));
+    ASSERT_GT (damaged.getSize(), 1024u);
+    for (size_t i = 100; i < 1024; ++i)
+        damaged[i] = (char) (i * 37);
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    testing::internal::CaptureStderr();
+    auto db = open();
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (error.count, 1);
+    EXPECT_EQ (error.title, "Error opening database");
+    EXPECT_TRUE (error.message.isNotEmpty());
+
+    TestTuning tuning ("Nowhere", { "3/2" });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE (db->getScales ({}).empty());
+    EXPECT_TRUE (db->getScales ("Precious").empty());
+    EXPECT_FALSE (db->addScale (tuning.tuning).has_value());
+    testing::internal::GetCapturedStderr();
+    db.reset();
+
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, damaged);
+}
+
 TEST_F (DatabaseFile, UnreachablePathIsReportedAndNothingCrashes)
 {
     ASSERT_TRUE (folder.getChildFile ("blocker").replaceWithText ("a file where a folder should be"));
@@ -663,16 +763,76 @@ TEST_F (DatabaseFile, PublicDatabaseIsRebuiltFromTheCollectionsOncePerProcess)
 
 TEST_F (DatabaseFile, PublicRebuildGivesTheSameRowsEveryTime)
 {
+    // A fresh file stands for a deleted "public.sqlite3"; rebuilding again stands
+    // for the next start.
     auto first = open (false, "one.sqlite3");
     auto second = open (false, "two.sqlite3");
+    TestTuning extra ("Extra");
+    second->addScale (extra.tuning);
+    EXPECT_TRUE (isSuccess (second->rebuildFromCollections()));
+
+    std::set<std::string> collectionIds;
+    for (const auto& xml : collectionTexts())
+        for (const auto& tuning : juce::ValueTree::fromXml (xml))
+            collectionIds.insert (tuning.getChildWithName (IDs::Scale)[IDs::id].toString().toStdString());
+    ASSERT_EQ (collectionIds.size(), 72u);
 
     const auto a = first->getScales ({});
     const auto b = second->getScales ({});
-    ASSERT_EQ (a.size(), b.size());
+    ASSERT_EQ (a.size(), 72u);
+    ASSERT_EQ (b.size(), 72u);
+
+    std::set<std::string> ids;
     for (size_t i = 0; i < a.size(); ++i)
     {
         EXPECT_EQ (a[i].id, b[i].id);
         EXPECT_EQ (a[i].title, b[i].title);
+        ids.insert (a[i].id);
+    }
+
+    EXPECT_EQ (ids, collectionIds);
+}
+
+TEST_F (DatabaseFile, PublicDatabaseHoldsTheMakersScalesWithTheirExactFields)
+{
+    auto db = open (false, "public.sqlite3");
+
+    auto steps = [] (int count)
+    {
+        std::vector<juce::String> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back (juce::String (i) + "\\12");
+        return list;
+    };
+
+    struct Expected { const char* title; const char* shortTitle; const char* period; std::vector<juce::String> pitches; };
+    const Expected scales[] = {
+        { "12-tone Equal Temperament", "A440 12TET", "2/1", steps (12) },
+        { "7-limit Hexany", "7-limit Hexany", "2", { "35/32", "5/4", "21/16", "3/2", "7/4", "15/8" } },
+        { "Pythagorean 12-tone", "Pythagorean 12-", "2",
+          { "1", "256/243", "9/8", "32/27", "81/64", "4/3", "729/512", "3/2", "128/81", "27/16", "16/9", "243/128" } },
+    };
+
+    const auto listed = db->getScales ({});
+
+    for (const auto& e : scales)
+    {
+        SCOPED_TRACE (e.title);
+        const auto entry = std::find_if (listed.begin(), listed.end(), [&] (const auto& s) { return s.title == e.title; });
+        ASSERT_NE (entry, listed.end());
+
+        const auto loaded = db->loadScale (entry->id);
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_EQ (loaded->scale.shortTitle.get(), e.shortTitle);
+        EXPECT_EQ (loaded->scale.period.get(), e.period);
+        EXPECT_EQ (loaded->scale.author.get(), "");
+        EXPECT_TRUE (loaded->scale.description.get().isNotEmpty());
+        EXPECT_EQ (expressionsOf (*loaded), e.pitches);
+        EXPECT_EQ (loaded->rootNote.get(), 60);
+        EXPECT_DOUBLE_EQ (loaded->rootFrequency.get(), 261.6255653005986);
+        EXPECT_FALSE (loaded->ignoreBlackKeys.get());
+        EXPECT_FALSE (loaded->mapping.modeEnabled.get());
+        EXPECT_EQ (loaded->scale.database.get(), DatabaseType::Public);
     }
 }
 

@@ -264,10 +264,39 @@ TEST_F (PeladorDBFile, CreatingTheTableAgainKeepsRowsAndRebuildingDropsThem)
     EXPECT_EQ (result.code, 0);
     EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 1);
 
+    // Both statements run: the rows are dropped and the table is there again.
     PeladorDB_CreateScaleTable (&result, db, true);
     EXPECT_EQ (result.code, 0);
     EXPECT_STREQ (result.message, "");
     EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 0);
+    insert ("after the rebuild");
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), 1);
+}
+
+TEST_F (PeladorDBFile, MigrationThatFailsIsReported)
+{
+    PeladorDB_CloseDatabase (db);
+    db = nullptr;
+    file.deleteFile();
+
+    // A "Scale" that is a view: it lacks the later columns and cannot take them.
+    sqlite3* odd = nullptr;
+    sqlite3_open (file.getFullPathName().toRawUTF8(), &odd);
+    sqlite3_exec (odd, "CREATE VIEW Scale AS SELECT 1 AS Id;", nullptr, nullptr, nullptr);
+    sqlite3_close (odd);
+
+    PeladorDB_SQLiteResult result;
+    PeladorDB_OpenDatabase (&result, &db, file.getFullPathName().toRawUTF8());
+    ASSERT_EQ (result.code, 0);
+
+    testing::internal::CaptureStderr();
+    PeladorDB_CreateScaleTable (&result, db, false);
+    const auto log = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE (result.code, SQLITE_OK);
+    EXPECT_STRNE (result.message, "");
+    EXPECT_NE (log.find ("Failed to execute statement: "), std::string::npos) << log;
+    EXPECT_EQ (log.find ("Added"), std::string::npos);
 }
 
 TEST_F (PeladorDBFile, FileThatIsNotADatabaseFailsAtTableCreation)
@@ -412,7 +441,7 @@ TEST_F (PeladorDBFile, UpdateRewritesTheRowAndKeepsAbsentRootValues)
     EXPECT_EQ (again->rootNote, 50);
 }
 
-TEST_F (PeladorDBFile, UpdatingOrDeletingAMissingIdSucceedsAndChangesNothing)
+TEST_F (PeladorDBFile, UpdatingAMissingIdFailsAndDeletingItSucceeds)
 {
     const auto id = insert ("Only");
 
@@ -421,12 +450,73 @@ TEST_F (PeladorDBFile, UpdatingOrDeletingAMissingIdSucceedsAndChangesNothing)
     PeladorDB_CopyText (scale->id, sizeof (scale->id), "ffffffffffffffffffffffffffffffff");
     PeladorDB_CopyText (scale->title, sizeof (scale->title), "Changed");
 
+    // An update that stores nothing must not pass for a save.
     PeladorDB_SQLiteResult result;
-    EXPECT_EQ (PeladorDB_UpdateScale (&result, db, scale.get()).code, SQLITE_DONE);
+    EXPECT_EQ (PeladorDB_UpdateScale (&result, db, scale.get()).code, PeladorDB_NoSuchScale);
+    EXPECT_STREQ (result.message, "No scale with this id");
+
+    // Deleting what is not there leaves the wanted state: success.
     EXPECT_EQ (PeladorDB_DeleteScaleByID (&result, db, "ffffffffffffffffffffffffffffffff").code, SQLITE_DONE);
     EXPECT_STREQ (result.message, "");
 
     EXPECT_EQ (titlesOf (PeladorDB_GetAllScales (db, &result)), std::vector<std::string> { "Only" });
+}
+
+TEST_F (PeladorDBFile, WholeRowsKeepEveryTextWhole)
+{
+    const std::string longExpression = "701.955000865387456789012345678901234";
+    const std::string longName = "Perfect fifth, just and whole";
+    const std::string pitches = "[{\"expression\":\"" + longExpression + "\",\"name\":\"" + longName + "\"}]";
+    const std::string period = "2000000000000000000000001/1000000000000000000000000";
+    const std::string title (40, 't');
+    const std::string description (600, 'd');
+    std::string mapping = "[";
+    for (int i = 0; i < 128; ++i)
+        mapping += (i > 0 ? "," : "") + std::to_string (i % 12);
+    mapping += "]";
+
+    const PeladorDB_ScaleRow row { "0123456789abcdef0123456789abcdef", title.c_str(), "short title longer than 15",
+                                   description.c_str(), "An author with a long name", pitches.c_str(),
+                                   period.c_str(), 261.5, 60, 1, mapping.c_str() };
+    PeladorDB_SQLiteResult result;
+    ASSERT_EQ (PeladorDB_InsertScaleRow (&result, db, &row).code, SQLITE_DONE);
+
+    auto check = [&] (const std::string& expectedTitle, double rootFrequency, int rootNote)
+    {
+        std::unique_ptr<PeladorDB_ScaleRow, decltype (&std::free)> read (PeladorDB_GetScaleRowByID (db, row.id), &std::free);
+        ASSERT_NE (read, nullptr);
+        EXPECT_STREQ (read->id, row.id);
+        EXPECT_EQ (read->title, expectedTitle);
+        EXPECT_STREQ (read->shortTitle, "short title longer than 15");
+        EXPECT_EQ (read->description, description);
+        EXPECT_STREQ (read->author, "An author with a long name");
+        EXPECT_EQ (read->pitches, pitches);
+        EXPECT_EQ (read->period, period);
+        EXPECT_EQ (read->mapping, mapping);
+        EXPECT_DOUBLE_EQ (read->rootFrequency, rootFrequency);
+        EXPECT_EQ (read->rootNote, rootNote);
+        EXPECT_EQ (read->whiteKeysOnly, 1);
+    };
+
+    check (title, 261.5, 60);
+
+    // An update without root values keeps the stored ones.
+    const std::string newTitle (50, 'u');
+    auto changed = row;
+    changed.title = newTitle.c_str();
+    changed.rootFrequency = -1.0;
+    changed.rootNote = -1;
+    ASSERT_EQ (PeladorDB_UpdateScaleRow (&result, db, &changed).code, SQLITE_DONE);
+    check (newTitle, 261.5, 60);
+
+    // Parsed whole, then cut for the fixed-width record on character boundaries.
+    const auto parsed = peladordb::parsePitchJson (pitches.c_str());
+    ASSERT_EQ (parsed.size(), 1u);
+    EXPECT_EQ (parsed[0].expression, longExpression);
+    EXPECT_EQ (parsed[0].name, longName);
+    EXPECT_EQ (peladordb::toPitchJson (parsed), pitches);
+
+    EXPECT_EQ (PeladorDB_GetScaleRowByID (db, "no such id"), nullptr);
 }
 
 TEST_F (PeladorDBFile, DeleteRemovesTheRow)
@@ -560,9 +650,10 @@ TEST_F (PeladorDBFile, SearchWorksOnAFileMigratedFromTheOldLayout)
     testing::internal::CaptureStderr();
     open();
     const auto log = testing::internal::GetCapturedStderr();
-    EXPECT_NE (log.find ("Migrations for database at "), std::string::npos);
-    EXPECT_NE (log.find ("Added WhiteKeysOnly column to Scale table\n"), std::string::npos);
-    EXPECT_NE (log.find ("Added Author column to Scale table\n"), std::string::npos);
+    const auto expectedLog = "Migrations for database at " + file.getFullPathName().toStdString() + ":\n"
+                             "Added WhiteKeysOnly column to Scale table\n\n"
+                             "Added Author column to Scale table\n\n";
+    EXPECT_EQ (log, expectedLog);
 
     ScalePtr scale (PeladorDB_GetScaleByID (db, "00000000000000000000000000000001"));
     ASSERT_NE (scale, nullptr);
@@ -579,5 +670,46 @@ TEST_F (PeladorDBFile, SearchWorksOnAFileMigratedFromTheOldLayout)
     testing::internal::CaptureStderr();
     reopen();
     const auto second = testing::internal::GetCapturedStderr();
-    EXPECT_EQ (second.find ("Added"), std::string::npos);
+    EXPECT_EQ (second, "Migrations for database at " + file.getFullPathName().toStdString() + ":\n\n\n");
+}
+
+TEST_F (PeladorDBFile, SearchCopyStaysOutOfTheSharedFileAndFollowsEveryChange)
+{
+    const auto first = insert ("Alpha", "common");
+    insert ("Beta", "common");
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (search ("common", result).size(), 2u);
+
+    // Nothing of the search is in the file that other programs share.
+    EXPECT_EQ (columnText ("SELECT count(*) FROM main.sqlite_master WHERE name LIKE ?", "ScaleFTS5%"), "0");
+
+    // This connection's own changes.
+    insert ("Gamma", "common");
+    EXPECT_EQ (search ("common", result).size(), 3u);
+    sqlite3_exec (db, "UPDATE Scale SET Description = 'other' WHERE Title = 'Beta'", nullptr, nullptr, nullptr);
+    EXPECT_EQ (search ("common", result), (std::vector<std::string> { "Alpha", "Gamma" }));
+    PeladorDB_DeleteScaleByID (&result, db, first.c_str());
+    EXPECT_EQ (search ("common", result), std::vector<std::string> { "Gamma" });
+
+    // Another connection's changes, and its rebuild of the whole table.
+    sqlite3* other = nullptr;
+    ASSERT_EQ (PeladorDB_OpenDatabase (&result, &other, file.getFullPathName().toRawUTF8()).code, SQLITE_OK);
+    PeladorDB_CreateScaleWithID (&result, other, "0000000000000000000000000000000d", "Delta", "D", "common", nullptr,
+                                 440.0, nullptr, 0, "2/1", 69, false, "null");
+    EXPECT_EQ (search ("common", result).size(), 2u);
+
+    PeladorDB_CreateScaleTable (&result, other, true);
+    EXPECT_TRUE (search ("common", result).empty());
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    PeladorDB_CreateScaleWithID (&result, other, "0000000000000000000000000000000e", "Epsilon", "E", "common", nullptr,
+                                 440.0, nullptr, 0, "2/1", 69, false, "null");
+    EXPECT_EQ (search ("common", result), std::vector<std::string> { "Epsilon" });
+    EXPECT_EQ (PeladorDB_CloseDatabase (other), SQLITE_OK);
+
+    // And its own rebuild of the table.
+    PeladorDB_CreateScaleTable (&result, db, true);
+    EXPECT_TRUE (search ("common", result).empty());
+    insert ("Zeta", "common");
+    EXPECT_EQ (search ("common", result), std::vector<std::string> { "Zeta" });
 }
