@@ -2,6 +2,8 @@
 
 #include "model/Tuner.h"
 
+#include <cmath>
+
 LockedTuner::LockedTuner() = default;
 LockedTuner::~LockedTuner() = default;
 
@@ -12,7 +14,14 @@ std::optional<double> LockedTuner::getFrequencyForMidiNote (int note, int channe
     if (tuner == nullptr)
         return std::nullopt;
 
-    return tuner->getFrequencyForMidiNote (note, channel, pitchBend);
+    const auto frequency = tuner->getFrequencyForMidiNote (note, channel, pitchBend);
+
+    // Whoever looks up a frequency computes with it (logarithms, ratios, oscillators): one that
+    // is not finite and above 0 is no frequency at all, so it counts as a failed lookup.
+    if (frequency.has_value() && ! (std::isfinite (*frequency) && *frequency > 0.0))
+        return std::nullopt;
+
+    return frequency;
 }
 
 void LockedTuner::replaceTuner (std::unique_ptr<Tuner> newTuner)

@@ -24,7 +24,8 @@ class Tuner;
 struct LockedTuner
 {
     /** Any thread: the frequency of a note under a 14-bit pitch-wheel value,
-        or nothing while there is no table or when the key is unmapped.
+        or nothing while there is no table, when the key is unmapped, or when
+        the table gives no usable frequency (not finite, or not above 0).
     */
     std::optional<double> getFrequencyForMidiNote (int note, int channel, int pitchBend) const;
 

@@ -2,6 +2,8 @@
 
 #include "model/IDs.h"
 
+#include <algorithm>
+
 namespace
 {
     // Up to 16 copies of every channel-1 control change of a busy block.
@@ -53,24 +55,40 @@ void MidiControlCopier::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffe
     if (! multiChannelOutput.load (std::memory_order_relaxed))
         return;
 
+    const auto isChannelOneController = [] (const juce::MidiMessageMetadata& event)
+    {
+        return event.numBytes == 3 && event.data[0] == 0xb0;
+    };
+
+    if (std::none_of (midi.cbegin(), midi.cend(), isChannelOneController))
+        return;
+
     const auto first = firstChannel.load (std::memory_order_relaxed);
     const auto last = lastChannel.load (std::memory_order_relaxed);
 
     copies.clear();
 
+    // Each copy follows its own original directly, so that a controller moved several times at
+    // one sample ends at its last value on every channel, as it does on channel 1.
     for (const auto event : midi)
     {
-        if (event.numBytes != 3 || event.data[0] != 0xb0)
+        copies.addEvent (event.data, event.numBytes, event.samplePosition);
+
+        if (! isChannelOneController (event))
             continue;
 
         for (int channel = first; channel <= last; ++channel)
         {
+            // The received control change already reaches channel 1; a copy would send it twice.
+            if (channel == 1)
+                continue;
+
             const juce::uint8 copy[] = { (juce::uint8) (0xb0 | (channel - 1)), event.data[1], event.data[2] };
             copies.addEvent (copy, 3, event.samplePosition);
         }
     }
 
-    // Adding after the scan puts each copy behind every received event at its position.
-    for (const auto copy : copies)
-        midi.addEvent (copy.data, copy.numBytes, copy.samplePosition);
+    // Copied back rather than swapped, so that the reserved buffer stays ours.
+    midi.data.clearQuick();
+    midi.data.addArray (copies.data.getRawDataPointer(), copies.data.size());
 }

@@ -7,10 +7,14 @@
 
 /**
     In multichannel output mode, copies every control change received on channel 1 to each channel
-    of the multichannel output range, so that a controller moved on a plain keyboard (sustain,
+    of the multichannel output range (each copy right behind its original), so that a controller moved on a plain keyboard (sustain,
     modulation) reaches every channel over which the retuner spreads the notes. The received
-    control change stays; with a range starting at channel 1 that channel carries it twice. In MIDI
-    and MPE output mode the copier adds nothing.
+    control change stays, so channel 1 gets no copy: each channel carries the controller once. In
+    MIDI and MPE output mode the copier adds nothing.
+
+    The retuner behind it fans channel messages out over the same channels by itself; it knows a
+    copy made here (the same controller and value, right behind the original) from the controller
+    it has just sent, so the two together still deliver each controller once per channel.
 
     The output mode and the channel range are read on the audio thread from atomic copies that a
     listener of the root tree refreshes on the message thread.

@@ -21,29 +21,16 @@ bool MidiFilterRules::isControlMessage (const juce::uint8* data, int numBytes) n
 
 void MidiFilterRules::apply (juce::MidiBuffer& midi, juce::MidiBuffer& scratch, bool dropControlMessages) noexcept
 {
-    bool anyMalformed = false;
-    int lastMalformedPosition = 0;
-
-    for (const auto event : midi)
-    {
-        if (isMalformed (event.data, event.numBytes))
-        {
-            anyMalformed = true;
-            lastMalformedPosition = event.samplePosition;
-        }
-    }
-
     scratch.clear();
 
+    // Only the broken events themselves go. A valid event beside one (at the same sample
+    // position) stays: dropping it could swallow a note-off and leave its note sounding forever.
     for (const auto event : midi)
     {
         if (isMalformed (event.data, event.numBytes))
             continue;
 
         if (dropControlMessages && isControlMessage (event.data, event.numBytes))
-            continue;
-
-        if (anyMalformed && event.samplePosition == lastMalformedPosition)
             continue;
 
         scratch.addEvent (event.data, event.numBytes, event.samplePosition);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -37,6 +38,13 @@ namespace
 
         buffer.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
         buffer.data.addArray (bytes, numBytes);
+    }
+
+    /** A lookup that gave a frequency we can compute with: finite and above 0. Anything else
+        (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
+    bool isUsableFrequency (const std::optional<double>& frequency) noexcept
+    {
+        return frequency.has_value() && std::isfinite (*frequency) && *frequency > 0.0;
     }
 
     bool hasSameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
@@ -168,6 +176,7 @@ void PitchBendRetuner::updateChannelAssigner()
 void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
 {
     retunedEvents.clear();
+    ++blockNumber;
 
     for (const auto metadata : midi)
     {
@@ -248,30 +257,21 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
 
     const auto frequency = lockedTuner.getFrequencyForMidiNote (note, channel, centrePitchBend);
 
-    if (! frequency.has_value() || ! (*frequency > 0.0) || ! std::isfinite (*frequency))
+    if (! isUsableFrequency (frequency))
         return;
 
-    const auto exactNote = 12.0 * std::log2 (*frequency / 440.0) + 69.0;
+    // With MTS-ESP the receiver tunes the played note number itself: it is sent as it is, so
+    // neither a busy neighbourhood nor a tuned pitch beyond the 12-tone keys can drop it.
+    const auto sentNote = mtsEspMode.load() ? note : findOutputNoteFor (*frequency);
 
-    if (! (exactNote > -0.5 && exactNote < 127.5))
+    if (sentNote < 0)
         return;
 
-    const auto nearestNote = (int) roundHalfEven (exactNote);
-
-    if (nearestNote < 0 || nearestNote >= numNotes)
-        return;
-
-    const auto outputNote = findFreeOutputNote (exactNote, nearestNote);
-
-    if (outputNote < 0)
-        return;
-
-    const auto bend = getPitchBendInterpolated (channel, note, outputNote);
+    const auto bend = getPitchBendInterpolated (channel, note, sentNote);
 
     if (bend < 0)
         return;
 
-    const auto sentNote = mtsEspMode.load() ? note : outputNote;
     const auto outputChannel = assignOutputChannel (channel, sentNote);
 
     // Kept note numbers (MTS-ESP) can meet a held note of another input channel
@@ -315,6 +315,21 @@ void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) n
 
     if (routed && location.note == sent.note && location.channel == sent.channel)
         routed = false;
+}
+
+int PitchBendRetuner::findOutputNoteFor (double frequency) const noexcept
+{
+    const auto exactNote = 12.0 * std::log2 (frequency / 440.0) + 69.0;
+
+    if (! (exactNote > -0.5 && exactNote < 127.5))
+        return -1;
+
+    const auto nearestNote = (int) roundHalfEven (exactNote);
+
+    if (nearestNote < 0 || nearestNote >= numNotes)
+        return -1;
+
+    return findFreeOutputNote (exactNote, nearestNote);
 }
 
 int PitchBendRetuner::findFreeOutputNote (double exactNote, int nearestNote) const noexcept
@@ -431,11 +446,21 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
         hasAssigner = channelAssigner != nullptr;
     }
 
-    if (channel == 1 && inputIsMpe.load() && kind == 0xb0)
-        appendEvent (retunedEvents, data, length, time);
-
     const auto first = hasAssigner ? firstOutputChannel.load() : channel;
     const auto last = hasAssigner ? lastOutputChannel.load() : channel;
+
+    // A control change on the master channel of MPE input passes as it is. The fan-out below
+    // already sends it there unchanged whenever its range holds channel 1 (always so without an
+    // assigner), and a second copy would reach the receiver twice.
+    if (channel == 1 && inputIsMpe.load() && kind == 0xb0 && ! (first <= 1 && 1 <= last))
+        appendEvent (retunedEvents, data, length, time);
+
+    // Fanned out, one control change already reaches every output channel. The copies of it made
+    // on the way here (the controller copier puts one on each channel of the multichannel range,
+    // right behind the original) set the controller to the value it has just been given at this
+    // very sample: fanning each out again would only multiply it by the channel count.
+    if (hasAssigner && kind == 0xb0 && repeatsControllerJustFannedOut (data[1], data[2], time))
+        return;
 
     for (int outputChannel = first; outputChannel <= last; ++outputChannel)
     {
@@ -463,6 +488,15 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     }
 }
 
+bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value, int time) noexcept
+{
+    auto& last = lastFannedOutControllers[(size_t) (controller & 0x7f)];
+    const auto repeats = last.blockNumber == blockNumber && last.time == time && last.value == value;
+
+    last = { blockNumber, time, value };
+    return repeats;
+}
+
 //==============================================================================
 int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept
 {
@@ -471,7 +505,7 @@ int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int 
 
     const auto bentFrequency = lockedTuner.getFrequencyForMidiNote (inputNote, channel, wheel);
 
-    if (! bentFrequency.has_value())
+    if (! isUsableFrequency (bentFrequency))
         return centrePitchBend;
 
     double referenceFrequency = 0.0;
@@ -480,7 +514,7 @@ int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int 
     {
         const auto unbent = lockedTuner.getFrequencyForMidiNote (inputNote, channel, centrePitchBend);
 
-        if (! unbent.has_value())
+        if (! isUsableFrequency (unbent))
             return centrePitchBend;
 
         referenceFrequency = *unbent;
@@ -490,13 +524,12 @@ int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int 
         referenceFrequency = 440.0 * std::pow (2.0, (outputNote - 69) / 12.0);
     }
 
-    if (range == 0.0)
+    if (! (range != 0.0) || ! std::isfinite (range))
         return centrePitchBend;
 
     const auto steps = 12.0 * std::log2 (*bentFrequency / referenceFrequency) * 8192.0 / range;
 
-    // A frequency of 0 (or a reference of 0) gives an infinite distance: below
-    // the range it is out of range, above it clamps like any other high bend.
+    // Far below the range the value would not fit an int; it is out of range all the same.
     if (std::isnan (steps) || steps < -100000.0)
         return -1;
 

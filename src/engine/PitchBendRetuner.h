@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class RootData;
@@ -93,7 +94,9 @@ private:
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
     void handleChannelMessage (const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
+    int findOutputNoteFor (double frequency) const noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
+    bool repeatsControllerJustFannedOut (int controller, int value, int time) noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void emit (const juce::MidiMessage& message, int time) noexcept;
 
@@ -115,6 +118,17 @@ private:
     ChannelNoteTable<bool> isRouted {}; // the input note was sent and is not yet released
     FixedSizeMidiNoteActivity inputNotes, outputNotes;
     juce::MidiBuffer retunedEvents;
+
+    /** The last value of one controller fanned out over the output channels, and when. */
+    struct FannedOutController
+    {
+        std::uint64_t blockNumber = 0;
+        int time = -1;
+        int value = -1;
+    };
+
+    std::array<FannedOutController, 128> lastFannedOutControllers {};
+    std::uint64_t blockNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };

@@ -22,7 +22,7 @@ namespace
     };
 }
 
-TEST (MidiControlCopier, CopiesChannelOneControllersOverTheRangeBehindTheReceivedEvents)
+TEST (MidiControlCopier, CopiesChannelOneControllersOverTheRangeRightBehindTheirOriginal)
 {
     CopierWithRoot c;
     c.rootData.multiChannelStartChannel = 3;
@@ -31,19 +31,34 @@ TEST (MidiControlCopier, CopiesChannelOneControllersOverTheRangeBehindTheReceive
     const auto out = runBlock (c.copier, { at (2, { 0xb0, 64, 127 }), at (2, { 0x90, 60, 100 }), at (7, { 0xb0, 1, 20 }) });
 
     EXPECT_EQ (out, (std::vector<MidiEvent> {
-                        at (2, { 0xb0, 64, 127 }), at (2, { 0x90, 60, 100 }),
+                        at (2, { 0xb0, 64, 127 }),
                         at (2, { 0xb2, 64, 127 }), at (2, { 0xb3, 64, 127 }), at (2, { 0xb4, 64, 127 }),
+                        at (2, { 0x90, 60, 100 }),
                         at (7, { 0xb0, 1, 20 }),
                         at (7, { 0xb2, 1, 20 }), at (7, { 0xb3, 1, 20 }), at (7, { 0xb4, 1, 20 }) }));
 }
 
-TEST (MidiControlCopier, ARangeStartingAtChannelOneCarriesTheControllerTwiceThere)
+TEST (MidiControlCopier, AControllerMovedTwiceAtOneSampleEndsAtItsLastValueOnEveryChannel)
+{
+    CopierWithRoot c;
+    c.rootData.multiChannelStartChannel = 2;
+    c.rootData.multiChannelEndChannel = 3;
+
+    EXPECT_EQ (runBlock (c.copier, { at (0, { 0xb0, 64, 127 }), at (0, { 0xb0, 64, 0 }) }),
+               (std::vector<MidiEvent> { at (0, { 0xb0, 64, 127 }), at (0, { 0xb1, 64, 127 }), at (0, { 0xb2, 64, 127 }),
+                                         at (0, { 0xb0, 64, 0 }), at (0, { 0xb1, 64, 0 }), at (0, { 0xb2, 64, 0 }) }));
+}
+
+TEST (MidiControlCopier, ARangeStartingAtChannelOneCarriesTheControllerOnceThere)
 {
     CopierWithRoot c;
     c.rootData.multiChannelStartChannel = 1;
     c.rootData.multiChannelEndChannel = 2;
     EXPECT_EQ (runBlock (c.copier, { at (0, { 0xb0, 7, 90 }) }),
-               (std::vector<MidiEvent> { at (0, { 0xb0, 7, 90 }), at (0, { 0xb0, 7, 90 }), at (0, { 0xb1, 7, 90 }) }));
+               (std::vector<MidiEvent> { at (0, { 0xb0, 7, 90 }), at (0, { 0xb1, 7, 90 }) }));
+
+    c.rootData.multiChannelEndChannel = 16;
+    EXPECT_EQ (runBlock (c.copier, { at (0, { 0xb0, 64, 127 }) }).size(), 16u);
 }
 
 TEST (MidiControlCopier, LeavesEverythingElseAlone)
@@ -96,6 +111,7 @@ TEST (MidiControlCopier, KeepsADamagedChannelRangeOnRealChannels)
                (std::vector<MidiEvent> { at (0, { 0xb0, 1, 2 }), at (0, { 0xbe, 1, 2 }), at (0, { 0xbf, 1, 2 }) }));
 
     c.rootData.multiChannelStartChannel = -3;
-    c.rootData.multiChannelEndChannel = 1;
-    EXPECT_EQ (runBlock (c.copier, { at (0, { 0xb0, 1, 2 }) }).size(), 2u);
+    c.rootData.multiChannelEndChannel = 2;
+    EXPECT_EQ (runBlock (c.copier, { at (0, { 0xb0, 1, 2 }) }),
+               (std::vector<MidiEvent> { at (0, { 0xb0, 1, 2 }), at (0, { 0xb1, 1, 2 }) }));
 }

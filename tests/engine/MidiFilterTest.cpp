@@ -88,19 +88,21 @@ TEST (MidiFilter, IgnoresOtherPropertiesAndOtherNodes)
     EXPECT_TRUE (f.filter.isDroppingControlMessages());
 }
 
-TEST (MidiFilter, DropsMalformedEventsAndWhateverSharesTheLastMalformedPosition)
+TEST (MidiFilter, DropsOnlyTheMalformedEventsNeverTheirNeighbours)
 {
     struct Case { const char* name; std::vector<MidiEvent> in, out; };
     const Case cases[] = {
-        { "a note-on beside a broken event at the same position is lost",
-          { at (10, { 0x90, 60, 100 }), at (10, { 0x90, 0x90, 64 }) }, {} },
+        { "a note-on beside a broken event at the same position stays",
+          { at (10, { 0x90, 60, 100 }), at (10, { 0x90, 0x90, 64 }) }, { at (10, { 0x90, 60, 100 }) } },
         { "the same note-on one sample later stays",
           { at (10, { 0x90, 0x90, 64 }), at (11, { 0x90, 60, 100 }) }, { at (11, { 0x90, 60, 100 }) } },
-        { "a note-on before the broken event at the same position is lost too",
-          { at (10, { 0x90, 0x90, 64 }), at (10, { 0x80, 60, 0 }) }, {} },
-        { "only the last malformed position takes its neighbours with it",
+        { "a note-off right after a broken event at the same position stays",
+          { at (10, { 0x90, 0x90, 64 }), at (10, { 0x80, 60, 0 }) }, { at (10, { 0x80, 60, 0 }) } },
+        { "a note-on of velocity 0 (a release) beside a broken event stays",
+          { at (4, { 0x91, 62, 0 }), at (4, { 0xe1, 0xff, 0x40 }) }, { at (4, { 0x91, 62, 0 }) } },
+        { "every malformed event goes, each valid one stays",
           { at (5, { 0x90, 62, 90 }), at (5, { 0xb0, 0xff, 1 }), at (20, { 0x90, 64, 90 }), at (20, { 0xe0, 0x80, 0 }) },
-          { at (5, { 0x90, 62, 90 }) } },
+          { at (5, { 0x90, 62, 90 }), at (20, { 0x90, 64, 90 }) } },
         { "single-byte messages are never malformed",
           { at (3, { 0xf8 }), at (3, { 0xfe }) }, { at (3, { 0xf8 }), at (3, { 0xfe }) } },
         { "a system-exclusive message with a high second byte is malformed",
@@ -113,6 +115,16 @@ TEST (MidiFilter, DropsMalformedEventsAndWhateverSharesTheLastMalformedPosition)
         FilterWithRoot f;
         EXPECT_EQ (runBlock (f.filter, c.in), c.out);
     }
+}
+
+TEST (MidiFilter, AGarbledEventNeverLeavesANoteSounding)
+{
+    // A note played and released within the block, the release sharing its sample with a
+    // garbled event: what leaves the filter must still end the note.
+    FilterWithRoot f;
+    const auto out = runBlock (f.filter, { at (0, { 0x90, 60, 100 }), at (31, { 0xa0, 0xfe, 0xfe }), at (31, { 0x80, 60, 64 }) });
+
+    EXPECT_EQ (out, (std::vector<MidiEvent> { at (0, { 0x90, 60, 100 }), at (31, { 0x80, 60, 64 }) }));
 }
 
 TEST (MidiFilter, LeavesTheAudioUntouched)

@@ -304,11 +304,11 @@ TEST_F (PitchBendRetunerTest, ANewNoteOnAQuietChannelStartsFromTheCentre)
     EXPECT_EQ (play (on (1, 60)), (Lines { "pb 1 8192", "on 1 60 100", "pb 1 8192" }));
 }
 
-TEST_F (PitchBendRetunerTest, MpeInputRepeatsMasterChannelControlChanges)
+TEST_F (PitchBendRetunerTest, MpeInputPassesMasterChannelControlChangesOnce)
 {
     root().inputMidiMode = MidiMode::MPE;
 
-    EXPECT_EQ (play (cc (1, 74, 9)), (Lines { "cc 1 74 9", "cc 1 74 9" }));
+    EXPECT_EQ (play (cc (1, 74, 9)), (Lines { "cc 1 74 9" }));
     EXPECT_EQ (play (cc (2, 74, 9)), (Lines { "cc 2 74 9" }));
 }
 

@@ -193,3 +193,25 @@ TEST (RootNoteLearner, ABlockWithoutNoteOnsHandsNothingOver)
     EXPECT_TRUE (rig.tuning().rootNoteLearning.get());
     EXPECT_EQ (rig.tuning().rootNote.get(), 69);
 }
+
+TEST (RootNoteLearner, AFrequencyBeyondTheNumbersIsNotLearned)
+{
+    // Root 69 at 1e307 Hz: from note 120 up the table's frequencies overflow to infinity.
+    LearnerRig rig;
+    rig.tuning().rootFrequency = 1.0e307;
+    rig.buildTable();
+    ASSERT_TRUE (rig.lockedTuner.getFrequencyForMidiNote (119, 1, 8192).has_value());
+    ASSERT_FALSE (rig.lockedTuner.getFrequencyForMidiNote (120, 1, 8192).has_value());
+
+    rig.tuning().rootFreqLearning = true;
+    rig.play ({ at (0, { 0x90, 127, 100 }) });
+    EXPECT_FALSE (rig.tuning().rootFreqLearning.get());
+    EXPECT_DOUBLE_EQ (rig.tuning().rootFrequency.get(), 1.0e307);
+
+    // The note itself is still learned: only its frequency is unusable.
+    rig.tuning().rootNoteLearning = true;
+    rig.tuning().rootFreqLearning = true;
+    rig.play ({ at (0, { 0x90, 125, 100 }) });
+    EXPECT_EQ (rig.tuning().rootNote.get(), 125);
+    EXPECT_DOUBLE_EQ (rig.tuning().rootFrequency.get(), 1.0e307);
+}
