@@ -10,9 +10,14 @@
     aliasing low at a few operations per sample. The triangle is a leaky
     integral of the band-limited square, so it needs no correction of its own.
 
-    The phase runs in radians in [0, 2pi). The phase increment is capped by the
-    caller; the integrator's coefficient follows it, which keeps the triangle's
-    amplitude roughly independent of the frequency.
+    The phase runs in radians in [0, 2pi); the increment may be anything up to pi
+    (half the sample rate). The integrator's coefficient follows the increment,
+    which keeps the triangle's amplitude roughly independent of the frequency, but
+    never exceeds 1: above 1 the leaky integrator (state <- c x in + (1 - c) x state)
+    would feed back its own state with a negative weight, ringing at half the sample
+    rate, and beyond 2 it would grow without bound. At 1 it passes the band-limited
+    square through, which above sr / 2pi holds little more than the fundamental
+    anyway.
 
     Audio thread only, allocation-free.
 */
@@ -23,12 +28,15 @@ public:
     static constexpr SampleType twoPi = juce::MathConstants<SampleType>::twoPi;
     static constexpr SampleType pi = juce::MathConstants<SampleType>::pi;
 
-    /** Sets the phase increment (radians per sample) and the integrator's coefficient with it. */
+    /** Sets the phase increment (radians per sample, 0..pi) and the integrator's coefficient
+        with it. */
     void setPhaseIncrement (SampleType newIncrement) noexcept
     {
         phaseIncrement = newIncrement;
-        integratorCoefficient = newIncrement;
+        integratorCoefficient = juce::jmin (newIncrement, maximumIntegratorCoefficient);
     }
+
+    static constexpr SampleType maximumIntegratorCoefficient = 1;
 
     /** Restarts the waveform at phase 0 with an empty integrator. */
     void reset() noexcept

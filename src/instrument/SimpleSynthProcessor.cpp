@@ -31,21 +31,32 @@ void SimpleSynthProcessor::readAllParameters()
         valueTreePropertyChanged (parameters.state, *id);
 }
 
+namespace
+{
+    /** A stored value within the range the synth panel offers for it. A value outside it can
+        only come from a hand-edited file; one that is no number at all plays as the default. */
+    float withinPanelRange (const TypedValue<float>& value, float minimum, float maximum)
+    {
+        const auto stored = value.get();
+        return juce::jlimit (minimum, maximum, std::isfinite (stored) ? stored : value.getDefault());
+    }
+}
+
 void SimpleSynthProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (tree != parameters.state)
         return;
 
-    if (property == IDs::volume)         volume = parameters.volume.get();
+    if (property == IDs::volume)         volume = withinPanelRange (parameters.volume, 0.0f, 1.0f);
     else if (property == IDs::shape)     shape = juce::jlimit (0, 2, (int) parameters.shape.get());
-    else if (property == IDs::tone)      tone = parameters.tone.get();
-    else if (property == IDs::attack)    attack = parameters.attack.get();
-    else if (property == IDs::decay)     decay = parameters.decay.get();
-    else if (property == IDs::sustain)   sustain = parameters.sustain.get();
-    else if (property == IDs::release)   release = parameters.release.get();
-    else if (property == IDs::feedback)  feedback = parameters.feedback.get();
-    else if (property == IDs::delayTime) delayTime = parameters.delayTime.get();
-    else if (property == IDs::delaySend) delaySend = parameters.delaySend.get();
+    else if (property == IDs::tone)      tone = withinPanelRange (parameters.tone, 0.0f, 1.0f);
+    else if (property == IDs::attack)    attack = withinPanelRange (parameters.attack, minimumPanelTime, 1.0f);
+    else if (property == IDs::decay)     decay = withinPanelRange (parameters.decay, minimumPanelTime, 1.0f);
+    else if (property == IDs::sustain)   sustain = withinPanelRange (parameters.sustain, 0.0f, 1.0f);
+    else if (property == IDs::release)   release = withinPanelRange (parameters.release, minimumPanelTime, 1.0f);
+    else if (property == IDs::feedback)  feedback = withinPanelRange (parameters.feedback, 0.0f, maximumFeedback);
+    else if (property == IDs::delayTime) delayTime = withinPanelRange (parameters.delayTime, 0.0f, maximumDelayTime);
+    else if (property == IDs::delaySend) delaySend = withinPanelRange (parameters.delaySend, 0.0f, 1.0f);
 }
 
 //==============================================================================
@@ -95,8 +106,8 @@ void SimpleSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     passParametersToVoices();
     synth.renderNextBlock (buffer, withoutLongEvents (midi), 0, buffer.getNumSamples());
 
-    targetDelayTime = juce::jlimit (0.0f, maximumDelayTime, delayTime.load());
-    feedbackCopy = juce::jlimit (-maximumFeedback, maximumFeedback, feedback.load());
+    targetDelayTime = delayTime.load();
+    feedbackCopy = feedback.load();
     delaySendCopy = delaySend.load();
     runDelay (buffer);
 
@@ -109,7 +120,7 @@ void SimpleSynthProcessor::passParametersToVoices() noexcept
     const auto toneNow = tone.load();
     const auto attackNow = juce::jmax (attack.load(), minimumAttack);
     const auto decayNow = juce::jmax (decay.load(), minimumDecay);
-    const auto sustainNow = juce::jlimit (0.0f, 1.0f, sustain.load());
+    const auto sustainNow = sustain.load();
     const auto releaseNow = juce::jmax (release.load(), minimumRelease);
 
     for (int i = 0; i < SimpleSynth::numVoices; ++i)
@@ -169,7 +180,7 @@ void SimpleSynthProcessor::applyGain (juce::AudioBuffer<float>& buffer) noexcept
     if (buffer.hasBeenCleared())
         return;
 
-    const auto level = juce::jmax (0.0f, volume.load());
+    const auto level = volume.load();
     buffer.applyGain (level * level * level * 0.5f);
 }
 

@@ -20,11 +20,12 @@ struct LockedTuner;
     prepareToPlay, the voices render into scratch space of their own) and takes no lock but
     the LockedTuner's spin lock per frequency lookup and JUCE's uncontended synthesiser locks.
 
-    Parameter values outside the panel's ranges (hand-edited files) are played as they come,
-    except where they would break the sound: shape is clamped to 0..2, the attack, decay and
-    release times are raised to 4, 30 and 30 ms, the delay time is kept within the one second
-    the line holds, the feedback below 1 in magnitude (so echoes always die away), the sustain
-    level within 0..1 and the volume at or above 0.
+    Every parameter is clamped, as it is copied into its atomic, to the range the synth panel
+    offers for it (volume, sustain, tone, delay send 0..1; attack, decay, release 0.0001..1 s;
+    shape 0..2; delay time 0..1 s, all the line holds); the feedback stays below 1 (0.99), so
+    echoes always die away. Values outside those ranges can only come from a hand-edited file;
+    a value that is no number plays as the parameter's default. The voices further play the
+    attack, decay and release times as at least 4, 30 and 30 ms.
 
     No editor of its own (the synth panel is shown elsewhere) and no state of its own: the
     parameters are saved with the state tree.
@@ -64,7 +65,8 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    /** Message thread: copies a changed parameter of the "SimpleSynth" node into its atomic. */
+    /** Message thread: copies a changed parameter of the "SimpleSynth" node into its atomic,
+        clamped to the panel's range. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     TunableSimpleSynth& getSynth() noexcept { return synth; }
@@ -73,7 +75,7 @@ public:
     float getSmoothedDelayTime() const noexcept { return (float) smoothedDelayTime; }
 
     //==============================================================================
-    // The audio thread's copies of the parameters.
+    // The audio thread's copies of the parameters, within the panel's ranges.
     std::atomic<float> volume { 0.0f };
     std::atomic<int> shape { 0 };
     std::atomic<float> tone { 0.0f };
@@ -85,6 +87,7 @@ public:
     std::atomic<float> delayTime { 0.0f };
     std::atomic<float> delaySend { 0.0f };
 
+    static constexpr float minimumPanelTime = 0.0001f;
     static constexpr float minimumAttack = 0.004f;
     static constexpr float minimumDecay = 0.03f;
     static constexpr float minimumRelease = 0.03f;

@@ -98,8 +98,10 @@ double SimpleSynthVoice::lookUpFrequency() const
 
 float SimpleSynthVoice::phaseIncrementFor (float frequency) const noexcept
 {
-    // Capped at one radian per sample: above sr / 2pi every note sounds at sr / 2pi.
-    return juce::jmin (1.0f, frequency * juce::MathConstants<float>::twoPi / oscillatorSampleRate);
+    // Not capped: every note below half the sample rate sounds at its own frequency, so a
+    // tuning's highest notes keep their intervals. (Notes at or above half the rate never
+    // start, and a re-tuned one is held at half the rate, so the increment stays within pi.)
+    return frequency * juce::MathConstants<float>::twoPi / oscillatorSampleRate;
 }
 
 //==============================================================================

@@ -104,7 +104,7 @@ private:
     /** The owning synthesiser's frequency for this voice's note under its current bend (0: none). */
     double lookUpFrequency() const;
 
-    /** Phase increment for a frequency, capped at one radian per sample. */
+    /** Phase increment (radians per sample) at which a frequency sounds at its true pitch. */
     float phaseIncrementFor (float frequency) const noexcept;
 
     float nextTone() noexcept;

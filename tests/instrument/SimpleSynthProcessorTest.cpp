@@ -1,5 +1,8 @@
 #include "instrument/SynthTestRig.h"
 
+#include <functional>
+#include <limits>
+
 using namespace synthtest;
 
 namespace
@@ -40,6 +43,60 @@ TEST_F (SimpleSynthProcessorTest, ANoteSoundsAtTheFrequencyTheTunerGives)
 
         const auto left = renderLeft (oneSecond / 2, { on (1, c.note) });
         EXPECT_NEAR (frequencyOf (left, sampleRate, oneSecond / 10), c.expected, c.expected * 0.001);
+    }
+}
+
+TEST_F (SimpleSynthProcessorTest, TwelveVoicesPlayANonTwelveToneTuningToWithinATenthOfACent)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::String> pitches;
+        int rootNote;
+        double rootFrequency;
+        int firstNote; // twelve notes from here are held together, one voice each
+        std::function<double (int)> expected;
+    };
+
+    const std::vector<juce::String> sevenEqual { "0c", "1\\7", "2\\7", "3\\7", "4\\7", "5\\7", "6\\7" };
+    const std::vector<double> justRatios { 1.0, 16.0 / 15.0, 9.0 / 8.0, 6.0 / 5.0, 5.0 / 4.0, 4.0 / 3.0,
+                                           45.0 / 32.0, 3.0 / 2.0, 8.0 / 5.0, 5.0 / 3.0, 9.0 / 5.0, 15.0 / 8.0 };
+    const std::vector<juce::String> justIntonation { "1/1", "16/15", "9/8", "6/5", "5/4", "4/3",
+                                                     "45/32", "3/2", "8/5", "5/3", "9/5", "15/8" };
+    const auto sevenEqualFrom440 = [] (int note) { return 440.0 * std::pow (2.0, (note - 69) / 7.0); };
+
+    const Case cases[] = {
+        { "7 equal, around the root", sevenEqual, 69, 440.0, 60, sevenEqualFrom440 },
+        { "7 equal, from 7.8 kHz up to 23.1 kHz", sevenEqual, 69, 440.0, 98, sevenEqualFrom440 },
+        { "5-limit just intonation from 261.6 Hz", justIntonation, 60, 261.6256, 60,
+          [&] (int note) { return 261.6256 * justRatios[(size_t) (note - 60)]; } },
+    };
+
+    parameters().sustain = 1.0f; // a steady level once the attack is over
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setPitches (c.pitches);
+        setRoot (c.rootNote, c.rootFrequency);
+        rebuildTuner();
+        makeSynth();
+
+        std::vector<juce::MidiMessage> notes;
+        for (int i = 0; i < 12; ++i)
+            notes.push_back (on (1 + i, c.firstNote + i));
+
+        const auto left = renderLeft (oneSecond + oneSecond / 5, notes);
+        ASSERT_EQ (countActiveVoices(), 12);
+
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto note = c.firstNote + i;
+            const auto expected = c.expected (note);
+            SCOPED_TRACE ("note " + std::to_string (note) + ", " + std::to_string (expected) + " Hz");
+            const auto measured = peakFrequencyNear (left, expected, sampleRate, (size_t) oneSecond / 5);
+            EXPECT_NEAR (centsBetween (measured, expected), 0.0, 0.1);
+        }
     }
 }
 
@@ -376,6 +433,61 @@ TEST_F (SimpleSynthProcessorTest, TheDelayTimeGlidesWithAHalfSecondTimeConstant)
     parameters().delayTime = 0.5f;
     renderLeft (oneSecond);
     EXPECT_NEAR (synth().getSmoothedDelayTime(), 0.1f + 0.4f * (1.0f - std::exp (-2.0f)), 0.002f);
+}
+
+TEST_F (SimpleSynthProcessorTest, StoredValuesArePlayedWithinThePanelsRanges)
+{
+    // Values a hand-edited file may hold; in range they pass unchanged.
+    struct Case
+    {
+        const juce::Identifier& property;
+        juce::var stored;
+        std::atomic<float> SimpleSynthProcessor::* atomic;
+        float played;
+    };
+
+    const auto notANumber = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { IDs::volume, 3.0, &SimpleSynthProcessor::volume, 1.0f },
+        { IDs::volume, -0.5, &SimpleSynthProcessor::volume, 0.0f },
+        { IDs::volume, notANumber, &SimpleSynthProcessor::volume, 0.75f },
+        { IDs::volume, 0.4, &SimpleSynthProcessor::volume, 0.4f },
+        { IDs::tone, 2.0, &SimpleSynthProcessor::tone, 1.0f },
+        { IDs::tone, -1.0, &SimpleSynthProcessor::tone, 0.0f },
+        { IDs::attack, 0.0, &SimpleSynthProcessor::attack, 0.0001f },
+        { IDs::attack, 30.0, &SimpleSynthProcessor::attack, 1.0f },
+        { IDs::decay, -2.0, &SimpleSynthProcessor::decay, 0.0001f },
+        { IDs::decay, 4.0, &SimpleSynthProcessor::decay, 1.0f },
+        { IDs::sustain, 1.5, &SimpleSynthProcessor::sustain, 1.0f },
+        { IDs::sustain, -0.3, &SimpleSynthProcessor::sustain, 0.0f },
+        { IDs::release, 0.0, &SimpleSynthProcessor::release, 0.0001f },
+        { IDs::release, 12.0, &SimpleSynthProcessor::release, 1.0f },
+        { IDs::feedback, 1.0, &SimpleSynthProcessor::feedback, SimpleSynthProcessor::maximumFeedback },
+        { IDs::feedback, 1.5, &SimpleSynthProcessor::feedback, SimpleSynthProcessor::maximumFeedback },
+        { IDs::feedback, -0.8, &SimpleSynthProcessor::feedback, 0.0f },
+        { IDs::feedback, 0.6, &SimpleSynthProcessor::feedback, 0.6f },
+        { IDs::delayTime, 5.0, &SimpleSynthProcessor::delayTime, 1.0f },
+        { IDs::delayTime, -1.0, &SimpleSynthProcessor::delayTime, 0.0f },
+        { IDs::delaySend, 2.0, &SimpleSynthProcessor::delaySend, 1.0f },
+        { IDs::delaySend, -1.0, &SimpleSynthProcessor::delaySend, 0.0f },
+        { IDs::delaySend, "echo", &SimpleSynthProcessor::delaySend, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.property.toString() + " = " + c.stored.toString());
+
+        // Both ways a value arrives: a change of the tree, and the reading at construction.
+        parameters().state.setProperty (c.property, c.stored, nullptr);
+        EXPECT_FLOAT_EQ ((synth().*c.atomic).load(), c.played);
+
+        makeSynth();
+        EXPECT_FLOAT_EQ ((synth().*c.atomic).load(), c.played);
+
+        parameters().state.removeProperty (c.property, nullptr);
+    }
+
+    EXPECT_LT (SimpleSynthProcessor::maximumFeedback, 1.0f);
 }
 
 TEST_F (SimpleSynthProcessorTest, OutOfRangeDelaySettingsStayFiniteAndInsideTheLine)

@@ -3,22 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace synthtest;
 
 namespace
 {
-    /** A synthesiser whose notes have the frequencies a test gives them (0 when not given). */
+    /** A synthesiser whose notes have the frequencies a test gives them (0 when not given).
+        A note listed in answersLeft has its frequency only for that many more lookups, as a
+        key that the tuning unmaps between two of them. */
     struct FixedFrequencySynth : SimpleSynth
     {
         double getFrequencyForMidiNote (int, int midiNote, int) override
         {
+            if (auto left = answersLeft.find (midiNote); left != answersLeft.end())
+            {
+                if (left->second <= 0)
+                    return 0.0;
+
+                --left->second;
+            }
+
             const auto found = frequencies.find (midiNote);
             return found != frequencies.end() ? found->second : 0.0;
         }
 
         std::map<int, double> frequencies;
+        std::map<int, int> answersLeft;
     };
 
     class SimpleSynthVoiceTest : public ::testing::Test
@@ -63,16 +75,54 @@ TEST_F (SimpleSynthVoiceTest, APlainSynthPlaysTwelveToneEqualTemperament)
     EXPECT_NEAR (plain.getFrequencyForMidiNote (1, 60, 16383), 261.6256, 1.0e-4);
 }
 
-TEST_F (SimpleSynthVoiceTest, PitchIsCappedAtOneRadianPerSample)
+TEST_F (SimpleSynthVoiceTest, EveryPitchBelowHalfTheSampleRateSoundsAtItsOwnFrequency)
 {
-    // At 44.1 kHz a 10 kHz note sounds at sr / 2pi, about 7018 Hz.
-    prepare (44100.0);
-    synth.frequencies[100] = 10000.0;
+    // Well above sr / 2pi (7018.6 Hz at 44.1 kHz), where a phase increment of one radian per
+    // sample would hold every note, up to just below half the sample rate.
+    constexpr double rate = 44100.0;
+    prepare (rate);
 
-    const auto left = render (44100, { on (1, 100) });
-    ASSERT_NE (voiceOf (100), nullptr);
-    EXPECT_FLOAT_EQ (voiceOf (100)->getPhaseIncrement(), 1.0f);
-    EXPECT_NEAR (frequencyOf (left, 44100.0, 441), 44100.0 / juce::MathConstants<double>::twoPi, 2.0);
+    for (const auto frequency : { 440.0, 7000.0, 10000.0, 15000.0, 21000.0, 22000.0 })
+    {
+        SCOPED_TRACE (frequency);
+        synth.frequencies[100] = frequency;
+
+        const auto left = render ((int) rate, { on (1, 100) });
+        ASSERT_NE (voiceOf (100), nullptr);
+        EXPECT_NEAR (voiceOf (100)->getPhaseIncrement(), frequency * juce::MathConstants<double>::twoPi / rate, 1.0e-5);
+        EXPECT_NEAR (centsBetween (peakFrequencyNear (left, frequency, rate, 4410), frequency), 0.0, 0.1);
+
+        synth.turnOffAllVoices (false);
+    }
+}
+
+TEST_F (SimpleSynthVoiceTest, EveryShapeStaysBoundedUpToHalfTheSampleRate)
+{
+    // The triangle's leaky integrator follows the phase increment; past one radian per sample
+    // an unbounded coefficient would make it ring and grow.
+    prepare (44100.0);
+    synth.frequencies[100] = 21500.0;
+    synth.frequencies[101] = 9000.0;
+
+    for (const int shape : { 0, 1, 2 })
+    {
+        for (const float tone : { 0.0f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE ("shape " + std::to_string (shape) + ", tone " + std::to_string (tone));
+            for (int i = 0; i < SimpleSynth::numVoices; ++i)
+            {
+                synth.getSimpleSynthVoice (i).setShape (shape);
+                synth.getSimpleSynthVoice (i).setToneTarget (tone);
+            }
+
+            const auto left = render (44100, { on (1, 100), on (1, 101) });
+            EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return std::isfinite (x); }));
+            EXPECT_LT (peakOf (left), 8.0f); // two voices, each within +-4 by construction
+            EXPECT_GT (peakOf (left, 22050), 0.1f);
+
+            synth.turnOffAllVoices (false);
+        }
+    }
 }
 
 TEST_F (SimpleSynthVoiceTest, ANoteAboveHalfTheSampleRateOrWithoutFrequencyDoesNotStart)
@@ -88,6 +138,40 @@ TEST_F (SimpleSynthVoiceTest, ANoteAboveHalfTheSampleRateOrWithoutFrequencyDoesN
 
     render (480, { on (1, 101) });
     EXPECT_NE (voiceOf (101), nullptr);
+}
+
+TEST_F (SimpleSynthVoiceTest, AStolenVoiceWhoseNewNoteHasNoFrequencyFallsSilent)
+{
+    prepare (48000.0);
+    for (int note = 60; note < 72; ++note)
+        synth.frequencies[note] = 200.0 + 10.0 * (note - 60);
+
+    std::vector<juce::MidiMessage> twelve;
+    for (int note = 60; note < 72; ++note)
+        twelve.push_back (on (1, note));
+    render (4800, twelve);
+    ASSERT_EQ (synth.getNumHeldNotes(), 12);
+
+    // Note 80 passes the synthesiser's check, then loses its frequency before the stolen voice
+    // starts it: the voice must not go on sounding its old note under the new note's name,
+    // where no key would ever stop it.
+    synth.frequencies[80] = 300.0;
+    synth.answersLeft[80] = 1;
+    render (1, { on (1, 80) });
+
+    auto* stolen = voiceOf (80);
+    ASSERT_NE (stolen, nullptr);
+    EXPECT_EQ (stolen->getEnvelopeState(), SimpleSynthVoice::EnvelopeState::Release);
+
+    // Fades within its release time (0.03 s), then gives up the note: eleven voices remain.
+    render (4800);
+    EXPECT_EQ (stolen->getEnvelopeState(), SimpleSynthVoice::EnvelopeState::Idle);
+    render (1);
+    EXPECT_EQ (voiceOf (80), nullptr);
+    int active = 0;
+    for (int i = 0; i < SimpleSynth::numVoices; ++i)
+        active += synth.getSimpleSynthVoice (i).isActive() ? 1 : 0;
+    EXPECT_EQ (active, 11);
 }
 
 TEST_F (SimpleSynthVoiceTest, TheAttackReachesFullLevelInTheAttackTime)

@@ -38,12 +38,6 @@ namespace
         return operations;
     }
 
-    KelvaraStudioAudioProcessor& unusedMainProcessor()
-    {
-        static char standIn[64] {};
-        return *reinterpret_cast<KelvaraStudioAudioProcessor*> (standIn);
-    }
-
     /** The MIDI of one block of the busy stream; the block index varies what happens. */
     juce::MidiBuffer busyBlock (int index)
     {
@@ -95,6 +89,20 @@ namespace
     class SynthAudioThreadAllocationTest : public SynthTest
     {
     protected:
+        void SetUp() override
+        {
+            main = std::make_unique<MainProcessorInTemporaryHome>();
+            SynthTest::SetUp();
+        }
+
+        void TearDown() override
+        {
+            SynthTest::TearDown();
+            main = nullptr;
+        }
+
+        std::unique_ptr<MainProcessorInTemporaryHome> main;
+
         /** Message-thread work between blocks, as in the program. */
         void changeStateBetweenBlocks (int index)
         {
@@ -141,7 +149,7 @@ TEST_F (SynthAudioThreadAllocationTest, TheBuiltInSynthesizerNeverAllocatesWhile
 
 TEST_F (SynthAudioThreadAllocationTest, TheSynthProcessorGraphNeverAllocatesWhilePlaying)
 {
-    SynthProcessor graph (root(), lockedTuner, unusedMainProcessor());
+    SynthProcessor graph (root(), lockedTuner, main->processor);
     graph.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     graph.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> audio (2, blockSize);

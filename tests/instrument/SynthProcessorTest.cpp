@@ -9,22 +9,14 @@ using namespace synthtest;
 
 namespace
 {
-    /** The branches only keep the main processor's reference for later use (plug-in
-        hosting); these tests never build a whole main processor, so they hand over the
-        address of a stand-in that is never accessed. */
-    KelvaraStudioAudioProcessor& unusedMainProcessor()
-    {
-        static char standIn[64] {};
-        return *reinterpret_cast<KelvaraStudioAudioProcessor*> (standIn);
-    }
-
     class SynthProcessorTest : public SynthTest
     {
     protected:
         void SetUp() override
         {
+            main = std::make_unique<MainProcessorInTemporaryHome>();
             SynthTest::SetUp();
-            graph = std::make_unique<SynthProcessor> (root(), lockedTuner, unusedMainProcessor());
+            graph = std::make_unique<SynthProcessor> (root(), lockedTuner, main->processor);
             graph->setPlayConfigDetails (2, 2, sampleRate, blockSize);
             graph->prepareToPlay (sampleRate, blockSize);
         }
@@ -33,7 +25,10 @@ namespace
         {
             graph = nullptr;
             SynthTest::TearDown();
+            main = nullptr;
         }
+
+        std::unique_ptr<MainProcessorInTemporaryHome> main;
 
         /** Peak of the graph's output over a few blocks, a note held from the first. */
         float peakOfGraphWithANote()

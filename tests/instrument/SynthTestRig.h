@@ -3,15 +3,18 @@
 // A root state, a frequency table and the built-in synthesizer, driven block by block, with
 // small measurements of what comes out (level, pitch, clicks).
 
+#include "engine/KelvaraStudioAudioProcessor.h"
 #include "engine/LockedTuner.h"
 #include "instrument/SimpleSynthProcessor.h"
 #include "model/IDs.h"
 #include "model/RootData.h"
 #include "model/Tuner.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -57,6 +60,100 @@ inline double frequencyOf (const Signal& signal, double rate = sampleRate, size_
 
     return (double) (crossings.size() - 1) * rate / (crossings.back() - crossings.front());
 }
+
+/** signal[from, to) under a Blackman-Harris window, whose sidelobes lie 92 dB down. */
+inline std::vector<double> blackmanHarrisWindowed (const Signal& signal, size_t from, size_t to)
+{
+    std::vector<double> windowed (to - from);
+    const auto last = (double) (windowed.size() - 1);
+
+    for (size_t n = 0; n < windowed.size(); ++n)
+    {
+        const auto x = juce::MathConstants<double>::twoPi * (double) n / last;
+        const auto weight = 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
+        windowed[n] = weight * (double) signal[from + n];
+    }
+
+    return windowed;
+}
+
+/** The magnitude of a windowed signal's spectrum at one frequency. */
+inline double magnitudeAt (const std::vector<double>& windowed, double frequency, double rate)
+{
+    const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / rate);
+    std::complex<double> rotation (1.0, 0.0), sum;
+
+    for (const auto sample : windowed)
+    {
+        sum += sample * rotation;
+        rotation *= step;
+    }
+
+    return std::abs (sum);
+}
+
+/** The frequency of the strongest spectral peak within five resolutions (rate / length) of a
+    guess, found to a small fraction of a cent: a coarse scan in steps of half a resolution,
+    then a golden-section search around the best step. Other tones more than a few resolutions
+    away hardly move the peak; a tone further from the guess than the window's main lobe (four
+    resolutions) is not found. */
+inline double peakFrequencyNear (const Signal& signal, double guess, double rate = sampleRate,
+                                 size_t from = 0, size_t to = SIZE_MAX)
+{
+    to = juce::jmin (to, signal.size());
+    const auto windowed = blackmanHarrisWindowed (signal, from, to);
+    const auto resolution = rate / (double) windowed.size();
+    const auto scanStep = resolution / 2.0;
+    const auto magnitude = [&] (double f) { return magnitudeAt (windowed, f, rate); };
+
+    auto best = guess;
+    auto bestMagnitude = -1.0;
+    for (auto f = guess - 5.0 * resolution; f <= guess + 5.0 * resolution; f += scanStep)
+        if (const auto m = magnitude (f); m > bestMagnitude)
+        {
+            best = f;
+            bestMagnitude = m;
+        }
+
+    const auto golden = (std::sqrt (5.0) - 1.0) / 2.0;
+    auto low = best - scanStep, high = best + scanStep;
+    auto a = high - golden * (high - low), b = low + golden * (high - low);
+    auto magnitudeA = magnitude (a), magnitudeB = magnitude (b);
+
+    while (high - low > 1.0e-6 * guess)
+    {
+        if (magnitudeA > magnitudeB)
+        {
+            high = b;
+            b = a;
+            magnitudeB = magnitudeA;
+            a = high - golden * (high - low);
+            magnitudeA = magnitude (a);
+        }
+        else
+        {
+            low = a;
+            a = b;
+            magnitudeA = magnitudeB;
+            b = low + golden * (high - low);
+            magnitudeB = magnitude (b);
+        }
+    }
+
+    return (low + high) / 2.0;
+}
+
+inline double centsBetween (double frequency, double reference) { return 1200.0 * std::log2 (frequency / reference); }
+
+/** A whole main processor, its data folder in a temporary home, for the instrument branches
+    that keep a reference to it (the plug-in host adds its parameters to it). Build it before
+    the rig's own state: the rig then starts from live tuning groups of its own, so the two
+    never share a tuning. */
+struct MainProcessorInTemporaryHome
+{
+    TemporaryHome home;
+    KelvaraStudioAudioProcessor processor;
+};
 
 /** The root state's own tuning is current; each test shapes it, then builds the Tuner. */
 class SynthTest : public ::testing::Test
