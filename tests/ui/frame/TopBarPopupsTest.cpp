@@ -68,7 +68,8 @@ TEST (IncDecSliderTest, IsAnEditableIncDecFieldInItsOwnLook)
     IncDecSlider slider;
     EXPECT_EQ (slider.getSliderStyle(), juce::Slider::IncDecButtons);
     EXPECT_EQ (&slider.getLookAndFeel(), &slider.lookAndFeel);
-    EXPECT_FALSE (slider.isTextBoxEditable() == false);
+    EXPECT_TRUE (slider.isTextBoxEditable());
+    EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxLeft);
 }
 
 //==============================================================================
