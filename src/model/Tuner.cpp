@@ -1,6 +1,7 @@
 #include "model/Tuner.h"
 
 #include "model/RootData.h"
+#include "model/ScaleData.h"
 #include "model/StringParser.h"
 
 #include <algorithm>
@@ -47,6 +48,105 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    /** One "Pitch" child as the table needs it. */
+    struct PitchEntry
+    {
+        double value;
+        juce::Uuid uuid;
+    };
+
+    /** The period that EDO steps divide: the scale's period, or the default one for a missing or
+        blank text, as a pitch wrapper reads it. */
+    double getPeriodOfSteps (const juce::ValueTree& scaleNode)
+    {
+        const auto* stored = scaleNode.getPropertyPointer (IDs::period);
+        const auto text = stored != nullptr ? stored->toString() : juce::String();
+        return getPeriodFromMathString (text.trim().isNotEmpty() ? text : juce::String (ScaleData::defaultPeriod));
+    }
+
+    /** The ratio of a pitch text, converted exactly as PitchData::getValue converts it: the pitch
+        forms in their order, an EDO step being the period raised to the parsed fraction. The table
+        reads the nodes itself because a wrapper per pitch (and per key) on every rebuild costs
+        more than the whole rest of the construction. */
+    double getValueOfPitchText (const juce::String& text, double periodOfSteps)
+    {
+        static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
+        const auto value = pitchParser.parse (text);
+        return text.containsChar ('\\') ? std::pow (periodOfSteps, value) : value;
+    }
+
+    /** The scale's pitches in tree order; uuids are read only when asked for. */
+    std::vector<PitchEntry> readPitches (const juce::ValueTree& scaleNode, bool withUuids)
+    {
+        const auto periodOfSteps = getPeriodOfSteps (scaleNode);
+        std::vector<PitchEntry> pitches;
+        pitches.reserve ((size_t) scaleNode.getNumChildren());
+
+        for (const auto& child : scaleNode)
+            if (child.hasType (IDs::Pitch))
+                pitches.push_back ({ getValueOfPitchText (child[IDs::expression].toString(), periodOfSteps),
+                                     withUuids ? TypedValueConverter<juce::Uuid>::fromVar (child[IDs::uuid])
+                                               : juce::Uuid::null() });
+
+        return pitches;
+    }
+
+    /** Ascending by value, as ScaleData::getPitches (true) lists them: pitches without a usable
+        ratio last; equal values keep their tree order. */
+    void sortByValue (std::vector<PitchEntry>& pitches)
+    {
+        std::stable_sort (pitches.begin(), pitches.end(), [] (const PitchEntry& a, const PitchEntry& b)
+        {
+            const auto aUsable = isUsableRatio (a.value);
+            const auto bUsable = isUsableRatio (b.value);
+
+            if (aUsable != bUsable)
+                return aUsable;
+
+            return aUsable && a.value < b.value;
+        });
+    }
+
+    /** Per "Key" child of the mapping, in tree order: the index of the first pitch, in tree order,
+        that carries the key's pitch uuid, or none. A null uuid (a key or pitch without one, or a
+        damaged text) refers to no pitch. */
+    std::vector<std::optional<int>> findPitchOfEachKey (const juce::ValueTree& mappingNode,
+                                                        const std::vector<PitchEntry>& pitchesInTreeOrder)
+    {
+        std::vector<std::pair<juce::Uuid, int>> byUuid;
+        byUuid.reserve (pitchesInTreeOrder.size());
+
+        for (int i = 0; i < (int) pitchesInTreeOrder.size(); ++i)
+            if (! pitchesInTreeOrder[(size_t) i].uuid.isNull())
+                byUuid.emplace_back (pitchesInTreeOrder[(size_t) i].uuid, i);
+
+        // Sorted by uuid, then by tree index, so the first match of a uuid is its first pitch.
+        std::sort (byUuid.begin(), byUuid.end());
+
+        std::vector<std::optional<int>> keyPitches;
+        keyPitches.reserve ((size_t) mappingNode.getNumChildren());
+
+        for (const auto& child : mappingNode)
+        {
+            if (! child.hasType (IDs::Key))
+                continue;
+
+            const auto wanted = TypedValueConverter<juce::Uuid>::fromVar (child[IDs::pitchUuid]);
+            const auto found = std::lower_bound (byUuid.begin(), byUuid.end(), wanted,
+                                                 [] (const auto& entry, const juce::Uuid& uuid) { return entry.first < uuid; });
+
+            if (! wanted.isNull() && found != byUuid.end() && found->first == wanted)
+                keyPitches.emplace_back (found->second);
+            else
+                keyPitches.emplace_back (std::nullopt);
+        }
+
+        return keyPitches;
+    }
+}
+
 Tuner::Tuner (RootData& source) : rootData (source)
 {
     const auto* tuning = rootData.currentTuning;
@@ -64,37 +164,27 @@ Tuner::Tuner (RootData& source) : rootData (source)
 
     // The automatic mapping plays the pitches by value; a custom one refers to them in tree order.
     const bool customMapping = tuning->mapping.modeEnabled.get();
-    const auto pitches = tuning->scale.getPitches (! customMapping);
+    auto pitches = readPitches (tuning->scale.state, customMapping);
+    std::vector<std::optional<int>> keyPitches;
+
+    if (customMapping)
+    {
+        keyPitches = findPitchOfEachKey (tuning->mapping.state, pitches);
+    }
+    else
+    {
+        sortByValue (pitches);
+        keyPitches.reserve (pitches.size());
+
+        for (int i = 0; i < (int) pitches.size(); ++i)
+            keyPitches.emplace_back (i);
+    }
 
     std::vector<double> pitchValues;
     pitchValues.reserve (pitches.size());
 
     for (const auto& pitch : pitches)
-        pitchValues.push_back (pitch->getValue());
-
-    std::vector<std::optional<int>> keyPitches;
-
-    if (! customMapping)
-    {
-        for (int i = 0; i < (int) pitches.size(); ++i)
-            keyPitches.emplace_back (i);
-    }
-    else
-    {
-        std::vector<juce::Uuid> pitchUuids;
-        pitchUuids.reserve (pitches.size());
-
-        for (const auto& pitch : pitches)
-            pitchUuids.push_back (pitch->uuid.get());
-
-        for (const auto& key : tuning->mapping.getKeys())
-        {
-            const auto wanted = key->pitchUuid.get();
-            const auto found = std::find (pitchUuids.begin(), pitchUuids.end(), wanted);
-            keyPitches.push_back (found != pitchUuids.end() ? std::optional<int> ((int) (found - pitchUuids.begin()))
-                                                            : std::nullopt);
-        }
-    }
+        pitchValues.push_back (pitch.value);
 
     fillKeyPitchIndices (pitchValues, keyPitches);
     fillKeyRatios (pitchValues);
@@ -182,10 +272,10 @@ std::optional<double> Tuner::getFrequencyForMidiNote (int note, int /*channel*/,
     if (ignoreBlackKeys && isBlackKey (note))
         return std::nullopt;
 
-    const auto step = getStepFromRoot (note);
+    const auto step = (long long) getStepFromRoot (note);
 
     // Only the played key must be mapped; a bend may sweep across unmapped, interpolated keys.
-    if (! keyPitchIndices[(size_t) floorMod (step, (long long) keyRatios.size())].has_value())
+    if (! keyPitchIndices[(size_t) splitKeyPosition (step).key].has_value())
         return std::nullopt;
 
     // The two halves of the wheel differ by one unit, so each is divided by its own length:
@@ -195,12 +285,20 @@ std::optional<double> Tuner::getFrequencyForMidiNote (int note, int /*channel*/,
 
     const auto below = std::floor (bendInKeys);
     const auto fraction = bendInKeys - below;
-    auto frequency = getFrequencyOfKeyPosition (step + (long long) below);
+    const auto lower = splitKeyPosition (step + (long long) below);
+    auto frequency = getFrequencyOfKey (lower);
 
     if (fraction > 0.0)
     {
-        const auto above = getFrequencyOfKeyPosition (step + (long long) std::ceil (bendInKeys));
-        frequency = std::pow (frequency, 1.0 - fraction) * std::pow (above, fraction);
+        // Between two neighbouring keys: f(lo)^(1-t) * f(hi)^t, taken as f(lo) * (f(hi)/f(lo))^t
+        // with the ratio of the two keys, which costs one power instead of three.
+        const bool upperWraps = lower.key + 1 == (int) keyRatios.size();
+        auto keyStep = keyRatios[upperWraps ? 0 : (size_t) lower.key + 1] / keyRatios[(size_t) lower.key];
+
+        if (upperWraps)
+            keyStep *= period;
+
+        frequency *= std::pow (keyStep, fraction);
     }
 
     if (! isUsableFrequency (frequency))
@@ -217,12 +315,25 @@ int Tuner::getStepFromRoot (int note) const noexcept
     return note - rootNote;
 }
 
-double Tuner::getFrequencyOfKeyPosition (long long position) const noexcept
+Tuner::KeyAndPeriods Tuner::splitKeyPosition (long long position) const noexcept
 {
+    // One division; the remainder is moved into 0..N-1 for positions below the root.
     const auto numKeys = (long long) keyRatios.size();
-    const auto periods = floorDiv (position, numKeys);
-    const auto ratio = keyRatios[(size_t) floorMod (position, numKeys)];
+    auto periods = position / numKeys;
+    auto key = position - periods * numKeys;
 
+    if (key < 0)
+    {
+        key += numKeys;
+        --periods;
+    }
+
+    return { (int) key, periods };
+}
+
+double Tuner::getFrequencyOfKey (KeyAndPeriods position) const noexcept
+{
     // Inside the first period no power is taken, so a broken period only silences the others.
-    return rootFrequency * ratio * (periods == 0 ? 1.0 : std::pow (period, (double) periods));
+    const auto ratio = keyRatios[(size_t) position.key];
+    return rootFrequency * ratio * (position.periods == 0 ? 1.0 : std::pow (period, (double) position.periods));
 }

@@ -55,8 +55,17 @@ private:
     /** How many keys the note lies above the root (white keys only when black keys are ignored). */
     int getStepFromRoot (int note) const noexcept;
 
-    /** The unbent frequency of an unreduced key position: its ratio, shifted by whole periods. */
-    double getFrequencyOfKeyPosition (long long position) const noexcept;
+    /** An unreduced key position split into its key (0..N-1) and its whole periods from the first. */
+    struct KeyAndPeriods
+    {
+        int key;
+        long long periods;
+    };
+
+    KeyAndPeriods splitKeyPosition (long long position) const noexcept;
+
+    /** The unbent frequency of a key shifted by whole periods. */
+    double getFrequencyOfKey (KeyAndPeriods position) const noexcept;
 
     Tuner (const Tuner&) = delete;
     Tuner& operator= (const Tuner&) = delete;

@@ -388,6 +388,69 @@ TEST_F (TunerTest, BrokenPeriodStillPlaysTheFirstPeriod)
     EXPECT_FALSE (tuner.getFrequencyForMidiNote (59, 1, centre).has_value()); // period 0: infinite
 }
 
+TEST_F (TunerTest, KeyRatiosAreThePitchValuesOfEveryForm)
+{
+    // The table converts pitch texts itself; it must agree with the pitch wrapper on every form.
+    const std::vector<juce::String> texts { "9/8", "386.314c", "7\\12", "=2^(1/3)", "1.4", "11\\13", " 5/3 ", "3/2c" };
+
+    for (const auto* period : { "2/1", "3", "1200c", "=3/2*2", "  " })
+    {
+        SCOPED_TRACE (period);
+        setPitches (texts, period);
+        setRoot (60, 100.0);
+        const Tuner tuner (root());
+
+        std::vector<double> values;
+        for (const auto& pitch : tuning().scale.getPitches (true))
+            values.push_back (pitch->getValue());
+
+        for (int i = 0; i < (int) values.size(); ++i)
+            EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (60 + i, 1, centre), 100.0 * values[(size_t) i]) << i;
+    }
+}
+
+TEST_F (TunerTest, CustomKeyPlaysTheFirstPitchWithItsUuidAndANullUuidPlaysNone)
+{
+    setPitches ({ "9/8", "5/4", "4/3" });
+    setRoot (60, 100.0);
+    setCustomKeys ({ 1, 0, 2 });
+
+    // The third pitch takes the first one's uuid; the second loses its uuid to damage.
+    scaleNode().getChild (2).setProperty (IDs::uuid, uuidOfPitch (0).toString(), nullptr);
+    scaleNode().getChild (1).setProperty (IDs::uuid, "zzz", nullptr);
+    mappingNode().getChild (2).setProperty (IDs::pitchUuid, uuidOfPitch (0).toString(), nullptr);
+    mappingNode().getChild (0).removeProperty (IDs::pitchUuid, nullptr);
+
+    const Tuner tuner (root());
+    EXPECT_FALSE (tuner.getFrequencyForMidiNote (60, 1, centre).has_value());
+    EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (61, 1, centre), 112.5);
+    EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (62, 1, centre), 112.5);
+}
+
+TEST_F (TunerTest, BuildingLeavesTheTreeAndTheUndoHistoryAlone)
+{
+    juce::UndoManager undoManager;
+    juce::ValueTree tree { IDs::Data };
+    RootData rootWithUndo (tree, &undoManager, nullptr);
+    auto& ownTuning = *rootWithUndo.currentTuning;
+    ownTuning.scale.state.removeAllChildren (nullptr);
+
+    // Pitches straight from a file: one without a uuid, under a custom mapping.
+    ownTuning.scale.state.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::expression, "9/8" } }), nullptr);
+    ownTuning.mapping.state.appendChild (juce::ValueTree (IDs::Key), nullptr);
+    tree.setProperty (IDs::inputMidiMode, 0, nullptr);
+    undoManager.clearUndoHistory();
+
+    for (bool custom : { false, true })
+    {
+        ownTuning.mapping.state.setProperty (IDs::modeEnabled, custom, nullptr);
+        const auto before = tree.createCopy();
+        const Tuner tuner (rootWithUndo);
+        EXPECT_TRUE (tree.isEquivalentTo (before)) << custom;
+        EXPECT_FALSE (undoManager.canUndo()) << custom;
+    }
+}
+
 TEST_F (TunerTest, FollowsTheCurrentTuningGroup)
 {
     setTwelveEqualSteps();
