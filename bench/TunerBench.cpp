@@ -80,6 +80,7 @@ namespace
     }
 }
 
-BENCHMARK (BM_TunerBuild)->ArgNames ({ "pitches", "custom" })->Args ({ 12, 0 })->Args ({ 12, 1 })->Args ({ 128, 0 })->Args ({ 128, 1 });
+BENCHMARK (BM_TunerBuild)->ArgNames ({ "pitches", "custom" })->Args ({ 12, 0 })->Args ({ 12, 1 })->Args ({ 128, 0 })->Args ({ 128, 1 })
+    ->Args ({ 1000, 0 })->Args ({ 1000, 1 });
 BENCHMARK (BM_TunerLookupUnbent);
 BENCHMARK (BM_TunerLookupBent)->ArgName ("custom")->Arg (0)->Arg (1);
