@@ -247,6 +247,7 @@ void SimpleSynthVoice::renderSine (float* out, int numSamples) noexcept
 void SimpleSynthVoice::renderSineChunk (float* out, int numSamples) noexcept
 {
     auto* wet = scratch.getChannelPointer (0);
+    auto anyTone = false;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -254,11 +255,27 @@ void SimpleSynthVoice::renderSineChunk (float* out, int numSamples) noexcept
         toneValues[(size_t) i] = tone;
         dry[(size_t) i] = oscillator.processSampleSine();
         wet[i] = dry[(size_t) i] * (1.0f + 29.0f * tone);
+        anyTone = anyTone || tone > 0.0f;
     }
 
-    auto wetBlock = scratch.getSubBlock (0, (size_t) numSamples);
-    juce::dsp::ProcessContextReplacing<float> context (wetBlock);
-    waveshaper.process (context);
+    // At tone 0 the shaped path is mixed in with a weight of exactly 0: the chunk is the pure
+    // sine whatever the shaper makes, so the oversampled shaper (by far the largest cost of a
+    // voice) is skipped. Its filters then miss these samples; they restart from silence when
+    // the tone rises again, while the shaped path's weight is still close to 0.
+    if (anyTone)
+    {
+        if (shaperHistoryStale)
+            waveshaper.reset();
+
+        shaperHistoryStale = false;
+        auto wetBlock = scratch.getSubBlock (0, (size_t) numSamples);
+        juce::dsp::ProcessContextReplacing<float> context (wetBlock);
+        waveshaper.process (context);
+    }
+    else
+    {
+        shaperHistoryStale = true;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -99,6 +99,7 @@ private:
     float noteFrequency = 0.0f;
     float toneTarget = 0.0f;
     int shape = 0;
+    bool shaperHistoryStale = false; // the shaper skipped chunks at tone 0
     SimpleSynth& synth;
 
     /** The owning synthesiser's frequency for this voice's note under its current bend (0: none). */

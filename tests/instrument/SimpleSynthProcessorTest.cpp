@@ -117,6 +117,26 @@ TEST_F (SimpleSynthProcessorTest, EveryShapeSoundsAtTheNotesFrequency)
     }
 }
 
+TEST_F (SimpleSynthProcessorTest, ASineLeavingToneZeroTakesUpItsShapedPathAgain)
+{
+    // At tone 0 the shaper is skipped; a later tone brings the driven, clipped sine back in.
+    parameters().sustain = 1.0f;
+    makeSynth();
+    const auto pure = renderLeft (oneSecond / 5, { on (1, 57) });
+    EXPECT_NEAR (peakOf (pure, (size_t) oneSecond / 10), 0.2109f, 0.001f);
+
+    parameters().tone = 1.0f;
+    const auto shaped = renderLeft (oneSecond / 2);
+    EXPECT_TRUE (std::all_of (shaped.begin(), shaped.end(), [] (float x) { return std::isfinite (x); }));
+    EXPECT_NEAR (frequencyOf (shaped, sampleRate, oneSecond / 5), 220.0, 0.5);
+
+    // Driven 30 times into the clipper, the sine is nearly square: most samples sit near the peak.
+    const auto nearPeak = std::count_if (shaped.begin() + oneSecond / 5, shaped.end(),
+                                         [] (float x) { return std::abs (x) > 0.8f * 0.2109f; });
+    EXPECT_GT (nearPeak, (long) (0.7 * (double) (shaped.size() - (size_t) oneSecond / 5)));
+    EXPECT_LT (peakOf (shaped), 0.2109f * 1.2f);
+}
+
 TEST_F (SimpleSynthProcessorTest, WithTheDefaultsASineNotePeaksAt0_2109OnEveryChannel)
 {
     const auto out = render (oneSecond / 20, { on (1, 69) });
