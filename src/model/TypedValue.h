@@ -4,6 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include "model/ModelEnums.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -26,7 +28,18 @@ template <>
 struct TypedValueConverter<float>
 {
     static juce::var toVar (float value) { return juce::var ((double) value); }
-    static float fromVar (const juce::var& value) { return (float) static_cast<double> (value); }
+    static float fromVar (const juce::var& value)
+    {
+        // A finite double beyond float's range (1e300 in an edited file) has no float value to
+        // convert to; it saturates instead. NaN and infinities convert as they are.
+        const auto number = static_cast<double> (value);
+
+        if (std::isfinite (number))
+            return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
+                                         (double) std::numeric_limits<float>::max(), number);
+
+        return (float) number;
+    }
 };
 
 template <>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 struct CountingListener : juce::ValueTree::Listener
@@ -173,6 +175,24 @@ TEST (TypedValue, FloatIsStoredAsDouble)
     juce::ValueTree node (IDs::SimpleSynth);
     TypedValue<float> (node, IDs::attack, nullptr, 0.0f) = 0.002f;
     EXPECT_TRUE (node[IDs::attack].isDouble());
+}
+
+TEST (TypedValue, FloatBeyondItsRangeSaturates)
+{
+    juce::ValueTree node (IDs::SimpleSynth);
+    const TypedValue<float> volume (node, IDs::volume, nullptr, 0.75f);
+    constexpr auto largest = std::numeric_limits<float>::max();
+
+    struct Case { juce::var stored; float expected; };
+    const Case cases[] = { { "1e300", largest }, { "-1e300", -largest }, { "0.5", 0.5f }, { 1e300, largest },
+                           { std::numeric_limits<double>::infinity(), std::numeric_limits<float>::infinity() } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        node.setProperty (IDs::volume, c.stored, nullptr);
+        EXPECT_EQ (volume.get(), c.expected);
+    }
 }
 
 TEST (TypedValue, UuidIsWrittenAs32LowercaseHexDigits)
