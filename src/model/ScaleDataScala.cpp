@@ -6,30 +6,28 @@
 #include "model/ScalaFile.h"
 #include "model/StringParser.h"
 
+#include <charconv>
 #include <cmath>
-#include <iomanip>
-#include <locale>
 #include <regex>
-#include <sstream>
 
 namespace
 {
     /** A number as a default-formatted stream writes it (at most six significant digits, no
-        trailing zeros), always with "." as the decimal point. */
+        trailing zeros), always with "." as the decimal point: the "%g" form that std::to_chars
+        gives without any locale, and without a stream per number. */
     juce::String toDefaultFormat (double value)
     {
-        std::ostringstream stream;
-        stream.imbue (std::locale::classic());
-        stream << value;
-        return stream.str();
+        char buffer[64];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
+        return juce::String (buffer, (size_t) (result.ptr - buffer));
     }
 
     juce::String toFixedThreeDecimals (double value)
     {
-        std::ostringstream stream;
-        stream.imbue (std::locale::classic());
-        stream << std::fixed << std::setprecision (3) << value;
-        return stream.str();
+        // Wide enough for any finite double in fixed notation (about 310 digits before the point).
+        char buffer[400];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 3);
+        return result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : juce::String ("0.000");
     }
 
     /** Scala reads a line with a "." as cents; a whole number of cents needs one. */
@@ -155,6 +153,20 @@ namespace
     }
 }
 
+namespace
+{
+    /** What addEmptyPitch and then setting the text give (a "Pitch" node with a fresh uuid, then
+        its "expression"), without building a wrapper per note: files of hundreds of notes are
+        read at every import and drop. */
+    void appendPitch (juce::ValueTree& scaleNode, const juce::String& expression)
+    {
+        juce::ValueTree pitchNode (IDs::Pitch);
+        PitchData::giveUuidIfMissing (pitchNode);
+        pitchNode.setProperty (IDs::expression, expression, nullptr);
+        scaleNode.appendChild (pitchNode, nullptr);
+    }
+}
+
 juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
 {
     // A pitch without a positive, finite ratio (a broken expression, an empty text) has no place
@@ -195,10 +207,10 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
     }
 
     auto scale = std::make_unique<ScaleData> (juce::ValueTree (IDs::Scale), nullptr);
-    scale->addEmptyPitch()->expression = juce::String ("1/1");
+    appendPitch (scale->state, "1/1");
 
     for (size_t i = 0; i + 1 < file.notes.size(); ++i)
-        scale->addEmptyPitch()->expression = toPitchText (file.notes[i]);
+        appendPitch (scale->state, toPitchText (file.notes[i]));
 
     const auto scaleTitle = titleToUse.isNotEmpty() ? titleToUse : juce::String (ScalaFile::defaultScaleName);
 
