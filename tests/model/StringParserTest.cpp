@@ -297,11 +297,22 @@ TEST_P (TextParsing, MalformedExpressionsGiveNaN)
 
 TEST (ExpressionEvaluator, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {
-    const std::string deep = std::string (100000, '(') + "1" + std::string (100000, ')');
+    // Short enough to pass the length cap, so the depth cap must refuse them.
+    const std::string deep = std::string (2000, '(') + "1" + std::string (2000, ')');
+    ASSERT_LE (deep.size(), ExpressionEvaluator::maxTextLength);
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (deep)));
 
-    const std::string manySigns = std::string (100000, '-') + "1";
+    const std::string manySigns = std::string (4000, '-') + "1";
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (manySigns)));
+
+    std::string nestedCalls;
+
+    for (int i = 0; i < 600; ++i)
+        nestedCalls += "sqrt(";
+
+    nestedCalls += "1" + std::string (600, ')');
+    ASSERT_LE (nestedCalls.size(), ExpressionEvaluator::maxTextLength);
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (nestedCalls)));
 
     const std::string modest = std::string (50, '(') + "2" + std::string (50, ')');
     EXPECT_EQ (ExpressionEvaluator::evaluate (modest), 2.0);
@@ -325,6 +336,6 @@ TEST (ExpressionEvaluator, TextLongerThanTheCapIsRefused)
     EXPECT_EQ (ExpressionEvaluator::evaluate (longest), (double) (longest.size() + 1) / 2);
 
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (longest + "+1")));
-    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (sumOfOnes (10000000))));
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (sumOfOnes (1000000))));
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (std::string (ExpressionEvaluator::maxTextLength + 1, ' ') + "1")));
 }
