@@ -335,10 +335,9 @@ void KelvaraStudioAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tre
         return;
     }
 
-    const auto inputMode = rootData.inputMidiMode.get();
-    const auto range = rootData.inputPitchBendRanges.find (inputMode);
-
-    if (range != rootData.inputPitchBendRanges.end() && range->second->getPropertyID() == property)
+    // Only the bend range of the current input mode shapes the Tuner (a stored multichannel
+    // input reads the MIDI range).
+    if (rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).getPropertyID() == property)
         updateTuner();
 }
 

@@ -181,6 +181,12 @@ TEST_F (ProcessorTest, RebuildsTheTunerOnlyForTheBendRangeOfTheCurrentInputMode)
     const Tuner* inMpe = processor->lockedTuner.tuner.get();
     *root.inputPitchBendRanges[MidiMode::MPE] = 12;
     EXPECT_NE (processor->lockedTuner.tuner.get(), inMpe);
+
+    // A stored multichannel input mode reads the MIDI range.
+    root.state.setProperty (IDs::inputMidiMode, 2, nullptr);
+    const Tuner* inMultichannel = processor->lockedTuner.tuner.get();
+    *root.inputPitchBendRanges[MidiMode::MIDI] = 7;
+    EXPECT_NE (processor->lockedTuner.tuner.get(), inMultichannel);
 }
 
 TEST_F (ProcessorTest, SynthModeSwitchesTheInstrumentBranches)
