@@ -28,11 +28,16 @@ namespace
     };
     constexpr Migration migrations[] = { { "WhiteKeysOnly", "JSON" }, { "Author", "TEXT" } };
 
+    constexpr const char* indices = "CREATE INDEX IF NOT EXISTS ScaleTitleOrder ON Scale(Title, Id, ShortTitle);"
+                                    "CREATE INDEX IF NOT EXISTS ScaleById ON Scale(Id);";
+
     constexpr const char* noConnectionMessage = "No database connection";
 
     // Several programs may share one file (both editions use the same data folder):
-    // wait a moment for the other's lock instead of failing at once.
-    constexpr int busyTimeoutMilliseconds = 2000;
+    // wait for the other's lock instead of failing at once. Locks are held for
+    // milliseconds, but SQLite's waiting is not first-come-first-served and a busy
+    // disk slows every commit, so the wait allows for several seconds of contention.
+    constexpr int busyTimeoutMilliseconds = 5000;
 
     /** Owns a prepared statement and finalizes it on every path out of a function. */
     class Statement
@@ -390,6 +395,12 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_OpenDatabase (PeladorDB_SQLiteResult
 
     sqlite3_busy_timeout (handle, busyTimeoutMilliseconds);
 
+    // Room for a large database in memory: listing and searching re-read it often.
+    // The full-text copy of the search lives in the temporary database, kept in
+    // memory so that searching never waits for a temporary file.
+    sqlite3_exec (handle, "PRAGMA main.cache_size = -16384; PRAGMA temp_store = MEMORY; PRAGMA temp.cache_size = -16384;",
+                  nullptr, nullptr, nullptr);
+
     if (connection != nullptr)
         *connection = handle;
     else
@@ -448,7 +459,16 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteRe
     // re-creates.
     const auto sql = rebuild ? std::string ("DROP TABLE IF EXISTS Scale; CREATE TABLE ") + scaleColumns + ";"
                              : std::string ("CREATE TABLE IF NOT EXISTS ") + scaleColumns + ";";
-    return execute (result, connection, sql.c_str());
+    const auto created = execute (result, connection, sql.c_str());
+    if (created.code != SQLITE_OK)
+        return created;
+
+    // The list in title order reads an index alone instead of sorting every row of
+    // the table, and a row is found by its id without reading the others. Older
+    // versions of the program open a file with indices as before. Not having them
+    // (a read-only file) only makes things slower.
+    execute (nullptr, connection, indices);
+    return created;
 }
 
 extern "C" PeladorDB_SQLiteResult PeladorDB_BeginTransaction (PeladorDB_SQLiteResult* result, sqlite3* connection)

@@ -1,0 +1,155 @@
+// Cost of the tuning databases as the browser meets them: the public rebuild at start, listing
+// and searching a large user database (once per keystroke in the search field) and loading one
+// scale (once per click in the list).
+
+#include "database/Database.h"
+#include "model/IDs.h"
+#include "model/TuningData.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr int userScaleCount = 10000;
+
+    // Words spread over the descriptions so that a search finds a realistic share of rows.
+    const char* const words[] = { "meantone", "harmonic", "just", "equal", "pythagorean", "septimal",
+                                  "undecimal", "tridecimal", "werckmeister", "kirnberger" };
+
+    juce::File makeFolder (const char* name)
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name).getNonexistentSibling();
+        folder.createDirectory();
+        return folder;
+    }
+
+    void fillTuning (TuningData& tuning, int index)
+    {
+        tuning.scale.title = "Scale " + juce::String (index).paddedLeft ('0', 5);
+        tuning.scale.shortTitle = "S" + juce::String (index);
+        tuning.scale.description = juce::String ("A ") + words[index % 10] + " tuning, number " + juce::String (index)
+                                   + (index % 100 == 0 ? " (rare)" : "");
+        tuning.scale.period = "2/1";
+
+        for (int step = 1; step <= 12; ++step)
+            tuning.scale.addEmptyPitch()->expression = juce::String (step) + "\\12";
+    }
+
+    /** A user database of many scales, built once for every benchmark that reads it. */
+    struct LargeUserDatabase
+    {
+        LargeUserDatabase()
+        {
+            database = std::make_unique<Database> (true, folder.getChildFile ("user.sqlite3").getFullPathName());
+
+            // One transaction: building the fixture is not what is measured.
+            sqlite3_exec (database->getConnection(), "BEGIN", nullptr, nullptr, nullptr);
+
+            for (int i = 0; i < userScaleCount; ++i)
+            {
+                TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+                fillTuning (tuning, i);
+                const auto id = database->addScale (tuning);
+
+                if (i == userScaleCount / 2 && id)
+                    middleId = *id;
+            }
+
+            sqlite3_exec (database->getConnection(), "COMMIT", nullptr, nullptr, nullptr);
+        }
+
+        ~LargeUserDatabase()
+        {
+            database.reset();
+            folder.deleteRecursively();
+        }
+
+        static LargeUserDatabase& get()
+        {
+            static LargeUserDatabase instance;
+            return instance;
+        }
+
+        juce::File folder = makeFolder ("kelvara-bench-user");
+        std::unique_ptr<Database> database;
+        std::string middleId;
+    };
+}
+
+static void BM_PublicDatabaseRebuild (benchmark::State& state)
+{
+    const auto folder = makeFolder ("kelvara-bench-public");
+    {
+        Database database (false, folder.getChildFile ("public.sqlite3").getFullPathName());
+
+        for (auto _ : state)
+        {
+            const auto result = database.rebuildFromCollections();
+            benchmark::DoNotOptimize (result.code);
+        }
+    }
+    folder.deleteRecursively();
+}
+BENCHMARK (BM_PublicDatabaseRebuild)->Unit (benchmark::kMillisecond);
+
+static void BM_ListAllScales (benchmark::State& state)
+{
+    auto& database = *LargeUserDatabase::get().database;
+
+    for (auto _ : state)
+    {
+        const auto scales = database.getScales ({});
+        benchmark::DoNotOptimize (scales.data());
+    }
+}
+BENCHMARK (BM_ListAllScales)->Unit (benchmark::kMillisecond);
+
+// The full-text copy is current: the common case while the user types.
+static void BM_SearchScales (benchmark::State& state)
+{
+    auto& database = *LargeUserDatabase::get().database;
+    // One row in a hundred, one in ten, and one in ten combined with a word of every row.
+    const char* const searches[] = { "rare", "septimal", "septimal tuning" };
+    const juce::String search (searches[state.range (0)]);
+    state.SetLabel (searches[state.range (0)]);
+
+    for (auto _ : state)
+    {
+        const auto scales = database.getScales (search);
+        benchmark::DoNotOptimize (scales.data());
+    }
+}
+BENCHMARK (BM_SearchScales)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+// The first search after the table changed, which refreshes the full-text copy.
+static void BM_SearchAfterAChange (benchmark::State& state)
+{
+    auto& large = LargeUserDatabase::get();
+    auto& database = *large.database;
+    int round = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto sql = "UPDATE Scale SET ShortTitle = 'R" + std::to_string (round++) + "' WHERE Id = '" + large.middleId + "'";
+        sqlite3_exec (database.getConnection(), sql.c_str(), nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+
+        const auto scales = database.getScales ("rare");
+        benchmark::DoNotOptimize (scales.data());
+    }
+}
+BENCHMARK (BM_SearchAfterAChange)->Unit (benchmark::kMillisecond);
+
+static void BM_LoadScale (benchmark::State& state)
+{
+    auto& large = LargeUserDatabase::get();
+    const juce::String id (large.middleId);
+
+    for (auto _ : state)
+    {
+        const auto tuning = large.database->loadScale (id);
+        benchmark::DoNotOptimize (tuning.get());
+    }
+}
+BENCHMARK (BM_LoadScale)->Unit (benchmark::kMicrosecond);
