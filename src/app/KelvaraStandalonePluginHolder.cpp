@@ -109,6 +109,28 @@ private:
 };
 
 //==============================================================================
+/*  The program's processor as the holder plays it: after each block its MIDI goes to the MIDI
+    output. juce::AudioProcessorPlayer would send it only to a juce::MidiOutput, which nothing
+    but real hardware can be; this way any MidiOutputDevice can take it. */
+class KelvaraStandalonePluginHolder::MidiSendingProcessor final : public KelvaraStudioAudioProcessor
+{
+public:
+    explicit MidiSendingProcessor (MidiOutputDevice& outputToUse) : output (outputToUse) {}
+
+    using KelvaraStudioAudioProcessor::processBlock;
+
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
+    {
+        // audio thread
+        KelvaraStudioAudioProcessor::processBlock (audio, midi);
+        output.send (midi);
+    }
+
+private:
+    MidiOutputDevice& output;
+};
+
+//==============================================================================
 void KelvaraStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     maximumSize = device->getCurrentBufferSizeSamples();
@@ -169,11 +191,13 @@ KelvaraStandalonePluginHolder::KelvaraStandalonePluginHolder (juce::PropertySet*
     : settings (settingsToUse),
       services (std::move (servicesToUse))
 {
-    if (! services.createProcessor)
-        services.createProcessor = [] { return std::make_unique<KelvaraStudioAudioProcessor>(); };
-
     midiInputs = services.createMidiInputs ? services.createMidiInputs (deviceManager)
                                            : std::make_unique<SystemMidiInputDevices> (deviceManager);
+    midiOutput = services.createMidiOutput ? services.createMidiOutput (deviceManager)
+                                           : std::make_unique<SystemMidiOutput> (deviceManager);
+
+    if (! services.createProcessor)
+        services.createProcessor = [this] { return std::make_unique<MidiSendingProcessor> (*midiOutput); };
 
     shouldMuteInput.addListener (this);
     shouldMuteInput = true;
@@ -563,12 +587,14 @@ void KelvaraStandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice
     emptyBuffer.clear();
 
     player.audioDeviceAboutToStart (device);
-    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+
+    // In place of the player's own MIDI output (see MidiSendingProcessor).
+    midiOutput->deviceAboutToStart();
 }
 
 void KelvaraStandalonePluginHolder::audioDeviceStopped()
 {
-    player.setMidiOutput (nullptr);
+    midiOutput->deviceStopped();
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
 }

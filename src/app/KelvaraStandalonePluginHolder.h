@@ -35,11 +35,15 @@ public:
     /** What the holder builds on; every empty entry means the program's own. */
     struct Services
     {
-        /** Makes the processor; by default the program's KelvaraStudioAudioProcessor. */
+        /** Makes the processor; by default the program's KelvaraStudioAudioProcessor, which
+            then also hands the MIDI it gives out to the MIDI output. */
         std::function<std::unique_ptr<juce::AudioProcessor>()> createProcessor;
 
         /** The MIDI inputs to follow; by default the system's, through the device manager. */
         std::function<std::unique_ptr<MidiInputDevices> (juce::AudioDeviceManager&)> createMidiInputs;
+
+        /** Where the processor's MIDI goes; by default the device manager's default MIDI output. */
+        std::function<std::unique_ptr<MidiOutputDevice> (juce::AudioDeviceManager&)> createMidiOutput;
 
         /** Called with the device manager before it is first initialised (for instance to
             offer it a device type of one's own). */
@@ -138,6 +142,7 @@ private:
     };
 
     class SettingsComponent;
+    class MidiSendingProcessor;
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
@@ -155,6 +160,7 @@ private:
 
     Services services;
     std::unique_ptr<MidiInputDevices> midiInputs;
+    std::unique_ptr<MidiOutputDevice> midiOutput;
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
     CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
 

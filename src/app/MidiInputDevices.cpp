@@ -9,3 +9,10 @@ void SystemMidiInputDevices::setDeviceEnabled (const juce::String& identifier, b
 {
     deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
 }
+
+void SystemMidiOutput::send (const juce::MidiBuffer& messages)
+{
+    // audio thread
+    if (auto* port = output.load(); port != nullptr && ! messages.isEmpty())
+        port->sendBlockOfMessagesNow (messages);
+}

@@ -38,6 +38,12 @@ void StandaloneFilterApp::initialise (const juce::String&)
 
 void StandaloneFilterApp::shutdown()
 {
+    // A quit that bypassed the close button and the system's quit request (Ctrl+C in the
+    // terminal, which JUCE turns into a plain quit) would otherwise lose every change made
+    // since the last save.
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
+
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

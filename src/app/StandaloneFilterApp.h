@@ -23,7 +23,8 @@ public:
     /** Creates the main window and shows it. */
     void initialise (const juce::String& commandLine) override;
 
-    /** Deletes the main window, then writes the settings file if it has unsaved changes. */
+    /** Saves the state, deletes the main window, then writes the settings file if it has
+        unsaved changes. */
     void shutdown() override;
 
     /** Saves the state, dismisses any open modal window (asking again 100 ms later until none
