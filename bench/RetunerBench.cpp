@@ -1,5 +1,11 @@
-// Cost of retuning one busy block on the audio thread: note-ons and note-offs over several
-// channels, with pitch wheels and controllers between them, in each output mode.
+// Cost of retuning on the audio thread, in each output mode (0 MIDI, 1 MPE with 15 member
+// channels, 2 multichannel over 16 channels):
+//   - one note-on and its note-off, in one block;
+//   - note-ons alone (chords of eight held notes), each including its frequency lookups;
+//   - a busy block of 256 events: note-ons and note-offs over four channels with pitch wheels
+//     and controllers between them, which MPE and multichannel mode fan out over every channel.
+// Budget: a note-on well under 500 ns, and a 256-event block under 1% of the real time of a
+// 64-sample block at 48 kHz (13.3 us of 1.33 ms).
 
 #include "engine/LockedTuner.h"
 #include "engine/PitchBendRetuner.h"
@@ -9,9 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
+#include <vector>
+
 namespace
 {
-    /** A root state with a 31-step equal tuning, its table and a retuner in the given mode. */
+    /** A root state with a five-limit just scale on 12 keys, its table and a retuner in the given mode. */
     struct RetunerBenchState
     {
         explicit RetunerBenchState (MidiMode outputMode)
@@ -20,20 +30,125 @@ namespace
             tuning.scale.state.removeAllChildren (nullptr);
             tuning.scale.period = juce::String ("2/1");
 
-            for (int i = 0; i < 31; ++i)
-                tuning.scale.addEmptyPitch()->expression = juce::String (i) + "\\31";
+            for (const auto* ratio : { "1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8" })
+                tuning.scale.addEmptyPitch()->expression = juce::String (ratio);
 
+            tuning.rootNote = 60;
+            tuning.rootFrequency = 261.6255653005986;
+
+            rootData.multiChannelStartChannel = 1;
+            rootData.multiChannelEndChannel = 16;
             rootData.setOutputMidiMode (outputMode);
             lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData));
             retuner = std::make_unique<PitchBendRetuner> (rootData, lockedTuner);
+        }
+
+        /** Runs the retuner over a copy of a prepared block; the copy needs no allocation. */
+        void process (const juce::MidiBuffer& source)
+        {
+            midi.data.clearQuick();
+            midi.data.addArray (source.data.getRawDataPointer(), source.data.size());
+            retuner->processBlock (audio, midi);
+            benchmark::DoNotOptimize (midi.data.getRawDataPointer());
         }
 
         juce::ValueTree rootTree { IDs::Data };
         RootData rootData { rootTree, nullptr, nullptr };
         LockedTuner lockedTuner;
         std::unique_ptr<PitchBendRetuner> retuner;
+        juce::AudioBuffer<float> audio { 2, 64 };
+        juce::MidiBuffer midi;
     };
 
+    MidiMode modeOf (const benchmark::State& state) { return (MidiMode) state.range (0); }
+
+    /** Prepared blocks, built once so that no timed loop builds MIDI buffers. */
+    std::vector<juce::MidiBuffer> makeBlocks (int count, const std::function<void (juce::MidiBuffer&, int)>& fill)
+    {
+        std::vector<juce::MidiBuffer> blocks ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            blocks[(size_t) i].ensureSize (8192);
+            fill (blocks[(size_t) i], i);
+        }
+
+        return blocks;
+    }
+
+    //==============================================================================
+    void BM_RetunerNoteOnOffPair (benchmark::State& state)
+    {
+        RetunerBenchState bench (modeOf (state));
+        bench.midi.ensureSize (65536);
+
+        // Notes walk over four octaves and four input channels.
+        const auto blocks = makeBlocks (64, [] (juce::MidiBuffer& block, int i)
+        {
+            const auto channel = 1 + i % 4;
+            const auto note = 36 + (i * 7) % 48;
+            block.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+            block.addEvent (juce::MidiMessage::noteOff (channel, note), 32);
+        });
+
+        size_t next = 0;
+
+        for (auto _ : state)
+        {
+            bench.process (blocks[next]);
+            next = (next + 1) % blocks.size();
+        }
+
+        state.SetItemsProcessed (state.iterations());
+        state.SetLabel ("per note-on/note-off pair (one block)");
+    }
+
+    void BM_RetunerNoteOn (benchmark::State& state)
+    {
+        constexpr int chordSize = 8;
+        RetunerBenchState bench (modeOf (state));
+        bench.midi.ensureSize (65536);
+
+        // Chords of eight held notes (a spread of thirds and fifths over two input channels),
+        // struck in one block and released in the next, untimed.
+        const auto fill = [] (bool isOn)
+        {
+            return [isOn] (juce::MidiBuffer& block, int i)
+            {
+                for (int k = 0; k < chordSize; ++k)
+                {
+                    const auto channel = 1 + k % 2;
+                    const auto note = 40 + (i * 5) % 24 + k * 4;
+                    block.addEvent (isOn ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100)
+                                         : juce::MidiMessage::noteOff (channel, note),
+                                    k);
+                }
+            };
+        };
+
+        const auto strikes = makeBlocks (24, fill (true));
+        const auto releases = makeBlocks (24, fill (false));
+        size_t next = 0;
+
+        // Only the strikes are timed, by hand: pausing the library's timer costs more than a chord.
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            bench.process (strikes[next]);
+            const auto end = std::chrono::steady_clock::now();
+
+            bench.process (releases[next]);
+            next = (next + 1) % strikes.size();
+            state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+        }
+
+        state.SetItemsProcessed (state.iterations() * chordSize);
+        state.counters["time_per_note_on"] = benchmark::Counter ((double) (state.iterations() * chordSize),
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                               benchmark::Counter::kIs1000);
+    }
+
+    //==============================================================================
     /** 256 events: chords of four notes on four channels, bent and released within the block. */
     void fillBusyBlock (juce::MidiBuffer& midi, int round)
     {
@@ -52,25 +167,25 @@ namespace
 
     void BM_RetunerBusyBlock (benchmark::State& state)
     {
-        RetunerBenchState bench ((MidiMode) state.range (0));
-        juce::AudioBuffer<float> audio (2, 512);
-        juce::MidiBuffer midi;
-        midi.ensureSize (65536);
-        int round = 0;
+        RetunerBenchState bench (modeOf (state));
+        bench.midi.ensureSize (65536);
+        const auto blocks = makeBlocks (16, fillBusyBlock);
+        size_t next = 0;
 
         for (auto _ : state)
         {
-            state.PauseTiming();
-            fillBusyBlock (midi, ++round);
-            state.ResumeTiming();
-
-            bench.retuner->processBlock (audio, midi);
-            benchmark::DoNotOptimize (midi.data.getRawDataPointer());
+            bench.process (blocks[next]);
+            next = (next + 1) % blocks.size();
         }
 
         state.SetItemsProcessed (state.iterations() * 256);
+        // Elapsed time per block as a share of the block's real time, in percent.
+        state.counters["percent_of_64_samples_at_48k"] = benchmark::Counter (
+            (double) state.iterations() * (64.0 / 48000.0) / 100.0,
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    // 0 MIDI, 1 MPE (15 member channels), 2 multichannel (16 channels).
-    BENCHMARK (BM_RetunerBusyBlock)->Arg (0)->Arg (1)->Arg (2);
+    BENCHMARK (BM_RetunerNoteOnOffPair)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2);
+    BENCHMARK (BM_RetunerNoteOn)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2)->UseManualTime();
+    BENCHMARK (BM_RetunerBusyBlock)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2);
 }

@@ -20,6 +20,7 @@ void FixedSizeMidiNoteActivity::noteOn (const juce::MidiMessage& message) noexce
     topIndex[c] = numNotes[c];
     ++numNotes[c];
     isActive[c][(size_t) note] = true;
+    ++numChannelsHolding[(size_t) note];
 }
 
 void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexcept
@@ -39,6 +40,7 @@ void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexc
         return;
 
     isActive[c][(size_t) note] = false;
+    --numChannelsHolding[(size_t) note];
 
     for (auto entry = numNotes[c] - 1; entry >= 0; --entry)
     {
@@ -84,12 +86,14 @@ bool FixedSizeMidiNoteActivity::isNoteActive (int channel, int noteNumber) const
 
 bool FixedSizeMidiNoteActivity::isNoteActiveOnAnyChannel (int noteNumber) const noexcept
 {
-    if (! isValidNote (noteNumber))
-        return false;
+    return isValidNote (noteNumber) && numChannelsHolding[(size_t) noteNumber] > 0;
+}
 
-    for (const auto& channelFlags : isActive)
-        if (channelFlags[(size_t) noteNumber])
-            return true;
+int FixedSizeMidiNoteActivity::getTopNoteNumber (int channel) const noexcept
+{
+    const auto& top = getTopMessage (channel);
+    const auto* data = top.getRawData();
+    const auto kind = data[0] & 0xf0;
 
-    return false;
+    return top.getRawDataSize() >= 3 && (kind == 0x80 || kind == 0x90) ? (int) data[1] : -1;
 }

@@ -40,6 +40,12 @@ public:
     int getNumNotes (int channel) const noexcept;
     bool hasNotes (int channel) const noexcept { return getNumNotes (channel) > 0; }
     const juce::MidiMessage& getTopMessage (int channel) const noexcept;
+
+    /** The note number of the channel's top message, or -1 while that is no note
+        message (before the channel's first note-on). Cheaper than reading the
+        message: the retuner asks it for every output channel of a fanned-out event.
+    */
+    int getTopNoteNumber (int channel) const noexcept;
     bool isNoteActive (int channel, int noteNumber) const noexcept;
     bool isNoteActiveOnAnyChannel (int noteNumber) const noexcept;
 
@@ -52,6 +58,7 @@ private:
     std::array<std::int64_t, numChannels> topIndex {};
     std::array<std::array<juce::MidiMessage, maxNotesPerChannel>, numChannels> messages;
     std::array<std::array<bool, maxNotesPerChannel>, numChannels> isActive {};
+    std::array<int, maxNotesPerChannel> numChannelsHolding {}; // per note number, so that "held anywhere" is one read
 
     JUCE_LEAK_DETECTOR (FixedSizeMidiNoteActivity)
 };

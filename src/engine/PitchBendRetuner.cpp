@@ -32,11 +32,21 @@ namespace
     {
         const juce::int32 position = time;
         const auto size = (juce::uint16) numBytes;
-        juce::uint8 header[sizeof (position) + sizeof (size)];
-        std::memcpy (header, &position, sizeof (position));
-        std::memcpy (header + sizeof (position), &size, sizeof (size));
+        constexpr auto headerSize = sizeof (position) + sizeof (size);
+        constexpr int shortEventBytes = 16;
+        juce::uint8 record[headerSize + shortEventBytes];
+        std::memcpy (record, &position, sizeof (position));
+        std::memcpy (record + sizeof (position), &size, sizeof (size));
 
-        buffer.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
+        // Channel messages (the bulk of a block) go in with one copy.
+        if (numBytes <= shortEventBytes)
+        {
+            std::memcpy (record + headerSize, bytes, (size_t) numBytes);
+            buffer.data.addArray (static_cast<const juce::uint8*> (record), (int) headerSize + numBytes);
+            return;
+        }
+
+        buffer.data.addArray (static_cast<const juce::uint8*> (record), (int) headerSize);
         buffer.data.addArray (bytes, numBytes);
     }
 
@@ -176,7 +186,14 @@ void PitchBendRetuner::updateChannelAssigner()
 void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
 {
     retunedEvents.clear();
+    stagedBytes = 0;
     ++blockNumber;
+
+    {
+        // Read once per block: a change of routing takes effect from the next block on.
+        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+        blockHasAssigner = channelAssigner != nullptr;
+    }
 
     for (const auto metadata : midi)
     {
@@ -191,7 +208,7 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
 
         if (status >= 0xf0)
         {
-            appendEvent (retunedEvents, data, size, time);
+            stage (data, size, time);
             continue;
         }
 
@@ -221,14 +238,56 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
         }
     }
 
-    // Copied back rather than swapped, so that the reserved buffer stays ours.
+    // Copied back rather than swapped, so that the reserved buffers stay ours.
     midi.data.clearQuick();
-    midi.data.addArray (retunedEvents.data.getRawDataPointer(), retunedEvents.data.size());
+
+    if (! retunedEvents.isEmpty())
+        midi.data.addArray (retunedEvents.data.getRawDataPointer(), retunedEvents.data.size());
+
+    midi.data.addArray (staging.data(), stagedBytes);
 }
 
 void PitchBendRetuner::emit (const juce::MidiMessage& message, int time) noexcept
 {
-    appendEvent (retunedEvents, message.getRawData(), message.getRawDataSize(), time);
+    stage (message.getRawData(), message.getRawDataSize(), time);
+}
+
+void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) noexcept
+{
+    const juce::uint8 bytes[] = { (juce::uint8) (0xe0 | (channel - 1)), (juce::uint8) (value & 0x7f), (juce::uint8) ((value >> 7) & 0x7f) };
+    stage (bytes, 3, time);
+}
+
+void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) noexcept
+{
+    // The events are written in the MidiBuffer's own layout (position, size, bytes) into fixed
+    // storage: a fanned-out block writes thousands of short events, each now a few stores.
+    const juce::int32 position = time;
+    const auto size = (juce::uint16) numBytes;
+    constexpr auto headerSize = (int) (sizeof (position) + sizeof (size));
+    const auto recordSize = headerSize + numBytes;
+
+    if (stagedBytes + recordSize > (int) staging.size())
+        flushStaging();
+
+    if (recordSize > (int) staging.size()) // a long system-exclusive message
+    {
+        appendEvent (retunedEvents, bytes, numBytes, time);
+        return;
+    }
+
+    auto* record = staging.data() + stagedBytes;
+    std::memcpy (record, &position, sizeof (position));
+    std::memcpy (record + sizeof (position), &size, sizeof (size));
+    std::memcpy (record + headerSize, bytes, (size_t) numBytes);
+    stagedBytes += recordSize;
+}
+
+void PitchBendRetuner::flushStaging() noexcept
+{
+    // Only a block far busier than any keyboard makes ends up here; the reserved buffer takes it.
+    retunedEvents.data.addArray (staging.data(), stagedBytes);
+    stagedBytes = 0;
 }
 
 //==============================================================================
@@ -267,7 +326,7 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     if (sentNote < 0)
         return;
 
-    const auto bend = getPitchBendInterpolated (channel, note, sentNote);
+    const auto bend = computeBend (channel, note, sentNote, frequency);
 
     if (bend < 0)
         return;
@@ -296,13 +355,12 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
         outputNotes.noteOff (juce::MidiMessage::noteOff (outputChannel, sentNote));
 
     const auto noteOn = juce::MidiMessage::noteOn (outputChannel, sentNote, (juce::uint8) juce::jmin (velocity, 127));
-    const auto pitchWheel = juce::MidiMessage::pitchWheel (outputChannel, bend);
 
     // The bend on both sides of the note-on: receivers that reset the bend at a
     // note-on, and those that apply it only to sounding notes, both get it.
-    emit (pitchWheel, time);
+    emitPitchWheel (outputChannel, bend, time);
     emit (noteOn, time);
-    emit (pitchWheel, time);
+    emitPitchWheel (outputChannel, bend, time);
 
     outputNotes.noteOn (noteOn);
     isRouted[c][(size_t) note] = true;
@@ -424,7 +482,7 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
     if (! isInPitchWheelRange (bend))
         return;
 
-    emit (juce::MidiMessage::pitchWheel (sent.channel, bend), time);
+    emitPitchWheel (sent.channel, bend, time);
     emit (newTop, time);
 }
 
@@ -439,12 +497,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     if (isPitchWheel)
         inputPitchBend[(size_t) (channel - 1)] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
 
-    bool hasAssigner = false;
-
-    {
-        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
-        hasAssigner = channelAssigner != nullptr;
-    }
+    const auto hasAssigner = blockHasAssigner;
 
     const auto first = hasAssigner ? firstOutputChannel.load() : channel;
     const auto last = hasAssigner ? lastOutputChannel.load() : channel;
@@ -453,7 +506,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     // already sends it there unchanged whenever its range holds channel 1 (always so without an
     // assigner), and a second copy would reach the receiver twice.
     if (channel == 1 && inputIsMpe.load() && kind == 0xb0 && ! (first <= 1 && 1 <= last))
-        appendEvent (retunedEvents, data, length, time);
+        stage (data, length, time);
 
     // Fanned out, one control change already reaches every output channel. The copies of it made
     // on the way here (the controller copier puts one on each channel of the multichannel range,
@@ -464,27 +517,27 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
 
     for (int outputChannel = first; outputChannel <= last; ++outputChannel)
     {
-        const auto& top = outputNotes.getTopMessage (outputChannel);
+        const auto topNote = isPitchWheel ? outputNotes.getTopNoteNumber (outputChannel) : -1;
 
-        if (isPitchWheel && top.isNoteOnOrOff())
+        if (topNote >= 0)
         {
-            const auto source = outputToInput[(size_t) (outputChannel - 1)][(size_t) top.getNoteNumber()];
+            const auto source = outputToInput[(size_t) (outputChannel - 1)][(size_t) topNote];
 
             // The channel's note came from another input channel: that channel's wheel bends it.
             if (source.channel != channel)
                 continue;
 
-            const auto bend = getPitchBendInterpolated (channel, source.note, top.getNoteNumber());
+            const auto bend = getPitchBendInterpolated (channel, source.note, topNote);
 
             if (isInPitchWheelRange (bend))
-                emit (juce::MidiMessage::pitchWheel (outputChannel, bend), time);
+                emitPitchWheel (outputChannel, bend, time);
 
             continue;
         }
 
         // Poly pressure keeps its note number: only the channel changes.
         juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], length > 2 ? data[2] : (juce::uint8) 0 };
-        appendEvent (retunedEvents, copy, length, time);
+        stage (copy, length, time);
     }
 }
 
@@ -500,34 +553,52 @@ bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value
 //==============================================================================
 int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept
 {
+    return computeBend (channel, inputNote, outputNote, std::nullopt);
+}
+
+int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
+                                   std::optional<double> knownCentreFrequency) const noexcept
+{
     const auto range = (double) pitchBendRange.load();
-    const auto wheel = inputPitchBend[(size_t) (juce::jlimit (1, numChannels, channel) - 1)];
-
-    const auto bentFrequency = lockedTuner.getFrequencyForMidiNote (inputNote, channel, wheel);
-
-    if (! isUsableFrequency (bentFrequency))
-        return centrePitchBend;
-
-    double referenceFrequency = 0.0;
-
-    if (mtsEspMode.load())
-    {
-        const auto unbent = lockedTuner.getFrequencyForMidiNote (inputNote, channel, centrePitchBend);
-
-        if (! isUsableFrequency (unbent))
-            return centrePitchBend;
-
-        referenceFrequency = *unbent;
-    }
-    else
-    {
-        referenceFrequency = 440.0 * std::pow (2.0, (outputNote - 69) / 12.0);
-    }
 
     if (! (range != 0.0) || ! std::isfinite (range))
         return centrePitchBend;
 
-    const auto steps = 12.0 * std::log2 (*bentFrequency / referenceFrequency) * 8192.0 / range;
+    const auto wheel = inputPitchBend[(size_t) (juce::jlimit (1, numChannels, channel) - 1)];
+
+    const auto lookUp = [&] (int pitchBend)
+    {
+        // A lookup that the caller has just made is not made again.
+        if (pitchBend == centrePitchBend && knownCentreFrequency.has_value())
+            return knownCentreFrequency;
+
+        return lockedTuner.getFrequencyForMidiNote (inputNote, channel, pitchBend);
+    };
+
+    const auto bentFrequency = lookUp (wheel);
+
+    if (! isUsableFrequency (bentFrequency))
+        return centrePitchBend;
+
+    double semitones = 0.0;
+
+    if (mtsEspMode.load())
+    {
+        // The receiver plays the note's own tuned pitch: only the player's wheel is left to send.
+        const auto unbent = wheel == centrePitchBend ? bentFrequency : lookUp (centrePitchBend);
+
+        if (! isUsableFrequency (unbent))
+            return centrePitchBend;
+
+        semitones = 12.0 * std::log2 (*bentFrequency / *unbent);
+    }
+    else
+    {
+        // The distance from the output note's 12-tone pitch, 440 * 2^((outputNote - 69) / 12).
+        semitones = 12.0 * std::log2 (*bentFrequency / 440.0) + 69.0 - (double) outputNote;
+    }
+
+    const auto steps = semitones * 8192.0 / range;
 
     // Far below the range the value would not fit an int; it is out of range all the same.
     if (std::isnan (steps) || steps < -100000.0)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class RootData;
 struct LockedTuner;
@@ -97,8 +98,12 @@ private:
     int findOutputNoteFor (double frequency) const noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
     bool repeatsControllerJustFannedOut (int controller, int value, int time) noexcept;
+    int computeBend (int channel, int inputNote, int outputNote, std::optional<double> knownCentreFrequency) const noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void emit (const juce::MidiMessage& message, int time) noexcept;
+    void emitPitchWheel (int channel, int value, int time) noexcept;
+    void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
+    void flushStaging() noexcept;
 
     void updatePitchBendRangeForOutputMode();
 
@@ -117,7 +122,11 @@ private:
     ChannelNoteTable<NoteLocation> outputToInput;
     ChannelNoteTable<bool> isRouted {}; // the input note was sent and is not yet released
     FixedSizeMidiNoteActivity inputNotes, outputNotes;
-    juce::MidiBuffer retunedEvents;
+    juce::MidiBuffer retunedEvents; // takes what the staging area cannot hold
+
+    // The block's output events in MidiBuffer layout, written without any per-event call.
+    std::array<juce::uint8, 32768> staging {};
+    int stagedBytes = 0;
 
     /** The last value of one controller fanned out over the output channels, and when. */
     struct FannedOutController
@@ -129,6 +138,7 @@ private:
 
     std::array<FannedOutController, 128> lastFannedOutControllers {};
     std::uint64_t blockNumber = 0;
+    bool blockHasAssigner = false; // read once per block under the assigner's lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };

@@ -111,3 +111,28 @@ TEST (FixedSizeMidiNoteActivity, HoldsAll128NotesOfAChannel)
     activity.noteOff (off (16, 127));
     EXPECT_EQ (activity.getTopMessage (16).getNoteNumber(), 125);
 }
+
+TEST (FixedSizeMidiNoteActivity, TopNoteNumberAndHeldAnywhereFollowTheStacks)
+{
+    FixedSizeMidiNoteActivity activity;
+    EXPECT_EQ (activity.getTopNoteNumber (3), -1); // the default message is no note
+
+    activity.noteOn (on (3, 60));
+    activity.noteOn (on (5, 60));
+    activity.noteOn (on (3, 64));
+    EXPECT_EQ (activity.getTopNoteNumber (3), 64);
+    EXPECT_EQ (activity.getTopNoteNumber (5), 60);
+    EXPECT_TRUE (activity.isNoteActiveOnAnyChannel (60));
+
+    activity.noteOff (off (3, 60));
+    EXPECT_TRUE (activity.isNoteActiveOnAnyChannel (60)); // still held on channel 5
+    activity.noteOn (on (5, 60));                         // a repeat counts nothing
+    activity.noteOff (off (5, 60));
+    EXPECT_FALSE (activity.isNoteActiveOnAnyChannel (60));
+    activity.noteOff (off (5, 60));                       // an unheld release counts nothing either
+    EXPECT_FALSE (activity.isNoteActiveOnAnyChannel (60));
+
+    activity.noteOff (off (3, 64));
+    EXPECT_EQ (activity.getTopNoteNumber (3), 64); // the last note that sounded stays on top
+    EXPECT_FALSE (activity.isNoteActiveOnAnyChannel (64));
+}

@@ -354,6 +354,38 @@ TEST_F (PitchBendRetunerTest, MalformedEventsAreDroppedWithoutHarm)
     EXPECT_EQ (out[1], "pb 1 8192");
 }
 
+TEST_F (PitchBendRetunerTest, ABlockFarBusierThanAnyKeyboardKeepsEveryEventInOrder)
+{
+    // 600 controllers fanned out over 16 channels: 9600 events, more than the staging area holds.
+    setOutputMode (MidiMode::MultiChannel);
+    root().multiChannelStartChannel = 1;
+    root().multiChannelEndChannel = 16;
+
+    std::vector<juce::MidiMessage> messages;
+    std::vector<int> positions;
+
+    for (int i = 0; i < 600; ++i)
+    {
+        messages.push_back (cc (1 + i % 3, 1, i % 128));
+        positions.push_back (i);
+    }
+
+    messages.push_back (on (1, 60));
+    positions.push_back (600);
+
+    const auto out = play (messages, positions);
+    ASSERT_EQ (out.size(), 600u * 16u + 3u);
+
+    for (size_t i = 0; i < 600u * 16u; ++i)
+    {
+        const auto source = i / 16;
+        ASSERT_EQ (out[i], "cc " + std::to_string (i % 16 + 1) + " 1 " + std::to_string (source % 128)) << i;
+        ASSERT_EQ (lastPositions[i], (int) source);
+    }
+
+    EXPECT_EQ (out.back(), "pb 1 8192");
+}
+
 //==============================================================================
 // MTS-ESP mode
 
