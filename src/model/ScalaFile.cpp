@@ -309,13 +309,26 @@ juce::String decodeText (const void* data, size_t numBytes)
         return juce::String::fromUTF8 (bytes, size);
     }
 
-    // Latin-1: every byte is the code point of the same number.
-    juce::String result;
-    result.preallocateBytes ((size_t) size * 2);
+    // Latin-1: every byte is the code point of the same number, which takes one or two bytes
+    // of UTF-8. Converting into one buffer spares a string append per byte.
+    std::string utf8;
+    utf8.reserve ((size_t) size * 2);
 
     for (int i = 0; i < size; ++i)
-        result += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
+    {
+        const auto byte = (unsigned char) bytes[i];
 
-    return result;
+        if (byte < 0x80)
+        {
+            utf8.push_back ((char) byte);
+        }
+        else
+        {
+            utf8.push_back ((char) (0xC0 | (byte >> 6)));
+            utf8.push_back ((char) (0x80 | (byte & 0x3F)));
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 }
