@@ -6,6 +6,7 @@
 #include "RetunerTestRig.h"
 
 #include "engine/MidiControlCopier.h"
+#include "engine/PitchUpdater.h"
 
 using namespace retunertest;
 
@@ -219,6 +220,32 @@ TEST_F (RetunerJustIntonationTest, MidiModeTranslatesTheWheelForTheSoundingNote)
     // 5/4 bent halfway towards 4/3: 42.19 cents above key 64, 1728 steps of 2 semitones.
     EXPECT_EQ (play (wheel (1, 10240)), (Lines { "pb 1 9920" }));
     EXPECT_EQ (play (wheel (1, 8192)), (Lines { "pb 1 7631" }));
+}
+
+TEST_F (RetunerJustIntonationTest, AfterATuningChangeTheRefreshedWheelsRetuneTheSoundingNote)
+{
+    setOutputMode (MidiMode::MIDI);
+    PitchUpdater updater (root());
+    EXPECT_EQ (play (on (1, 64)), routed (1, 64, 7631));
+
+    // The whole scale 10 cents higher: the 5/4 now lies 3.69 cents below key 64, 151 steps.
+    setRoot (60, et (440.0 * std::pow (2.0, -9.0 / 12.0), 0.1));
+    rebuildTuner();
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio (2, 64);
+    updater.processBlock (audio, midi);
+    retuner().processBlock (audio, midi);
+
+    Lines out;
+    for (const auto metadata : midi)
+        out.push_back (describe (metadata.getMessage()));
+
+    Lines expected { "pb 1 8041" };
+    for (int channel = 2; channel <= 16; ++channel)
+        expected.push_back ("pb " + std::to_string (channel) + " 8192"); // never carried a note
+
+    EXPECT_EQ (out, expected);
 }
 
 //==============================================================================
