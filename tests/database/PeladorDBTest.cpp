@@ -673,6 +673,21 @@ TEST_F (PeladorDBFile, SearchWorksOnAFileMigratedFromTheOldLayout)
     EXPECT_EQ (second, "Migrations for database at " + file.getFullPathName().toStdString() + ":\n\n\n");
 }
 
+TEST_F (PeladorDBFile, SearchIgnoresAFullTextTableLeftInTheFileByAnOlderVersion)
+{
+    insert ("Current", "wanted");
+    sqlite3_exec (db, "CREATE VIRTUAL TABLE main.ScaleFTS5 USING FTS5(Id, Title, ShortTitle, Description, Author, "
+                      "Pitches, Period, RootFrequency, RootNote, WhiteKeysOnly, Mapping);"
+                      "INSERT INTO main.ScaleFTS5(Id, Title, Description) VALUES('0000000000000000000000000000000f', 'Stale', 'wanted');",
+                  nullptr, nullptr, nullptr);
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (search ("wanted", result), std::vector<std::string> { "Current" });
+    EXPECT_EQ (result.code, SQLITE_DONE);
+    insert ("Newer", "wanted");
+    EXPECT_EQ (search ("wanted", result).size(), 2u);
+}
+
 TEST_F (PeladorDBFile, SearchCopyStaysOutOfTheSharedFileAndFollowsEveryChange)
 {
     const auto first = insert ("Alpha", "common");
