@@ -48,14 +48,14 @@ TEST_F (EditorTest, OpensAtTheSavedSizeWithTheMainComponentFillingIt)
 
 TEST_F (EditorTest, SavedSizeIsClampedToTheDisplayAndToTheEditorLimits)
 {
-    const auto area = userArea();
+    ASSERT_EQ (userArea(), Rect (0, 25, 1920, 1055));
     struct Case { juce::Point<int> saved; juce::Point<int> expected; };
     const Case cases[] = {
-        { { 3000, 2000 }, { juce::jlimit (1100, 4000, area.getWidth()), juce::jlimit (530, 4000, area.getHeight()) } },
+        { { 3000, 2000 }, { 1920, 1055 } },
         { { 1200, 700 },  { 1200, 700 } },
         { { 200, 100 },   { 1100, 530 } },          // a damaged state: too small to use
         { { -50, 0 },     { 1100, 530 } },
-        { { 5000, 450 },  { juce::jlimit (1100, 4000, area.getWidth()), 530 } },
+        { { 5000, 450 },  { 1920, 530 } },
     };
 
     for (const auto& c : cases)
@@ -66,6 +66,38 @@ TEST_F (EditorTest, SavedSizeIsClampedToTheDisplayAndToTheEditorLimits)
         auto& e = createEditor();
         EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.expected);
         EXPECT_EQ (root().windowSize.get(), c.expected);
+    }
+}
+
+TEST_F (EditorTest, SizeOnANarrowDisplayOrWithoutAnyStaysWithinTheEditorLimits)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Array<juce::Displays::Display> displays;
+        juce::Point<int> saved, expected;
+    };
+
+    const auto narrow = editortest::ScopedDisplays::makeDisplay ({ 0, 0, 1024, 768 }, { 0, 0, 1024, 740 });
+    const Case cases[] = {
+        { "narrower than the editor's minimum", { narrow }, { 1100, 600 }, { 1100, 600 } },
+        { "narrower, larger saved size",        { narrow }, { 3000, 2000 }, { 1100, 740 } },
+        { "no display known",                   {},         { 1300, 700 }, { 1300, 700 } },
+        { "no display, saved size too large",   {},         { 9000, 9000 }, { 4000, 4000 } },
+        { "no display, saved size too small",   {},         { 10, 10 }, { 1100, 530 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor = nullptr;
+        editortest::ScopedDisplays screen (c.displays);
+        root().windowSize = c.saved;
+
+        auto& e = createEditor();
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.expected);
+        EXPECT_EQ (root().windowSize.get(), c.expected);
+        editor = nullptr;
     }
 }
 
@@ -82,8 +114,8 @@ TEST_F (EditorTest, WindowSizeFromElsewhereResizesTheEditorAndUserResizesAreReco
 
     // Larger than the display: set back to the display's user area.
     e.setSize (userArea().getWidth() + 500, userArea().getHeight() + 300);
-    EXPECT_EQ (e.getWidth(), juce::jmax (1100, userArea().getWidth()));
-    EXPECT_EQ (e.getHeight(), juce::jmax (530, userArea().getHeight()));
+    EXPECT_EQ (e.getWidth(), 1920);
+    EXPECT_EQ (e.getHeight(), 1055);
 }
 
 TEST_F (EditorTest, GlobalScaleShrinksOrGrowsTheMainComponentAndFallsBackOutsideTheMenuRange)

@@ -8,6 +8,47 @@
 
 namespace editortest
 {
+    /** Stands in for the computer's screens for one scope, so that what depends on the display
+        (the editor's size is clamped to the primary display's user area) does not depend on
+        the screen the tests happen to run on. */
+    class ScopedDisplays
+    {
+    public:
+        explicit ScopedDisplays (juce::Array<juce::Displays::Display> replacement)
+            : saved (displays().displays)
+        {
+            displays().displays = std::move (replacement);
+        }
+
+        ~ScopedDisplays() { displays().displays = saved; }
+
+        static juce::Displays::Display makeDisplay (juce::Rectangle<int> total, juce::Rectangle<int> user, bool isMain = true)
+        {
+            juce::Displays::Display display;
+            display.totalArea = total;
+            display.userArea = user;
+            display.isMain = isMain;
+            display.scale = 1.0;
+            display.dpi = 96.0;
+            return display;
+        }
+
+        /** A 1920 x 1080 screen with a 25-pixel panel at the top. */
+        static juce::Array<juce::Displays::Display> fullHd()
+        {
+            return { makeDisplay ({ 0, 0, 1920, 1080 }, { 0, 25, 1920, 1055 }) };
+        }
+
+    private:
+        // Desktop hands out its displays read-only; tests swap the list and put it back.
+        static juce::Displays& displays()
+        {
+            return const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        }
+
+        juce::Array<juce::Displays::Display> saved;
+    };
+
     /** A real processor (its databases and settings under a temporary HOME) and, on demand,
         its editor; each test starts as a fresh process would, without live tuning groups. */
     class EditorTest : public ::testing::Test
@@ -15,6 +56,7 @@ namespace editortest
     protected:
         void SetUp() override
         {
+            screens = std::make_unique<ScopedDisplays> (ScopedDisplays::fullHd());
             RootData::resetSharedTuningGroupsForTesting();
             home = std::make_unique<TemporaryHome>();
             processor = std::make_unique<KelvaraStudioAudioProcessor>();
@@ -26,6 +68,7 @@ namespace editortest
             processor = nullptr;
             home = nullptr;
             RootData::resetSharedTuningGroupsForTesting();
+            screens = nullptr;
         }
 
         KelvaraStudioAudioProcessorEditor& createEditor()
@@ -43,6 +86,7 @@ namespace editortest
             return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
         }
 
+        std::unique_ptr<ScopedDisplays> screens;
         std::unique_ptr<TemporaryHome> home;
         std::unique_ptr<KelvaraStudioAudioProcessor> processor;
         std::unique_ptr<KelvaraStudioAudioProcessorEditor> editor;
