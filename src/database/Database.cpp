@@ -280,6 +280,10 @@ PeladorDB_SQLiteResult Database::rebuildFromCollections()
     if (connection == nullptr)
         return makeResult (SQLITE_MISUSE, openError.toRawUTF8());
 
+    // The user's own scales are never replaced by the collections.
+    if (userDatabase)
+        return makeResult (SQLITE_MISUSE, "Only the public database is rebuilt");
+
     if (! isSuccess (PeladorDB_BeginTransaction (&result, connection)))
         return result;
 

@@ -114,7 +114,7 @@ public:
     /** Drops the table, re-creates it and fills it from the embedded collections,
         all in one transaction: another program reading the file meanwhile sees the
         old rows or the new ones, never a half-filled table. The constructor of the
-        first public Database of a process does this. */
+        first public Database of a process does this. A user database refuses. */
     PeladorDB_SQLiteResult rebuildFromCollections();
 
     bool isUserDatabase() const noexcept { return userDatabase; }

@@ -127,7 +127,12 @@ TEST (DatabaseSharing, RebuildingInOneProcessWhileAnotherSearchesAndSavesSucceed
         testing::internal::CaptureStderr();
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
 
-        while (child.isRunning() && juce::Time::getMillisecondCounter() < deadline && log.text.length() < 2000)
+        // ChildProcess keeps the exit code only from the call that first sees the
+        // process gone, so isRunning is not asked again once it answered false.
+        bool childFinished = false;
+        auto pollChild = [&] { return childFinished = childFinished || ! child.isRunning(); };
+
+        while (! pollChild() && juce::Time::getMillisecondCounter() < deadline && log.text.length() < 2000)
         {
             const auto tag = " (round " + juce::String (rounds) + ")";
             log.check (publicDatabase.getScales ({}).size() == 72, "public list not whole" + tag);
@@ -146,8 +151,16 @@ TEST (DatabaseSharing, RebuildingInOneProcessWhileAnotherSearchesAndSavesSucceed
         }
 
         const auto errors = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE (child.waitForProcessToFinish (10000));
-        EXPECT_EQ (child.getExitCode(), 0u);
+
+        while (! pollChild() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (10);
+
+        EXPECT_TRUE (childFinished);
+        if (childFinished)
+            EXPECT_EQ (child.getExitCode(), 0u);
+        else
+            child.kill();
+
         EXPECT_EQ (errors.find ("Failed to execute statement"), std::string::npos) << errors;
         EXPECT_TRUE (log.text.isEmpty()) << log.text;
         EXPECT_GT (rounds, 0);

@@ -442,6 +442,15 @@ TEST_F (DatabaseFile, DeletedRowIsGone)
 
 TEST_F (DatabaseFile, RowsSurviveReopening)
 {
+    // Nor does a stray rebuild touch them.
+    {
+        auto db = open();
+        TestTuning source ("Kept");
+        ASSERT_TRUE (db->addScale (source.tuning));
+        EXPECT_EQ (db->rebuildFromCollections().code, SQLITE_MISUSE);
+        EXPECT_EQ (titlesOf (db->getScales ({})), std::vector<std::string> { "Kept" });
+    }
+
     std::string id;
     {
         auto db = open();
