@@ -5,6 +5,7 @@
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
+#include "ui/frame/EditorTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,69 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
     again.initialise ({});
     EXPECT_EQ (processorOf (again).rootData.presetName.get(), "kept across runs");
     again.shutdown();
+}
+
+TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    editortest::ScopedDisplays screen (editortest::ScopedDisplays::fullHd());
+
+    const juce::Point<int> position { 210, 140 };
+    const juce::Point<int> editorSize { 1300, 700 };
+    juce::String tuningTitle;
+
+    for (const bool byCloseButton : { true, false })
+    {
+        SCOPED_TRACE (byCloseButton ? "closed by its button" : "a plain quit, as Ctrl+C gives");
+
+        {
+            TestApp app (Edition::studio());
+            app.initialise ({});
+            auto& program = processorOf (app);
+            auto& root = program.rootData;
+
+            // Another tuning, as Next in the menu bar would load it.
+            const auto scales = program.publicDatabase.getScales ({});
+            ASSERT_GE (scales.size(), 3u);
+            auto loaded = program.publicDatabase.loadScale (juce::String (scales[2].id));
+            ASSERT_NE (loaded, nullptr);
+            root.currentTuning->setState (*loaded);
+            tuningTitle = root.currentTuning->scale.title.get();
+
+            root.inputMidiMode = MidiMode::MPE;
+            root.synthMode = SynthMode::RetunedMidi;
+            root.outputMidiMode = MidiMode::MultiChannel;
+
+            auto* window = app.getMainWindow();
+            window->getAudioProcessor()->getActiveEditor()->setSize (editorSize.x, editorSize.y);
+            window->setTopLeftPosition (position);
+
+            if (byCloseButton)
+                window->pluginHolder->savePluginState();
+
+            app.shutdown();
+        }
+
+        TestApp again (Edition::studio());
+        again.initialise ({});
+        auto& root = processorOf (again).rootData;
+        auto* window = again.getMainWindow();
+        auto* editor = window->getAudioProcessor()->getActiveEditor();
+
+        EXPECT_EQ (root.currentTuning->scale.title.get(), tuningTitle);
+        EXPECT_EQ (root.inputMidiMode.get(), MidiMode::MPE);
+        EXPECT_EQ (root.synthMode.get(), SynthMode::RetunedMidi);
+        EXPECT_EQ (root.outputMidiMode.get(), MidiMode::MultiChannel);
+        EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), editorSize);
+        EXPECT_EQ (window->getPosition(), position);
+
+        // Back to a fresh start for the next round.
+        again.getAppProperties().getUserSettings()->clear();
+        again.getAppProperties().getUserSettings()->saveIfNeeded();
+        again.getMainWindow()->pluginHolder->settings = nullptr;
+        again.shutdown();
+    }
 }
 
 TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
