@@ -3,7 +3,9 @@
 //   - one note-on and its note-off, in one block;
 //   - note-ons alone (chords of eight held notes), each including its frequency lookups;
 //   - a busy block of 256 events: note-ons and note-offs over four channels with pitch wheels
-//     and controllers between them, which MPE and multichannel mode fan out over every channel.
+//     and controllers between them, which MPE and multichannel mode fan out over every channel;
+//   - an expression block of 256 events: a chord of eight notes under 120 pitch wheels and 120
+//     controllers.
 // Budget: a note-on well under 500 ns, and a 256-event block under 1% of the real time of a
 // 64-sample block at 48 kHz (13.3 us of 1.33 ms).
 
@@ -185,7 +187,47 @@ namespace
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
+    /** 256 events of a held chord played with expression: eight notes struck and released,
+        120 pitch wheels and 120 controllers between them, on four channels. */
+    void fillExpressionBlock (juce::MidiBuffer& midi, int round)
+    {
+        midi.clear();
+
+        for (int k = 0; k < 8; ++k)
+            midi.addEvent (juce::MidiMessage::noteOn (1 + k % 4, 48 + k * 5 + round % 12, (juce::uint8) 100), 0);
+
+        for (int i = 0; i < 120; ++i)
+        {
+            const auto channel = 1 + i % 4;
+            midi.addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + ((i * 37 + round) % 64 - 32) * 64), 4 + i * 4);
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, 1 + i % 2, (i + round) % 128), 6 + i * 4);
+        }
+
+        for (int k = 0; k < 8; ++k)
+            midi.addEvent (juce::MidiMessage::noteOff (1 + k % 4, 48 + k * 5 + round % 12), 490);
+    }
+
+    void BM_RetunerExpressionBlock (benchmark::State& state)
+    {
+        RetunerBenchState bench (modeOf (state));
+        bench.midi.ensureSize (65536);
+        const auto blocks = makeBlocks (16, fillExpressionBlock);
+        size_t next = 0;
+
+        for (auto _ : state)
+        {
+            bench.process (blocks[next]);
+            next = (next + 1) % blocks.size();
+        }
+
+        state.SetItemsProcessed (state.iterations() * 256);
+        state.counters["percent_of_64_samples_at_48k"] = benchmark::Counter (
+            (double) state.iterations() * (64.0 / 48000.0) / 100.0,
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     BENCHMARK (BM_RetunerNoteOnOffPair)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2);
     BENCHMARK (BM_RetunerNoteOn)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2)->UseManualTime();
     BENCHMARK (BM_RetunerBusyBlock)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2);
+    BENCHMARK (BM_RetunerExpressionBlock)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2);
 }

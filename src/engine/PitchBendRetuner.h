@@ -27,7 +27,9 @@ struct LockedTuner;
 
     Other channel messages are copied to every output channel that notes are
     spread over, and pitch-wheel messages are translated per output channel so
-    that bent notes stay in tune. In MTS-ESP mode the receiver is tuned through
+    that bent notes stay in tune. A control change that merely repeats, at the
+    same sample, the value just fanned out (the controller copier's copies) is
+    not fanned out again: each output channel gets each controller once. In MTS-ESP mode the receiver is tuned through
     MTS-ESP: note numbers pass unchanged and the bend carries only the player's
     own pitch wheel.
 
