@@ -3,11 +3,27 @@
 #include "model/IDs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
     // Up to 16 copies of every channel-1 control change of a busy block.
     constexpr int reservedCopyBytes = 64 * 1024;
+
+    /** Appends an event behind every event of the buffer, in MidiBuffer's own layout (position,
+        size, bytes). MidiBuffer::addEvent searches the whole buffer for its place each time,
+        which makes rebuilding a busy block quadratic; events written in time order need no search. */
+    void appendInOrder (juce::MidiBuffer& buffer, const juce::uint8* bytes, int numBytes, int time)
+    {
+        const juce::int32 position = time;
+        const auto size = (juce::uint16) numBytes;
+        juce::uint8 header[sizeof (position) + sizeof (size)];
+        std::memcpy (header, &position, sizeof (position));
+        std::memcpy (header + sizeof (position), &size, sizeof (size));
+
+        buffer.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
+        buffer.data.addArray (bytes, numBytes);
+    }
 }
 
 MidiControlCopier::MidiControlCopier (RootData& rootDataToUse)
@@ -72,7 +88,7 @@ void MidiControlCopier::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffe
     // one sample ends at its last value on every channel, as it does on channel 1.
     for (const auto event : midi)
     {
-        copies.addEvent (event.data, event.numBytes, event.samplePosition);
+        appendInOrder (copies, event.data, event.numBytes, event.samplePosition);
 
         if (! isChannelOneController (event))
             continue;
@@ -84,7 +100,7 @@ void MidiControlCopier::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffe
                 continue;
 
             const juce::uint8 copy[] = { (juce::uint8) (0xb0 | (channel - 1)), event.data[1], event.data[2] };
-            copies.addEvent (copy, 3, event.samplePosition);
+            appendInOrder (copies, copy, 3, event.samplePosition);
         }
     }
 
