@@ -121,8 +121,8 @@ static void BM_SearchScales (benchmark::State& state)
 }
 BENCHMARK (BM_SearchScales)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
-// The first search after the table changed, which refreshes the full-text copy.
-static void BM_SearchAfterAChange (benchmark::State& state)
+// The first search after a save: the full-text copy took the change along.
+static void BM_SearchAfterOwnChange (benchmark::State& state)
 {
     auto& large = LargeUserDatabase::get();
     auto& database = *large.database;
@@ -139,7 +139,31 @@ static void BM_SearchAfterAChange (benchmark::State& state)
         benchmark::DoNotOptimize (scales.data());
     }
 }
-BENCHMARK (BM_SearchAfterAChange)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SearchAfterOwnChange)->Unit (benchmark::kMillisecond);
+
+// The first search after the other program saved: the full-text copy is rebuilt.
+static void BM_SearchAfterAnotherProgramsChange (benchmark::State& state)
+{
+    auto& large = LargeUserDatabase::get();
+    auto& database = *large.database;
+    sqlite3* other = nullptr;
+    sqlite3_open (large.folder.getChildFile ("user.sqlite3").getFullPathName().toRawUTF8(), &other);
+    int round = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto sql = "UPDATE Scale SET ShortTitle = 'O" + std::to_string (round++) + "' WHERE Id = '" + large.middleId + "'";
+        sqlite3_exec (other, sql.c_str(), nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+
+        const auto scales = database.getScales ("rare");
+        benchmark::DoNotOptimize (scales.data());
+    }
+
+    sqlite3_close (other);
+}
+BENCHMARK (BM_SearchAfterAnotherProgramsChange)->Unit (benchmark::kMillisecond);
 
 static void BM_LoadScale (benchmark::State& state)
 {

@@ -163,12 +163,13 @@ namespace
     // ---- The search copy ----------------------------------------------------------
     //
     // Full-text search runs on a copy of the Scale table in the connection's own
-    // temporary database. Nothing is written to the shared file for a search, other
-    // programs never see the copy (let alone a half-built one), and the copy is
-    // rebuilt only when the table changed: the connection's own changes clear the
-    // state row through temporary triggers, changes committed by other connections
-    // move "data_version", and dropping or re-creating the table moves
-    // "schema_version".
+    // temporary database. Nothing is written to the shared file for a search, and
+    // other programs never see the copy (let alone a half-built one). The
+    // connection's own changes reach the copy through temporary triggers, row by
+    // row and in the same transaction; the copy is rebuilt whole only when another
+    // connection committed changes ("data_version" moves) or the table was dropped
+    // or re-created ("schema_version" moves). Copy rows share the rowids of the
+    // table rows.
 
     constexpr const char* searchColumnList = "Id, Title, ShortTitle, Description, Author, Pitches, Period, "
                                              "RootFrequency, RootNote, WhiteKeysOnly, Mapping";
@@ -210,28 +211,55 @@ namespace
         return sqlite3_step (statement.get()) == SQLITE_DONE;
     }
 
+    /** The column list with each name prefixed, e.g. "new.Id, new.Title, ...". */
+    std::string prefixedColumns (const char* prefix)
+    {
+        std::string list;
+        const std::string columns (searchColumnList);
+
+        for (size_t start = 0; start < columns.size();)
+        {
+            auto end = columns.find (',', start);
+            if (end == std::string::npos)
+                end = columns.size();
+
+            while (start < end && columns[start] == ' ')
+                ++start;
+
+            list += (list.empty() ? "" : ", ") + std::string (prefix) + columns.substr (start, end - start);
+            start = end + 1;
+        }
+
+        return list;
+    }
+
     PeladorDB_SQLiteResult rebuildSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
     {
-        const auto copyColumns = std::string ("INSERT INTO temp.ScaleFTS5(") + searchColumnList + ") SELECT "
-                               + searchColumnList + " FROM main.Scale";
-        const auto createCopy = std::string ("CREATE VIRTUAL TABLE temp.ScaleFTS5 USING FTS5(") + searchColumnList + ")";
+        const std::string columns (searchColumnList);
+        const auto copyRows = "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT rowid, " + columns + " FROM main.Scale";
+        const auto createCopy = "CREATE VIRTUAL TABLE temp.ScaleFTS5 USING FTS5(" + columns + ")";
+
+        // Statements inside triggers take no schema names; a temporary trigger finds
+        // the temporary tables first.
+        const auto insertNew = "INSERT INTO ScaleFTS5(rowid, " + columns + ") VALUES(new.rowid, " + prefixedColumns ("new.") + ");";
+        const auto deleteOld = std::string ("DELETE FROM ScaleFTS5 WHERE rowid = old.rowid;");
 
         const std::string steps[] = {
             "DROP TABLE IF EXISTS temp.ScaleFTS5",
             createCopy,
             // Within the savepoint the file's read lock is held from this copy until
             // the release, so the versions written below are those of the rows copied.
-            copyColumns,
+            copyRows,
             "CREATE TABLE IF NOT EXISTS temp.ScaleSearchState(DataVersion INTEGER, SchemaVersion INTEGER)",
             "DELETE FROM temp.ScaleSearchState",
-            // Statements inside triggers take no schema names; a temporary trigger
-            // finds the temporary table first.
-            "CREATE TEMP TRIGGER IF NOT EXISTS ScaleSearchAfterInsert AFTER INSERT ON main.Scale "
-            "BEGIN DELETE FROM ScaleSearchState; END",
-            "CREATE TEMP TRIGGER IF NOT EXISTS ScaleSearchAfterUpdate AFTER UPDATE ON main.Scale "
-            "BEGIN DELETE FROM ScaleSearchState; END",
-            "CREATE TEMP TRIGGER IF NOT EXISTS ScaleSearchAfterDelete AFTER DELETE ON main.Scale "
-            "BEGIN DELETE FROM ScaleSearchState; END",
+            // Triggers left from an earlier copy may have been written for another
+            // layout of the copy: always make them afresh.
+            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterInsert",
+            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterUpdate",
+            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterDelete",
+            "CREATE TEMP TRIGGER ScaleSearchAfterInsert AFTER INSERT ON main.Scale BEGIN " + insertNew + " END",
+            "CREATE TEMP TRIGGER ScaleSearchAfterUpdate AFTER UPDATE ON main.Scale BEGIN " + deleteOld + " " + insertNew + " END",
+            "CREATE TEMP TRIGGER ScaleSearchAfterDelete AFTER DELETE ON main.Scale BEGIN " + deleteOld + " END",
         };
 
         auto outcome = execute (out, connection, "SAVEPOINT ScaleSearch");

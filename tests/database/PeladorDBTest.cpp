@@ -707,6 +707,12 @@ TEST_F (PeladorDBFile, SearchCopyStaysOutOfTheSharedFileAndFollowsEveryChange)
     PeladorDB_DeleteScaleByID (&result, db, first.c_str());
     EXPECT_EQ (search ("common", result), std::vector<std::string> { "Gamma" });
 
+    // A change that is rolled back leaves the copy as it was.
+    sqlite3_exec (db, "BEGIN", nullptr, nullptr, nullptr);
+    insert ("Undone", "common");
+    sqlite3_exec (db, "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ (search ("common", result), std::vector<std::string> { "Gamma" });
+
     // Another connection's changes, and its rebuild of the whole table.
     sqlite3* other = nullptr;
     ASSERT_EQ (PeladorDB_OpenDatabase (&result, &other, file.getFullPathName().toRawUTF8()).code, SQLITE_OK);
