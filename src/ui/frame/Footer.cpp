@@ -24,8 +24,11 @@ namespace
         void resized() override
         {
             viewport.setBounds (getLocalBounds());
-            mpeKeyboard.setBounds (0, 0, keyboardWidth,
-                                   juce::jmax (0, viewport.getHeight() - viewport.getScrollBarThickness()));
+
+            // Only the size: placing the keyboard at the origin again would scroll the view
+            // back to its start at every layout (the window lays out its content more than
+            // once at start, after the root octave was centred).
+            mpeKeyboard.setSize (keyboardWidth, juce::jmax (0, viewport.getHeight() - viewport.getScrollBarThickness()));
         }
 
         static constexpr int keyboardWidth = 1500;
@@ -195,6 +198,9 @@ void Footer::centreMpeKeyboardOnRootOctave (juce::Component& mpeKeyboard)
     const double pixelsPerNote = (double) mpeKeyboard.getWidth() / 128.0;
     const double middle = ((double) range.getStart() * pixelsPerNote + (double) range.getEnd() * pixelsPerNote) * 0.5;
 
+    // The view must follow at once: a layout before an asynchronous notification arrived (the
+    // window lays its content out again at start) would set the bar back to the view's old
+    // position, and the keyboard would open unscrolled.
     viewport->getHorizontalScrollBar().setCurrentRangeStart (middle - (double) viewport->getWidth() * 0.5,
-                                                             juce::sendNotificationAsync);
+                                                             juce::sendNotificationSync);
 }

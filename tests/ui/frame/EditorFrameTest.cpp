@@ -242,6 +242,27 @@ TEST_F (EditorTest, KeyboardBuiltBeforeTheFooterHasItsSizeIsCentredOnceLaidOut)
     EXPECT_EQ (piano->getLowestVisibleKey(), juce::jlimit (0, 127, expected));
 }
 
+TEST_F (EditorTest, MpeKeyboardBuiltAtStartStaysCentredThroughTheWindowsFirstLayout)
+{
+    root().inputMidiMode = MidiMode::MPE;
+    auto& e = createEditor();
+
+    auto* viewport = findViewport (*main().footer.keyboard);
+    ASSERT_NE (viewport, nullptr);
+    const auto range = root().currentTuning->getRootOctaveRange();
+    const double k = 1500.0 / 128.0;
+    const double wanted = ((double) range.getStart() * k + (double) range.getEnd() * k) * 0.5 - viewport->getWidth() * 0.5;
+    const int expected = juce::jlimit (0, 1500 - viewport->getViewWidth(), (int) wanted);
+    ASSERT_GT (expected, 0);
+
+    // The window lays its content out again before the message loop runs.
+    e.setSize (e.getWidth() + 1, e.getHeight());
+    e.setSize (e.getWidth() - 1, e.getHeight());
+    pump (50);
+
+    EXPECT_NEAR (viewport->getViewPositionX(), expected, 1);
+}
+
 TEST_F (EditorTest, MpeInputShowsTheScrollingMpeKeyboardCentredOnTheRootOctave)
 {
     createEditor();
