@@ -1,5 +1,6 @@
 #include "ui/frame/OutputPopup.h"
 
+#include "editions/Edition.h"
 #include "engine/MtsEspLibrary.h"
 
 OutputPopup::OutputPopup (RootData& rootDataToUse)
@@ -111,7 +112,8 @@ void OutputPopup::midiOrSynthModeChanged()
     noneButton.setEnabled (midiInput);
     midiButton.setEnabled (midiInput);
     multichannelButton.setEnabled (midiInput);
-    mtsEspMasterButton.setEnabled (midiInput);
+    // The MIDI effect never becomes the MTS-ESP master: its processor does not register.
+    mtsEspMasterButton.setEnabled (midiInput && ! Edition::current().isMidiEffect());
 
     const bool mpeRows = retuning && outputMode == MidiMode::MPE;
     upperZoneButton.setVisible (mpeRows);

@@ -3,6 +3,7 @@
 #include "FrameTestHelpers.h"
 #include "support/MtsDouble.h"
 #include "engine/MtsEspLibrary.h"
+#include "editions/Edition.h"
 #include "model/RootData.h"
 #include "ui/frame/GroupPopup.h"
 #include "ui/frame/IncDecSlider.h"
@@ -186,6 +187,29 @@ TEST_F (TopBarPopupsTest, RetunerWithMpeInputOffersOnlyMpe)
 
     click (popup.noneButton);
     EXPECT_EQ (rootData->synthMode.get(), SynthMode::RetunedMidi);
+}
+
+TEST_F (TopBarPopupsTest, RetunerOfTheMidiEffectNeverOffersTheMtsEspMaster)
+{
+    struct EditionRestorer
+    {
+        Edition previous = Edition::current();
+        ~EditionRestorer() { Edition::select (previous); }
+    } restorer;
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        Edition::select (edition);
+
+        for (const auto input : { MidiMode::MIDI, MidiMode::MPE })
+        {
+            rootData->inputMidiMode = input;
+            OutputPopup popup (*rootData);
+            EXPECT_EQ (popup.mtsEspMasterButton.isEnabled(), input == MidiMode::MIDI && ! edition.isMidiEffect());
+            EXPECT_EQ (popup.midiButton.isEnabled(), input == MidiMode::MIDI);
+        }
+    }
 }
 
 TEST_F (TopBarPopupsTest, RetunerSlidersWriteWholeNumbersWithinTheirRanges)
