@@ -351,6 +351,7 @@ TEST_F (KelvaraStandalonePluginHolderTest, RefusesFilesThatAreNoCompleteSavedSta
         auto* alert = findAlertWindow();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Error whilst loading");
+        EXPECT_TRUE (alert->getDescription().endsWith ("Couldn't read from the specified file!")) << alert->getDescription();
         EXPECT_EQ (recorder().stateRestores, 0) << "the processor is left as it was";
         EXPECT_EQ (recorder().marker, "initial");
         closeModalWindows();
@@ -372,6 +373,7 @@ TEST_F (KelvaraStandalonePluginHolderTest, ReportsAStateFileThatCannotBeWritten)
     auto* alert = findAlertWindow();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Error whilst saving");
+    EXPECT_TRUE (alert->getDescription().endsWith ("Couldn't write to the specified file!")) << alert->getDescription();
     EXPECT_EQ (blocker.loadFileAsString(), "in the way");
 }
 

@@ -204,6 +204,21 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
     ASSERT_TRUE (holder.loadStateFromFile (file));
     EXPECT_EQ (processorOf (app).rootData.presetName.get(), "saved to file");
 
+    // A file that is no state of this program changes nothing and says so.
+    const auto notAState = home.get().getChildFile ("notes.txt");
+    ASSERT_TRUE (notAState.replaceWithText ("<Data presetName=\"from a text file\"/>"));
+    processorOf (app).rootData.presetName = "kept";
+    EXPECT_FALSE (holder.loadStateFromFile (notAState));
+    EXPECT_EQ (processorOf (app).rootData.presetName.get(), "kept");
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    auto* alert = modal.getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)) : nullptr;
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Error whilst loading");
+    EXPECT_TRUE (alert->getDescription().endsWith ("Couldn't read from the specified file!"));
+    modal.cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
     app.shutdown();
 }
 
