@@ -40,6 +40,7 @@
 #include <thread>
 
 using kelvara::test::ScopedAllocationCounter;
+using kelvara::test::heapOperationsOnAudioThread;
 
 namespace
 {
@@ -47,20 +48,6 @@ namespace
     constexpr int numBlocks = 64;
     constexpr int reservedMidiBytes = 64 * 1024;
 
-    /** Runs `work` on a fresh thread and returns the heap operations it caused there. */
-    template <typename Work>
-    std::int64_t heapOperationsOnAudioThread (Work&& work)
-    {
-        std::int64_t operations = -1;
-        std::thread audioThread ([&]
-        {
-            ScopedAllocationCounter counter;
-            work();
-            operations = counter.getNumHeapOperations();
-        });
-        audioThread.join();
-        return operations;
-    }
 
     //==============================================================================
     void add (juce::MidiBuffer& block, int position, std::initializer_list<int> bytes)

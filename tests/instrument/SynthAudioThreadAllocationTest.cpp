@@ -18,25 +18,13 @@
 #include <thread>
 
 using kelvara::test::ScopedAllocationCounter;
+using kelvara::test::heapOperationsOnAudioThread;
 using namespace synthtest;
 
 namespace
 {
     constexpr int numBlocks = 96;
 
-    template <typename Work>
-    std::int64_t heapOperationsOnAudioThread (Work&& work)
-    {
-        std::int64_t operations = -1;
-        std::thread audioThread ([&]
-        {
-            ScopedAllocationCounter counter;
-            work();
-            operations = counter.getNumHeapOperations();
-        });
-        audioThread.join();
-        return operations;
-    }
 
     /** The MIDI of one block of the busy stream; the block index varies what happens. */
     juce::MidiBuffer busyBlock (int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 /*
     Counting heap traffic on one thread, for tests that prove real-time code allocates nothing.
@@ -48,4 +49,20 @@ namespace kelvara::test
         std::int64_t allocationsAtStart = 0;
         std::int64_t deallocationsAtStart = 0;
     };
+
+    /** Runs `work` on a fresh thread standing in for the audio thread and returns the heap
+        operations it caused there. */
+    template <typename Work>
+    std::int64_t heapOperationsOnAudioThread (Work&& work)
+    {
+        std::int64_t operations = -1;
+        std::thread audioThread ([&]
+        {
+            ScopedAllocationCounter counter;
+            work();
+            operations = counter.getNumHeapOperations();
+        });
+        audioThread.join();
+        return operations;
+    }
 }
