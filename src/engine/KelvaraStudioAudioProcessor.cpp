@@ -1,6 +1,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 #include "editions/Edition.h"
 #include "engine/MidiClearer.h"
@@ -203,11 +204,11 @@ void KelvaraStudioAudioProcessor::setStateInformation (const void* data, int siz
     restoreState (data, sizeInBytes);
 }
 
-bool KelvaraStudioAudioProcessor::isStateBlob (const void* data, size_t sizeInBytes)
+bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t sizeInBytes)
 {
     // The container: magic, the text's length, the text, normally a closing NUL. A length that
-    // runs past the data means the blob was cut short.
-    if (data == nullptr || sizeInBytes <= 8)
+    // runs past the data means the blob was cut short; another root is another program's state.
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > (size_t) std::numeric_limits<int>::max())
         return false;
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
@@ -216,20 +217,21 @@ bool KelvaraStudioAudioProcessor::isStateBlob (const void* data, size_t sizeInBy
         return false;
 
     const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    return textLength > 0 && textLength <= sizeInBytes - 8;
+
+    if (textLength == 0 || textLength > sizeInBytes - 8)
+        return false;
+
+    const auto xml = getXmlFromBinary (data, (int) sizeInBytes);
+    return xml != nullptr && xml->hasTagName (IDs::Data.toString());
 }
 
 bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes <= 0 || ! isStateBlob (data, (size_t) sizeInBytes))
+    // Anything but a complete state of this program would reset the whole state to defaults.
+    if (sizeInBytes <= 0 || ! isStateOfThisProgram (data, (size_t) sizeInBytes))
         return false;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    // Anything but a state of this program would reset the whole state to defaults.
-    if (xml == nullptr || ! xml->hasTagName (IDs::Data.toString()))
-        return false;
-
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);
     undoManager.clearUndoHistory();

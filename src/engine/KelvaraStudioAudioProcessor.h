@@ -53,8 +53,9 @@ public:
         short, a root that is not "Data") changes nothing and gives false. */
     bool restoreState (const void* data, int sizeInBytes);
 
-    /** Whether the bytes are a complete container of JUCE's binary XML (magic, length, text). */
-    static bool isStateBlob (const void* data, size_t sizeInBytes);
+    /** Whether the bytes are a complete state blob of this program: JUCE's binary XML container
+        (magic, a length within the data, the text) holding a "Data" root. */
+    static bool isStateOfThisProgram (const void* data, size_t sizeInBytes);
     static constexpr juce::uint32 stateBlobMagic = 0x21324356;
 
     /** The published name of a note ("period | expression"), an empty name for a note that

@@ -287,11 +287,7 @@ bool FileActions::isTuningElement (const juce::XmlElement& element)
 
 bool FileActions::isPresetData (const juce::MemoryBlock& data)
 {
-    if (data.getSize() > (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-    return xml != nullptr && xml->hasTagName (IDs::Data.toString());
+    return KelvaraStudioAudioProcessor::isStateOfThisProgram (data.getData(), data.getSize());
 }
 
 //==============================================================================
