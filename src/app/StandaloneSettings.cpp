@@ -1,5 +1,7 @@
 #include "app/StandaloneSettings.h"
 
+#include "engine/KelvaraStudioAudioProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 juce::PropertiesFile::Options StandaloneSettings::getStorageOptions (const juce::String& productName)
@@ -32,22 +34,5 @@ juce::MemoryBlock StandaloneSettings::decodeState (const juce::String& text)
 
 bool StandaloneSettings::isProcessorState (const void* data, size_t size)
 {
-    constexpr size_t headerSize = 8;
-    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-
-    if (data == nullptr || size <= headerSize || size > (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    if (juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-        return false;
-
-    // A file cut short still carries the length of the whole text: refuse it rather than
-    // applying whatever part of the state happens to parse.
-    const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (textLength == 0 || textLength > size - headerSize)
-        return false;
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    return xml != nullptr && xml->hasTagName ("Data");
+    return KelvaraStudioAudioProcessor::isStateOfThisProgram (data, size);
 }
