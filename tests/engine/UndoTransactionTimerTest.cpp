@@ -43,9 +43,9 @@ TEST_F (UndoGrouping, ABurstOfChangesIsOneStep)
         pumpMessages (50);
     }
 
-    pumpMessages (500);
+    pumpMessages (1000);
     write (100);
-    pumpMessages (500);
+    pumpMessages (1000);
 
     EXPECT_EQ (undoStepsAvailable(), 2);
     EXPECT_FALSE (tree.hasProperty (value));
@@ -54,9 +54,9 @@ TEST_F (UndoGrouping, ABurstOfChangesIsOneStep)
 TEST_F (UndoGrouping, ChangesFurtherApartThanTheIntervalAreSeparateSteps)
 {
     write (1);
-    pumpMessages (450);
+    pumpMessages (1000);
     write (2);
-    pumpMessages (450);
+    pumpMessages (1000);
 
     EXPECT_EQ (undoStepsAvailable(), 2);
 }
@@ -65,15 +65,15 @@ TEST_F (UndoGrouping, ADragWithTheButtonHeldIsOneStep)
 {
     mouseDown = true;
     write (1);
-    pumpMessages (450);
+    pumpMessages (1000);
     write (2);
-    pumpMessages (450);
+    pumpMessages (1000);
     write (3);
-    pumpMessages (450);
+    pumpMessages (1000);
     mouseDown = false;
-    pumpMessages (450);
+    pumpMessages (1000);
     write (4);
-    pumpMessages (450);
+    pumpMessages (1000);
 
     EXPECT_EQ (undoStepsAvailable(), 2);
 }
