@@ -471,7 +471,11 @@ TEST_F (SettingsMenuTest, TheSettingsButtonOfTheMenuBarOpensTheMenu)
 
     auto& bar = pluginEditor->menuBar;
     bar.settingsButton.triggerClick();
-    frametest::pump (100);
+
+    // The menu opens asynchronously; a busy machine may need more than one pass of the loop.
+    for (int i = 0; i < 50 && juce::Component::getCurrentlyModalComponent() == nullptr; ++i)
+        frametest::pump (20);
+
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was shown";
     frametest::pump (50);
 
