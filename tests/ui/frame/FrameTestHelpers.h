@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/GenericAudioProcessor.h"
+
 namespace frametest
 {
     /** A mouse event on a component as the mouse would deliver it: pressed at
@@ -86,26 +88,11 @@ namespace frametest
             && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
     }
 
-    /** The minimal processor an editor needs; it makes no sound. */
-    class SilentProcessor : public juce::AudioProcessor
+    /** The minimal processor an editor needs; it passes its block on and makes no sound. */
+    class SilentProcessor : public GenericAudioProcessor
     {
     public:
         const juce::String getName() const override { return "Silent"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     /** A top-level editor to host components that put pop-ups there. */
