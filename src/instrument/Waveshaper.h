@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/HalfBandOversampler.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -11,7 +13,9 @@
     because (1 + x/16)^16 is close to e^x, and costs only multiplications and one division.
     Driving a sine into it adds harmonics far above the fundamental, so below 96 kHz the
     shaping runs oversampled (4 times up to 48 kHz, twice up to 96 kHz) to keep their
-    aliases out of the audible band. The oversampler's latency is not compensated.
+    aliases out of the audible band. The oversampler's latency is not compensated. Its
+    half-band FIR stages are those of juce::dsp::Oversampling, run by our own leaner loop
+    (HalfBandOversampler): with twelve voices the filters were most of the synthesizer's cost.
 
     prepare() allocates (message thread); process() does not (audio thread). Blocks given to
     process() hold one channel of at most maximumBlockSize samples.
@@ -25,8 +29,6 @@ public:
     /** Builds the oversampler that fits the sample rate, or none above 96 kHz. */
     void prepare (double sampleRate)
     {
-        using Oversampling = juce::dsp::Oversampling<SampleType>;
-
         if (sampleRate > 96000.0)
         {
             oversampler.reset();
@@ -34,8 +36,8 @@ public:
         }
 
         const size_t stages = sampleRate <= 48000.0 ? 2 : 1;
-        auto fresh = std::make_unique<Oversampling> (1, stages, Oversampling::filterHalfBandFIREquiripple, false, false);
-        fresh->initProcessing (maximumBlockSize);
+        auto fresh = std::make_unique<HalfBandOversampler<SampleType>>();
+        fresh->prepare (stages, maximumBlockSize);
         oversampler = std::move (fresh);
     }
 
@@ -69,13 +71,16 @@ public:
             return;
         }
 
-        auto upsampled = oversampler->processSamplesUp (context.getInputBlock());
-        shapeInPlace (upsampled);
-        oversampler->processSamplesDown (block);
+        // One channel only (see above).
+        const auto numSamples = block.getNumSamples();
+        jassert (numSamples <= maximumBlockSize);
+        auto* upsampled = oversampler->processUp (context.getInputBlock().getChannelPointer (0), numSamples);
+        shapeInPlace (upsampled, numSamples * oversampler->getFactor());
+        oversampler->processDown (block.getChannelPointer (0), numSamples);
     }
 
 private:
-    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
+    std::unique_ptr<HalfBandOversampler<SampleType>> oversampler;
 
     static SampleType power16 (SampleType x) noexcept
     {
@@ -83,6 +88,12 @@ private:
         const auto x4 = x2 * x2;
         const auto x8 = x4 * x4;
         return x8 * x8;
+    }
+
+    static void shapeInPlace (SampleType* samples, size_t numSamples) noexcept
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            samples[i] = shape (samples[i]);
     }
 
     static void shapeInPlace (juce::dsp::AudioBlock<SampleType>& block) noexcept
