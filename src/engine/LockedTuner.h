@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -29,6 +31,23 @@ struct LockedTuner
     */
     std::optional<double> getFrequencyForMidiNote (int note, int channel, int pitchBend) const;
 
+    /** A lookup together with the generation of the table that answered it. */
+    struct Lookup
+    {
+        std::optional<double> frequency;
+        std::uint32_t generation = 0;
+    };
+
+    /** Any thread: the same lookup, also telling which table answered it, so that
+        a caller may keep the answer for as long as getGeneration() stays the same.
+    */
+    Lookup lookUpFrequency (int note, int channel, int pitchBend) const;
+
+    /** Any thread, lock-free: changes whenever replaceTuner installs a table
+        (never 0, so that 0 can mean "no answer kept").
+    */
+    std::uint32_t getGeneration() const noexcept { return generation.load (std::memory_order_acquire); }
+
     /** Message thread: makes newTuner the current table and deletes the old one
         outside the lock.
     */
@@ -39,6 +58,7 @@ struct LockedTuner
 
     juce::SpinLock lock;
     std::unique_ptr<Tuner> tuner;
+    std::atomic<std::uint32_t> generation { 1 };
 
     LockedTuner();
     ~LockedTuner();

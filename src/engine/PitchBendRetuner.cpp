@@ -283,6 +283,64 @@ void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) 
     stagedBytes += recordSize;
 }
 
+void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data, int length,
+                                        int firstChannel, int lastChannel, int time) noexcept
+{
+    const auto numCopies = lastChannel - firstChannel + 1;
+
+    if (numCopies <= 0)
+        return;
+
+    // Poly pressure keeps its note number: only the channel changes.
+    juce::uint8 copy[3] = { 0, data[1], length > 2 ? data[2] : (juce::uint8) 0 };
+
+    const juce::int32 position = time;
+    const auto size = (juce::uint16) length;
+    constexpr auto headerSize = (int) (sizeof (position) + sizeof (size));
+    const auto recordSize = headerSize + length;
+
+    // Nearly always the copies fit at once: one record is built and written per channel,
+    // only its status byte changing.
+    if (stagedBytes + numCopies * recordSize > (int) staging.size())
+    {
+        for (int outputChannel = firstChannel; outputChannel <= lastChannel; ++outputChannel)
+        {
+            copy[0] = (juce::uint8) (kind | (outputChannel - 1));
+            stage (copy, length, time);
+        }
+
+        return;
+    }
+
+    // A record is position (4 bytes), size (2), status, then one or two data bytes: its first
+    // eight bytes are built once as a word, and only the status byte changes per channel.
+    static_assert (headerSize + 2 == sizeof (std::uint64_t), "record layout");
+    juce::uint8 head[sizeof (std::uint64_t)];
+    std::memcpy (head, &position, sizeof (position));
+    std::memcpy (head + sizeof (position), &size, sizeof (size));
+    head[headerSize] = 0;
+    head[headerSize + 1] = copy[1];
+
+    std::uint64_t headWord = 0;
+    std::memcpy (&headWord, head, sizeof (headWord));
+    const auto statusShift = juce::ByteOrder::isBigEndian() ? 8 * (sizeof (headWord) - 1 - headerSize) : 8 * headerSize;
+
+    auto* out = staging.data() + stagedBytes;
+
+    for (int outputChannel = firstChannel; outputChannel <= lastChannel; ++outputChannel)
+    {
+        const auto word = headWord | ((std::uint64_t) (kind | (outputChannel - 1)) << statusShift);
+        std::memcpy (out, &word, sizeof (word));
+
+        if (length > 2)
+            out[sizeof (word)] = copy[2];
+
+        out += recordSize;
+    }
+
+    stagedBytes += numCopies * recordSize;
+}
+
 void PitchBendRetuner::flushStaging() noexcept
 {
     // Only a block far busier than any keyboard makes ends up here; the reserved buffer takes it.
@@ -314,19 +372,19 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
 
     inputNotes.noteOn (juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jmin (velocity, 127)));
 
-    const auto frequency = lockedTuner.getFrequencyForMidiNote (note, channel, centrePitchBend);
+    const auto pitch = lookUpPitch (note, channel, centrePitchBend);
 
-    if (! isUsableFrequency (frequency))
+    if (! pitch.isUsable)
         return;
 
     // With MTS-ESP the receiver tunes the played note number itself: it is sent as it is, so
     // neither a busy neighbourhood nor a tuned pitch beyond the 12-tone keys can drop it.
-    const auto sentNote = mtsEspMode.load() ? note : findOutputNoteFor (*frequency);
+    const auto sentNote = mtsEspMode.load() ? note : findOutputNoteFor (pitch.exactNote);
 
     if (sentNote < 0)
         return;
 
-    const auto bend = computeBend (channel, note, sentNote, frequency);
+    const auto bend = computeBend (channel, note, sentNote, &pitch);
 
     if (bend < 0)
         return;
@@ -375,10 +433,8 @@ void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) n
         routed = false;
 }
 
-int PitchBendRetuner::findOutputNoteFor (double frequency) const noexcept
+int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
 {
-    const auto exactNote = 12.0 * std::log2 (frequency / 440.0) + 69.0;
-
     if (! (exactNote > -0.5 && exactNote < 127.5))
         return -1;
 
@@ -515,9 +571,15 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     if (hasAssigner && kind == 0xb0 && repeatsControllerJustFannedOut (data[1], data[2], time))
         return;
 
+    if (! isPitchWheel)
+    {
+        stageOnChannels (kind, data, length, first, last, time);
+        return;
+    }
+
     for (int outputChannel = first; outputChannel <= last; ++outputChannel)
     {
-        const auto topNote = isPitchWheel ? outputNotes.getTopNoteNumber (outputChannel) : -1;
+        const auto topNote = outputNotes.getTopNoteNumber (outputChannel);
 
         if (topNote >= 0)
         {
@@ -535,8 +597,8 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
             continue;
         }
 
-        // Poly pressure keeps its note number: only the channel changes.
-        juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], length > 2 ? data[2] : (juce::uint8) 0 };
+        // No note has sounded on the channel yet: the player's wheel passes as it is.
+        const juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], data[2] };
         stage (copy, length, time);
     }
 }
@@ -553,11 +615,36 @@ bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value
 //==============================================================================
 int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept
 {
-    return computeBend (channel, inputNote, outputNote, std::nullopt);
+    return computeBend (channel, inputNote, outputNote, nullptr);
+}
+
+PitchBendRetuner::TunedPitch PitchBendRetuner::makeTunedPitch (const std::optional<double>& frequency) noexcept
+{
+    if (! isUsableFrequency (frequency))
+        return {};
+
+    return { true, *frequency, 12.0 * std::log2 (*frequency / 440.0) + 69.0 };
+}
+
+PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpPitch (int note, int channel, int pitchBend) const noexcept
+{
+    // Only keys that fit the cache's key are kept; anything else is looked up every time.
+    if (channel < 1 || channel > numChannels || note < 0 || note >= numNotes || ! isInPitchWheelRange (pitchBend))
+        return makeTunedPitch (lockedTuner.getFrequencyForMidiNote (note, channel, pitchBend));
+
+    const auto key = ((std::uint32_t) (channel - 1) << 21) | ((std::uint32_t) note << 14) | (std::uint32_t) pitchBend;
+    auto& entry = pitchCache[(size_t) ((key * 2654435761u) >> (32 - pitchCacheBits))];
+
+    if (entry.generation != 0 && entry.key == key && entry.generation == lockedTuner.getGeneration())
+        return entry.pitch;
+
+    const auto lookup = lockedTuner.lookUpFrequency (note, channel, pitchBend);
+    entry = { key, lookup.generation, makeTunedPitch (lookup.frequency) };
+    return entry.pitch;
 }
 
 int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
-                                   std::optional<double> knownCentreFrequency) const noexcept
+                                   const TunedPitch* knownCentrePitch) const noexcept
 {
     const auto range = (double) pitchBendRange.load();
 
@@ -569,15 +656,15 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
     const auto lookUp = [&] (int pitchBend)
     {
         // A lookup that the caller has just made is not made again.
-        if (pitchBend == centrePitchBend && knownCentreFrequency.has_value())
-            return knownCentreFrequency;
+        if (pitchBend == centrePitchBend && knownCentrePitch != nullptr)
+            return *knownCentrePitch;
 
-        return lockedTuner.getFrequencyForMidiNote (inputNote, channel, pitchBend);
+        return lookUpPitch (inputNote, channel, pitchBend);
     };
 
-    const auto bentFrequency = lookUp (wheel);
+    const auto bent = lookUp (wheel);
 
-    if (! isUsableFrequency (bentFrequency))
+    if (! bent.isUsable)
         return centrePitchBend;
 
     double semitones = 0.0;
@@ -585,17 +672,17 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
     if (mtsEspMode.load())
     {
         // The receiver plays the note's own tuned pitch: only the player's wheel is left to send.
-        const auto unbent = wheel == centrePitchBend ? bentFrequency : lookUp (centrePitchBend);
+        const auto unbent = wheel == centrePitchBend ? bent : lookUp (centrePitchBend);
 
-        if (! isUsableFrequency (unbent))
+        if (! unbent.isUsable)
             return centrePitchBend;
 
-        semitones = 12.0 * std::log2 (*bentFrequency / *unbent);
+        semitones = 12.0 * std::log2 (bent.frequency / unbent.frequency);
     }
     else
     {
         // The distance from the output note's 12-tone pitch, 440 * 2^((outputNote - 69) / 12).
-        semitones = 12.0 * std::log2 (*bentFrequency / 440.0) + 69.0 - (double) outputNote;
+        semitones = bent.exactNote - (double) outputNote;
     }
 
     const auto steps = semitones * 8192.0 / range;

@@ -37,6 +37,9 @@ struct LockedTuner;
     only spin locks: the tree properties it needs are atomics refreshed by the
     tree listener on the message thread, all note tracking lives in fixed
     tables, and the channel assigner is replaced whole under its spin lock.
+    Tuner answers are kept in a fixed cache for as long as the tuner's
+    generation shows the same table, so that a pitch wheel fanned out over
+    many channels does not repeat the same lookups and logarithms.
 
     The constructor reads the tree once and listens to the root node from then
     on; owners must not register it as a listener themselves.
@@ -97,12 +100,25 @@ private:
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
     void handleChannelMessage (const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
-    int findOutputNoteFor (double frequency) const noexcept;
+    int findOutputNoteFor (double exactNote) const noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
     bool repeatsControllerJustFannedOut (int controller, int value, int time) noexcept;
-    int computeBend (int channel, int inputNote, int outputNote, std::optional<double> knownCentreFrequency) const noexcept;
+    /** A note's tuned pitch: its frequency and, computed once, its fractional
+        12-tone note number (69 + 12 semitones per octave from 440 Hz).
+    */
+    struct TunedPitch
+    {
+        bool isUsable = false;
+        double frequency = 0.0;
+        double exactNote = 0.0;
+    };
+
+    static TunedPitch makeTunedPitch (const std::optional<double>& frequency) noexcept;
+    TunedPitch lookUpPitch (int note, int channel, int pitchBend) const noexcept;
+    int computeBend (int channel, int inputNote, int outputNote, const TunedPitch* knownCentrePitch) const noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void emit (const juce::MidiMessage& message, int time) noexcept;
+    void stageOnChannels (int kind, const juce::uint8* data, int length, int firstChannel, int lastChannel, int time) noexcept;
     void emitPitchWheel (int channel, int value, int time) noexcept;
     void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
     void flushStaging() noexcept;
@@ -139,6 +155,21 @@ private:
     };
 
     std::array<FannedOutController, 128> lastFannedOutControllers {};
+
+    /** Recent tuner answers per (input channel, note, wheel value), each valid while the
+        tuner's generation is the one that gave it: a pitch wheel fanned out over many
+        channels, and notes played again, look the same pitches up over and over.
+        Direct-mapped; a collision merely costs a fresh lookup.
+    */
+    struct CachedPitch
+    {
+        std::uint32_t key = 0;
+        std::uint32_t generation = 0; // 0: empty
+        TunedPitch pitch;
+    };
+
+    static constexpr int pitchCacheBits = 12;
+    mutable std::array<CachedPitch, (size_t) 1 << pitchCacheBits> pitchCache {};
     std::uint64_t blockNumber = 0;
     bool blockHasAssigner = false; // read once per block under the assigner's lock
 
