@@ -71,6 +71,7 @@ PitchBendRetuner::PitchBendRetuner (RootData& rootDataToUse, LockedTuner& locked
       rootTree (rootDataToUse.state)
 {
     inputPitchBend.fill (centrePitchBend);
+    outputTopNotes.fill (-1);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -410,7 +411,10 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
         emit (juce::MidiMessage::noteOff (outputChannel, outputNotes.getTopMessage (outputChannel).getNoteNumber(), (juce::uint8) 0), time);
 
     if (takesOverHeldNote)
+    {
         outputNotes.noteOff (juce::MidiMessage::noteOff (outputChannel, sentNote));
+        refreshOutputTopNote (outputChannel);
+    }
 
     const auto noteOn = juce::MidiMessage::noteOn (outputChannel, sentNote, (juce::uint8) juce::jmin (velocity, 127));
 
@@ -421,7 +425,14 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     emitPitchWheel (outputChannel, bend, time);
 
     outputNotes.noteOn (noteOn);
+    refreshOutputTopNote (outputChannel);
     isRouted[c][(size_t) note] = true;
+}
+
+void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
+{
+    if (channel >= 1 && channel <= numChannels)
+        outputTopNotes[(size_t) (channel - 1)] = outputNotes.getTopNoteNumber (channel);
 }
 
 void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept
@@ -512,6 +523,7 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
     const auto previousTop = outputNotes.getTopMessage (sent.channel);
 
     outputNotes.noteOff (noteOff);
+    refreshOutputTopNote (sent.channel);
 
     if (! hadNotes || ! outputNotes.hasNotes (sent.channel))
     {
@@ -579,7 +591,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
 
     for (int outputChannel = first; outputChannel <= last; ++outputChannel)
     {
-        const auto topNote = outputNotes.getTopNoteNumber (outputChannel);
+        const auto topNote = outputTopNotes[(size_t) (outputChannel - 1)];
 
         if (topNote >= 0)
         {

@@ -100,6 +100,7 @@ private:
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
     void handleChannelMessage (const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
+    void refreshOutputTopNote (int channel) noexcept;
     int findOutputNoteFor (double exactNote) const noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
     bool repeatsControllerJustFannedOut (int controller, int value, int time) noexcept;
@@ -140,6 +141,10 @@ private:
     ChannelNoteTable<NoteLocation> outputToInput;
     ChannelNoteTable<bool> isRouted {}; // the input note was sent and is not yet released
     FixedSizeMidiNoteActivity inputNotes, outputNotes;
+
+    // outputNotes' top note number per channel (-1 before the first note), kept beside it
+    // because a fanned-out pitch wheel reads it for every output channel.
+    std::array<int, numChannels> outputTopNotes;
     juce::MidiBuffer retunedEvents; // takes what the staging area cannot hold
 
     // The block's output events in MidiBuffer layout, written without any per-event call.
