@@ -8,6 +8,7 @@
 #include "model/RootData.h"
 #include "StandaloneTestDoubles.h"
 #include "support/TemporaryHome.h"
+#include "support/ScopedEdition.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@ using namespace standalone_test;
 
 namespace
 {
-    class ScopedEdition
-    {
-    public:
-        explicit ScopedEdition (const Edition& edition) : previous (Edition::current()) { Edition::select (edition); }
-        ~ScopedEdition() { Edition::select (previous); }
-
-    private:
-        Edition previous;
-    };
-
     /** A MIDI output that keeps what it is sent; follows the device's start and stop. */
     class FakeMidiOutput : public MidiOutputDevice
     {

@@ -30,6 +30,23 @@ namespace
         tuning.rootNote = rootNote;
     }
 
+    // Turns on a custom mapping whose keys play the given pitches of the scale, in key order.
+    void setCustomMapping (TuningData& tuning, std::initializer_list<int> pitchIndexes)
+    {
+        const auto pitches = tuning.scale.getPitches (false);
+        auto mappingNode = tuning.mapping.state;
+        mappingNode.removeAllChildren (nullptr);
+
+        for (int i : pitchIndexes)
+        {
+            juce::ValueTree key (IDs::Key);
+            key.setProperty (IDs::pitchUuid, pitches[(size_t) i]->uuid.get().toString(), nullptr);
+            mappingNode.appendChild (key, nullptr);
+        }
+
+        tuning.mapping.modeEnabled = true;
+    }
+
     struct HostDisplayCounter : public juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -99,18 +116,9 @@ TEST_F (ProcessorTest, ACustomMappingNamesEachNoteAfterThePitchItPlays)
 {
     auto& tuning = *root.currentTuning;
     setEqualDivision (tuning, 3, 60, &processor->undoManager);
-    const auto pitches = tuning.scale.getPitches (false);
 
     // Keys play the pitches in reverse order.
-    auto mappingNode = tuning.mapping.state;
-    mappingNode.removeAllChildren (nullptr);
-    for (int i = 2; i >= 0; --i)
-    {
-        juce::ValueTree key (IDs::Key);
-        key.setProperty (IDs::pitchUuid, pitches[(size_t) i]->uuid.get().toString(), nullptr);
-        mappingNode.appendChild (key, nullptr);
-    }
-    tuning.mapping.modeEnabled = true;
+    setCustomMapping (tuning, { 2, 1, 0 });
 
     EXPECT_EQ (nameOf (60), "0 | 2\\3");
     EXPECT_EQ (nameOf (61), "0 | 1\\3");
@@ -121,18 +129,9 @@ TEST_F (ProcessorTest, ACustomMappingCountsPeriodsByItsKeys)
 {
     auto& tuning = *root.currentTuning;
     setEqualDivision (tuning, 3, 60, &processor->undoManager);
-    const auto pitches = tuning.scale.getPitches (false);
 
     // Five keys per cycle over a scale of three pitches.
-    auto mappingNode = tuning.mapping.state;
-    mappingNode.removeAllChildren (nullptr);
-    for (int i : { 0, 1, 2, 0, 1 })
-    {
-        juce::ValueTree key (IDs::Key);
-        key.setProperty (IDs::pitchUuid, pitches[(size_t) i]->uuid.get().toString(), nullptr);
-        mappingNode.appendChild (key, nullptr);
-    }
-    tuning.mapping.modeEnabled = true;
+    setCustomMapping (tuning, { 0, 1, 2, 0, 1 });
 
     EXPECT_EQ (nameOf (63), "0 | 0\\3");
     EXPECT_EQ (nameOf (64), "0 | 1\\3");

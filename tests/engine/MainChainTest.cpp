@@ -3,6 +3,7 @@
 #include "editions/Edition.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "support/TemporaryHome.h"
+#include "support/ScopedEdition.h"
 
 /*  The whole main chain, as the device holder drives it: a note-on arrives in a block and comes
     out as sound (Kelvara Studio, built-in synthesizer) or as retuned MIDI (the MIDI-effect
@@ -11,16 +12,6 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-
-    class ScopedEdition
-    {
-    public:
-        explicit ScopedEdition (const Edition& edition) : previous (Edition::current()) { Edition::select (edition); }
-        ~ScopedEdition() { Edition::select (previous); }
-
-    private:
-        Edition previous;
-    };
 
     struct Block
     {

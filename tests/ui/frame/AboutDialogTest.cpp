@@ -4,24 +4,7 @@
 
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/FrameTestHelpers.h"
-
-namespace
-{
-    class ScopedWrapperType
-    {
-    public:
-        explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-            : saved (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-        {
-            juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-        }
-
-        ~ScopedWrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = saved; }
-
-    private:
-        juce::AudioProcessor::WrapperType saved;
-    };
-}
+#include "support/ScopedWrapperType.h"
 
 TEST (AboutDialog, TitleLineNamesTheWrapperType)
 {

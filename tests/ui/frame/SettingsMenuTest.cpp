@@ -8,25 +8,10 @@
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/PluginEditor.h"
 #include "ui/frame/SettingsMenu.h"
+#include "support/ScopedWrapperType.h"
 
 namespace
 {
-    /** Sets JUCE's idea of the running wrapper type for the life of the object. */
-    class ScopedWrapperType
-    {
-    public:
-        explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-            : saved (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-        {
-            juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-        }
-
-        ~ScopedWrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = saved; }
-
-    private:
-        juce::AudioProcessor::WrapperType saved;
-    };
-
     class NoMidiInputs : public MidiInputDevices
     {
     public:

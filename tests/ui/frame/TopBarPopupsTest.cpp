@@ -9,6 +9,7 @@
 #include "ui/frame/IncDecSlider.h"
 #include "ui/frame/InputPopup.h"
 #include "ui/frame/OutputPopup.h"
+#include "support/ScopedEdition.h"
 
 namespace
 {
@@ -191,11 +192,7 @@ TEST_F (TopBarPopupsTest, RetunerWithMpeInputOffersOnlyMpe)
 
 TEST_F (TopBarPopupsTest, RetunerOfTheMidiEffectNeverOffersTheMtsEspMaster)
 {
-    struct EditionRestorer
-    {
-        Edition previous = Edition::current();
-        ~EditionRestorer() { Edition::select (previous); }
-    } restorer;
+    const ScopedEdition restorer (Edition::current());
 
     for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
     {
