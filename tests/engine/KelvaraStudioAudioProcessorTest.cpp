@@ -5,6 +5,7 @@
 #include "instrument/SynthProcessor.h"
 #include "model/IDs.h"
 #include "model/Tuner.h"
+#include "support/CustomMapping.h"
 #include "support/MtsDouble.h"
 #include "support/TemporaryHome.h"
 
@@ -28,23 +29,6 @@ namespace
         tuning.mapping.modeEnabled = false;
         tuning.ignoreBlackKeys = false;
         tuning.rootNote = rootNote;
-    }
-
-    // Turns on a custom mapping whose keys play the given pitches of the scale, in key order.
-    void setCustomMapping (TuningData& tuning, std::initializer_list<int> pitchIndexes)
-    {
-        const auto pitches = tuning.scale.getPitches (false);
-        auto mappingNode = tuning.mapping.state;
-        mappingNode.removeAllChildren (nullptr);
-
-        for (int i : pitchIndexes)
-        {
-            juce::ValueTree key (IDs::Key);
-            key.setProperty (IDs::pitchUuid, pitches[(size_t) i]->uuid.get().toString(), nullptr);
-            mappingNode.appendChild (key, nullptr);
-        }
-
-        tuning.mapping.modeEnabled = true;
     }
 
     struct HostDisplayCounter : public juce::AudioProcessorListener
@@ -118,7 +102,7 @@ TEST_F (ProcessorTest, ACustomMappingNamesEachNoteAfterThePitchItPlays)
     setEqualDivision (tuning, 3, 60, &processor->undoManager);
 
     // Keys play the pitches in reverse order.
-    setCustomMapping (tuning, { 2, 1, 0 });
+    mapKeysToPitches (tuning, { 2, 1, 0 });
 
     EXPECT_EQ (nameOf (60), "0 | 2\\3");
     EXPECT_EQ (nameOf (61), "0 | 1\\3");
@@ -131,7 +115,7 @@ TEST_F (ProcessorTest, ACustomMappingCountsPeriodsByItsKeys)
     setEqualDivision (tuning, 3, 60, &processor->undoManager);
 
     // Five keys per cycle over a scale of three pitches.
-    setCustomMapping (tuning, { 0, 1, 2, 0, 1 });
+    mapKeysToPitches (tuning, { 0, 1, 2, 0, 1 });
 
     EXPECT_EQ (nameOf (63), "0 | 0\\3");
     EXPECT_EQ (nameOf (64), "0 | 1\\3");

@@ -8,6 +8,7 @@
 #include "model/IDs.h"
 #include "model/RootData.h"
 #include "model/Tuner.h"
+#include "support/CustomMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -170,20 +171,7 @@ protected:
     void setCustomKeysWithGaps (const std::vector<int>& unmappedKeys, double cents = 0.0)
     {
         setRoot (60, et (440.0, -9.0 + cents / 100.0));
-        auto mapping = tuning().mapping.state;
-        mapping.removeAllChildren (nullptr);
-        tuning().mapping.modeEnabled = true;
-
-        for (int key = 0; key < 12; ++key)
-        {
-            const auto unmapped = std::find (unmappedKeys.begin(), unmappedKeys.end(), key) != unmappedKeys.end();
-            const auto uuid = unmapped ? juce::Uuid::null()
-                                       : juce::Uuid (tuning().scale.state.getChild (key)[IDs::uuid].toString());
-            juce::ValueTree keyNode (IDs::Key);
-            keyNode.setProperty (IDs::pitchUuid, uuid.toString(), nullptr);
-            mapping.appendChild (keyNode, nullptr);
-        }
-
+        mapTwelveKeysWithGaps (tuning(), unmappedKeys);
         rebuildTuner();
     }
 

@@ -10,6 +10,7 @@
 #include "model/RootData.h"
 #include "model/Tuner.h"
 #include "support/TemporaryHome.h"
+#include "support/CustomMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -216,20 +217,7 @@ protected:
     /** Custom mapping of twelve keys from the root, the listed keys (0..11) unmapped. */
     void setCustomKeysWithGaps (const std::vector<int>& unmappedKeys)
     {
-        auto mapping = tuning().mapping.state;
-        mapping.removeAllChildren (nullptr);
-        tuning().mapping.modeEnabled = true;
-
-        for (int key = 0; key < 12; ++key)
-        {
-            const auto unmapped = std::find (unmappedKeys.begin(), unmappedKeys.end(), key) != unmappedKeys.end();
-            const auto uuid = unmapped ? juce::Uuid::null()
-                                       : juce::Uuid (tuning().scale.state.getChild (key)[IDs::uuid].toString());
-            juce::ValueTree keyNode (IDs::Key);
-            keyNode.setProperty (IDs::pitchUuid, uuid.toString(), nullptr);
-            mapping.appendChild (keyNode, nullptr);
-        }
-
+        mapTwelveKeysWithGaps (tuning(), unmappedKeys);
         rebuildTuner();
     }
 
