@@ -66,29 +66,31 @@ double PitchData::getValue()
     if (text == cachedExpression)
         return cachedValue;
 
-    // The forms are stateless, so one shared list serves every pitch.
-    static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
-    auto value = pitchParser.parse (text);
-
-    // An EDO step converts to its fraction of the period; the pitch is the period raised to it.
-    if (text.containsChar ('\\'))
-        value = std::pow (getPeriodFromMathString (getPeriodText()), value);
-
-    cachedValue = value;
-    cachedExpression = expression.get();
+    cachedValue = getValueOfText (text, getPeriodOfSteps (state.getParent()));
+    cachedExpression = text;
     return cachedValue;
 }
 
-juce::String PitchData::getPeriodText() const
+double PitchData::getValueOfText (const juce::String& text, double periodOfSteps)
+{
+    // The forms are stateless, so one shared list serves every pitch.
+    static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
+    const auto value = pitchParser.parse (text);
+
+    // An EDO step converts to its fraction of the period; the pitch is the period raised to it.
+    return text.containsChar ('\\') ? std::pow (periodOfSteps, value) : value;
+}
+
+double PitchData::getPeriodOfSteps (const juce::ValueTree& scaleNode)
 {
     // A pitch outside a scale, or a scale node without a period (or with a blank one, from a damaged
     // file), stands for the scale's default period rather than an empty text: that would read as a
     // period of 0 and make every EDO step 0, 1 or infinite.
-    const auto scaleNode = state.getParent();
     const auto* stored = scaleNode.getPropertyPointer (IDs::period);
     const auto text = stored != nullptr ? stored->toString() : juce::String();
-    return text.trim().isNotEmpty() ? text : juce::String (ScaleData::defaultPeriod);
+    return getPeriodFromMathString (text.trim().isNotEmpty() ? text : juce::String (ScaleData::defaultPeriod));
 }
+
 
 void PitchData::removeFromScale()
 {

@@ -25,6 +25,14 @@ public:
         step's fraction of it); 0 for an empty or non-numeric text. */
     double getValue();
 
+    /** The ratio a pitch text denotes in a scale whose EDO steps divide periodOfSteps; the one
+        conversion shared by the wrapper and by readers that walk the nodes themselves. */
+    static double getValueOfText (const juce::String& text, double periodOfSteps);
+
+    /** The ratio of the period that a scale node's EDO steps divide: its period text, or the
+        default period for a missing or blank one. */
+    static double getPeriodOfSteps (const juce::ValueTree& scaleNode);
+
     /** Removes the node from its scale through the undo manager; a pitch without parent is left alone. */
     void removeFromScale();
 
@@ -54,6 +62,4 @@ private:
 
     juce::String cachedExpression;
     double cachedValue = 0.0;
-
-    juce::String getPeriodText() const;
 };

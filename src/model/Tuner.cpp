@@ -57,36 +57,18 @@ namespace
         juce::Uuid uuid;
     };
 
-    /** The period that EDO steps divide: the scale's period, or the default one for a missing or
-        blank text, as a pitch wrapper reads it. */
-    double getPeriodOfSteps (const juce::ValueTree& scaleNode)
-    {
-        const auto* stored = scaleNode.getPropertyPointer (IDs::period);
-        const auto text = stored != nullptr ? stored->toString() : juce::String();
-        return getPeriodFromMathString (text.trim().isNotEmpty() ? text : juce::String (ScaleData::defaultPeriod));
-    }
-
-    /** The ratio of a pitch text, converted exactly as PitchData::getValue converts it: the pitch
-        forms in their order, an EDO step being the period raised to the parsed fraction. The table
-        reads the nodes itself because a wrapper per pitch (and per key) on every rebuild costs
-        more than the whole rest of the construction. */
-    double getValueOfPitchText (const juce::String& text, double periodOfSteps)
-    {
-        static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
-        const auto value = pitchParser.parse (text);
-        return text.containsChar ('\\') ? std::pow (periodOfSteps, value) : value;
-    }
-
-    /** The scale's pitches in tree order; uuids are read only when asked for. */
+    /** The scale's pitches in tree order; uuids are read only when asked for. The nodes are read
+        directly, converted as the pitch wrapper converts them: a wrapper per pitch (and per key) on
+        every rebuild costs more than the whole rest of the construction. */
     std::vector<PitchEntry> readPitches (const juce::ValueTree& scaleNode, bool withUuids)
     {
-        const auto periodOfSteps = getPeriodOfSteps (scaleNode);
+        const auto periodOfSteps = PitchData::getPeriodOfSteps (scaleNode);
         std::vector<PitchEntry> pitches;
         pitches.reserve ((size_t) scaleNode.getNumChildren());
 
         for (const auto& child : scaleNode)
             if (child.hasType (IDs::Pitch))
-                pitches.push_back ({ getValueOfPitchText (child[IDs::expression].toString(), periodOfSteps),
+                pitches.push_back ({ PitchData::getValueOfText (child[IDs::expression].toString(), periodOfSteps),
                                      withUuids ? TypedValueConverter<juce::Uuid>::fromVar (child[IDs::uuid])
                                                : juce::Uuid::null() });
 
