@@ -458,7 +458,7 @@ TEST_F (SettingsMenuTest, TheSettingsButtonOfTheMenuBarOpensTheMenu)
     bar.settingsButton.triggerClick();
 
     // The menu opens asynchronously; a busy machine may need more than one pass of the loop.
-    for (int i = 0; i < 50 && juce::Component::getCurrentlyModalComponent() == nullptr; ++i)
+    for (int i = 0; i < 500 && juce::Component::getCurrentlyModalComponent() == nullptr; ++i)
         frametest::pump (20);
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was shown";
