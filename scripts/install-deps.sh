@@ -12,6 +12,7 @@ packages=(
     libgl1-mesa-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick xdotool locales
+    dpf-plugins-vst amsynth
 )
 
 missing=()

@@ -4,11 +4,16 @@
 
 #include "app/KelvaraStandalonePluginHolder.h"
 #include "editions/Edition.h"
+#include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
 #include "model/RootData.h"
 #include "StandaloneTestDoubles.h"
 #include "support/TemporaryHome.h"
 #include "support/ScopedEdition.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +170,36 @@ TEST_F (HolderPlaysTheProgram, MidiEffectSendsTheRetunedNoteToTheMidiOutput)
     // Nothing goes out while the device is stopped.
     holder->deviceManager.closeAudioDevice();
     EXPECT_FALSE (midiOut->running);
+}
+
+TEST_F (HolderPlaysTheProgram, KelvaraStudioRestoresItsSavedInstrumentAndPlaysANoteThroughIt)
+{
+    ScopedEdition edition (Edition::studio());
+
+    // A saved state (as a preset or the last session leaves it) that names the test VST3.
+    juce::MemoryBlock savedState;
+    {
+        KelvaraStudioAudioProcessor earlier;
+        auto& host = *earlier.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+        const auto path = testplugins::sineSynthBundle().getFullPathName();
+        ASSERT_TRUE (host.scanAndAddFile (path));
+        earlier.rootData.synthMode = SynthMode::RetunedMidi;
+        earlier.rootData.loadedPlugin = host.knownPlugins.getTypes().getReference (0).createIdentifierString();
+        earlier.getStateInformation (savedState);
+    }
+    settings.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (savedState));
+
+    makeHolder();
+    ASSERT_NE (device, nullptr);
+    auto& host = *program().synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (host.getInstance() == nullptr && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_NE (host.getInstance(), nullptr) << "the saved instrument is loaded at start";
+    EXPECT_EQ (host.getInstance()->getName(), "Test Sine Synth");
+
+    EXPECT_EQ (renderBlocks (4), 0.0f) << "silence before any note";
+    receiveFromMidiInput (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100));
+    EXPECT_GT (renderBlocks (8), 0.05f) << "the instrument sounds the note";
 }
