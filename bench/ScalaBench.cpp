@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,20 +59,44 @@ namespace
         return files;
     }
 
-    /** The whole set imported once per iteration; the rate is files per second, the figure to set
-        beside other Scala readers timed over the same folder. */
+    /** The whole set, each file imported 31 times in a row: the median wall time of each file,
+        summed over the set, gives files per second (and the median file its own figure), the
+        statistic to set beside other Scala readers timed the same way over the same folder. */
     void BM_ScalaReadAllFiles (benchmark::State& state, const std::vector<std::string>& files)
     {
+        using Clock = std::chrono::steady_clock;
+        constexpr int runsPerFile = 31;
+        double sumOfMedians = 0.0;
+        std::vector<double> fileMedians;
+
         for (auto _ : state)
+        {
+            sumOfMedians = 0.0;
+            fileMedians.clear();
+
             for (const auto& bytes : files)
             {
-                auto scale = ScaleData::fromScalaSCLFile (ScalaFile::decodeText (bytes.data(), bytes.size()), "bench");
-                benchmark::DoNotOptimize (scale);
-            }
+                std::array<double, runsPerFile> seconds {};
 
+                for (auto& run : seconds)
+                {
+                    const auto start = Clock::now();
+                    auto scale = ScaleData::fromScalaSCLFile (ScalaFile::decodeText (bytes.data(), bytes.size()), "bench");
+                    benchmark::DoNotOptimize (scale);
+                    scale.reset();
+                    run = std::chrono::duration<double> (Clock::now() - start).count();
+                }
+
+                std::nth_element (seconds.begin(), seconds.begin() + runsPerFile / 2, seconds.end());
+                fileMedians.push_back (seconds[runsPerFile / 2]);
+                sumOfMedians += seconds[runsPerFile / 2];
+            }
+        }
+
+        std::nth_element (fileMedians.begin(), fileMedians.begin() + (long) fileMedians.size() / 2, fileMedians.end());
         state.counters["files"] = (double) files.size();
-        state.counters["files_per_second"] = benchmark::Counter ((double) files.size() * (double) state.iterations(),
-                                                                 benchmark::Counter::kIsRate);
+        state.counters["files_per_second"] = (double) files.size() / sumOfMedians;
+        state.counters["median_file_us"] = fileMedians[fileMedians.size() / 2] * 1.0e6;
     }
 
     /** One benchmark per file and one over all of them, registered before the runner starts. The

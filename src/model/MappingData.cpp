@@ -1,6 +1,8 @@
 #include "model/MappingData.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 MappingData::MappingData (juce::ValueTree mappingNode, juce::UndoManager* undoManagerToUse)
     : TreeWrapperBase (std::move (mappingNode), undoManagerToUse),
@@ -20,6 +22,55 @@ std::vector<std::shared_ptr<KeyData>> MappingData::getKeys() const
     return keys;
 }
 
+namespace
+{
+    /** A stored uuid, read as TypedValueConverter<juce::Uuid> reads it (hexadecimal digits in
+        order, anything else skipped, missing bytes zero) but straight from the text's UTF-8 bytes:
+        a table of a thousand keys reads two thousand uuids at every rebuild. */
+    juce::Uuid readStoredUuid (const juce::var& value)
+    {
+        static const auto hexValues = []
+        {
+            std::array<juce::int8, 256> table;
+            table.fill (-1);
+
+            for (int i = 0; i < 10; ++i)
+                table[(size_t) ('0' + i)] = (juce::int8) i;
+
+            for (int i = 0; i < 6; ++i)
+                table[(size_t) ('a' + i)] = table[(size_t) ('A' + i)] = (juce::int8) (10 + i);
+
+            return table;
+        }();
+
+        if (! value.isString())
+            return value.isVoid() ? juce::Uuid::null() : TypedValueConverter<juce::Uuid>::fromVar (value);
+
+        const auto text = value.toString();
+        juce::uint8 bytes[16] = {};
+        int nibbleIndex = 0;
+
+        for (auto* c = text.toRawUTF8(); *c != 0 && nibbleIndex < 32; ++c)
+        {
+            const auto digit = hexValues[(juce::uint8) *c];
+
+            if (digit >= 0)
+            {
+                bytes[nibbleIndex / 2] = (juce::uint8) (bytes[nibbleIndex / 2] | (digit << ((nibbleIndex % 2 == 0) ? 4 : 0)));
+                ++nibbleIndex;
+            }
+        }
+
+        return juce::Uuid (bytes);
+    }
+
+    /** Byte order of two uuids, without juce::Uuid's byte-by-byte comparison. */
+    bool isBefore (const juce::Uuid& a, const juce::Uuid& b) noexcept
+    {
+        return std::memcmp (a.getRawData(), b.getRawData(), 16) < 0;
+    }
+}
+
 std::vector<std::optional<int>> MappingData::getPitchPositionOfEachKey (const juce::ValueTree& scaleNode) const
 {
     // Pitches sorted by uuid, then by position, so the first match of a uuid is its first pitch.
@@ -32,7 +83,7 @@ std::vector<std::optional<int>> MappingData::getPitchPositionOfEachKey (const ju
         if (! child.hasType (IDs::Pitch))
             continue;
 
-        const auto uuid = TypedValueConverter<juce::Uuid>::fromVar (child[IDs::uuid]);
+        const auto uuid = readStoredUuid (child[IDs::uuid]);
 
         if (! uuid.isNull())
             byUuid.emplace_back (uuid, position);
@@ -40,7 +91,10 @@ std::vector<std::optional<int>> MappingData::getPitchPositionOfEachKey (const ju
         ++position;
     }
 
-    std::sort (byUuid.begin(), byUuid.end());
+    std::sort (byUuid.begin(), byUuid.end(), [] (const auto& a, const auto& b)
+    {
+        return isBefore (a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
 
     std::vector<std::optional<int>> positions;
     positions.reserve ((size_t) state.getNumChildren());
@@ -50,9 +104,9 @@ std::vector<std::optional<int>> MappingData::getPitchPositionOfEachKey (const ju
         if (! child.hasType (IDs::Key))
             continue;
 
-        const auto wanted = TypedValueConverter<juce::Uuid>::fromVar (child[IDs::pitchUuid]);
+        const auto wanted = readStoredUuid (child[IDs::pitchUuid]);
         const auto found = std::lower_bound (byUuid.begin(), byUuid.end(), wanted,
-                                             [] (const auto& entry, const juce::Uuid& uuid) { return entry.first < uuid; });
+                                             [] (const auto& entry, const juce::Uuid& uuid) { return isBefore (entry.first, uuid); });
 
         if (! wanted.isNull() && found != byUuid.end() && found->first == wanted)
             positions.emplace_back (found->second);

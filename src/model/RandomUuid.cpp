@@ -26,3 +26,19 @@ juce::Uuid makeRandomUuid()
     bytes[8] = (juce::uint8) ((bytes[8] & 0x3f) | 0x80);
     return juce::Uuid (bytes);
 }
+
+juce::String makeRandomUuidText()
+{
+    const auto uuid = makeRandomUuid();
+    const auto* bytes = uuid.getRawData();
+    static constexpr char digits[] = "0123456789abcdef";
+    char text[32];
+
+    for (int i = 0; i < 16; ++i)
+    {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0f];
+    }
+
+    return juce::String (text, 32);
+}

@@ -10,3 +10,7 @@
     from the system's entropy source, hands out all of them.
 */
 juce::Uuid makeRandomUuid();
+
+/** A new random uuid as the tree stores it (32 lowercase hexadecimal digits), written at once
+    into one string: a Scala import stores one per note. */
+juce::String makeRandomUuidText();

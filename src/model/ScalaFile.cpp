@@ -247,7 +247,8 @@ double Note::getRatio() const noexcept
 
 Scale parse (const juce::String& text)
 {
-    const auto utf8 = text.toStdString();
+    // JUCE keeps its text as UTF-8: the lines are read in place, without a copy of the text.
+    const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
     LineReader lines (utf8);
     std::string_view line;
     Scale scale;
@@ -261,6 +262,9 @@ Scale parse (const juce::String& text)
         fail (lines.getLineNumber(), "the text ends before the number of notes");
 
     const auto count = readCount (line, lines.getLineNumber());
+
+    // Room for the notes of any usual file at once; a huge count is not trusted beyond that.
+    scale.notes.reserve ((size_t) juce::jmin (count, 1024));
 
     while ((int) scale.notes.size() < count)
     {

@@ -65,8 +65,13 @@ namespace
     juce::String toCentsPitchText (double cents)
     {
         char buffer[400];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), cents, std::chars_format::fixed);
-        return (result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : juce::String ("0")) + "c";
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, cents, std::chars_format::fixed);
+
+        if (result.ec != std::errc())
+            return "0c";
+
+        *result.ptr = 'c';
+        return juce::String (buffer, (size_t) (result.ptr + 1 - buffer));
     }
 
     /** A value line in its simplest Scala form: cents as digits with one ".", a ratio or a whole
@@ -190,7 +195,7 @@ namespace
         read at every import and drop. */
     void appendPitch (juce::ValueTree& scaleNode, const juce::String& expression)
     {
-        scaleNode.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::uuid, TypedValueConverter<juce::Uuid>::toVar (makeRandomUuid()) },
+        scaleNode.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::uuid, makeRandomUuidText() },
                                                               { IDs::expression, expression } }),
                                nullptr);
     }
