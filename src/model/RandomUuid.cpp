@@ -40,5 +40,6 @@ juce::String makeRandomUuidText()
         text[2 * i + 1] = digits[bytes[i] & 0x0f];
     }
 
-    return juce::String (text, 32);
+    // The start-and-end constructor copies the bytes in one go; the one taking a length walks them.
+    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + 32));
 }

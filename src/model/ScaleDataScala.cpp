@@ -71,7 +71,7 @@ namespace
             return "0c";
 
         *result.ptr = 'c';
-        return juce::String (buffer, (size_t) (result.ptr + 1 - buffer));
+        return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (result.ptr + 1));
     }
 
     /** A value line in its simplest Scala form: cents as digits with one ".", a ratio or a whole
@@ -236,7 +236,7 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
 
     try
     {
-        file = ScalaFile::parse (text);
+        file = ScalaFile::parse (text, ScalaFile::NoteTexts::pitchTexts);
     }
     catch (const std::exception&)
     {
@@ -244,7 +244,8 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
     }
 
     auto scale = std::make_unique<ScaleData> (juce::ValueTree (IDs::Scale), nullptr);
-    appendPitch (scale->state, "1/1");
+    static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
+    appendPitch (scale->state, unison);
 
     for (size_t i = 0; i + 1 < file.notes.size(); ++i)
         appendPitch (scale->state, toPitchText (file.notes[i]));
