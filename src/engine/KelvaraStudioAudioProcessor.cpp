@@ -105,6 +105,7 @@ KelvaraStudioAudioProcessor::KelvaraStudioAudioProcessor()
     fillChainSlots();
 
     rootData.addCurrentTuningListener (this);
+    ChangeBatch::addListener (this);
     updateTuner();
 
     applySynthMode();
@@ -126,6 +127,7 @@ KelvaraStudioAudioProcessor::~KelvaraStudioAudioProcessor()
     // Members go in reverse order of declaration: the MTS-ESP registration ends before the
     // model, and the chain (the base class) goes last. The chain processors outlive the root
     // state they refer to and never touch it while they are destroyed.
+    ChangeBatch::removeListener (this);
     mtsEspMasterInstance = nullptr;
 }
 
@@ -154,7 +156,9 @@ void KelvaraStudioAudioProcessor::fillChainSlots()
 
     setProcessor (rootNoteLearnerSlot, std::make_unique<RootNoteLearner> (lockedTuner, rootData));
 
-    setProcessor (pitchUpdaterSlot, std::make_unique<PitchUpdater> (rootData));
+    auto updater = std::make_unique<PitchUpdater> (rootData);
+    pitchUpdater = updater.get();
+    setProcessor (pitchUpdaterSlot, std::move (updater));
 
     setProcessor (controlCopierSlot, std::make_unique<MidiControlCopier> (rootData));
 
@@ -252,11 +256,36 @@ std::optional<juce::String> KelvaraStudioAudioProcessor::getNameForMidiNoteNumbe
 
 void KelvaraStudioAudioProcessor::currentTuningChanged()
 {
+    requestTunerUpdate();
+}
+
+void KelvaraStudioAudioProcessor::requestTunerUpdate()
+{
+    // A load reports every property and child it copies; rebuilding the table, the names and the
+    // publication after each of them grew with the square of the scale's size. Inside a batch the
+    // rebuild waits for its end, which comes before the load returns to its caller.
+    if (ChangeBatch::isOpen())
+        tunerUpdatePending = true;
+    else
+        updateTuner();
+}
+
+void KelvaraStudioAudioProcessor::changeBatchEnded()
+{
+    if (! tunerUpdatePending)
+        return;
+
     updateTuner();
+
+    // The updater heard of the batch's changes before the table was replaced and may already
+    // have re-sent the pitch wheels from an old table in a block in between: once more, now.
+    if (pitchUpdater != nullptr)
+        pitchUpdater->currentTuningChanged();
 }
 
 void KelvaraStudioAudioProcessor::updateTuner()
 {
+    tunerUpdatePending = false;
     lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData));
 
     replaceNoteNamesIfChanged (computeNoteNames());
@@ -270,14 +299,26 @@ std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() co
     std::array<juce::String, 128> names;
 
     const auto& tuning = *rootData.currentTuning;
-    const auto pitches = tuning.scale.getPitches (false);
-    const auto numPitches = (int) pitches.size();
+
+    // The texts are read from the nodes: a wrapper per pitch costs more than the names.
+    juce::StringArray expressions;
+
+    for (const auto& child : tuning.scale.state)
+        if (child.hasType (IDs::Pitch))
+            expressions.add (child[IDs::expression].toString());
+
+    const auto numPitches = expressions.size();
 
     if (numPitches == 0)
         return names;
 
     // A custom mapping repeats after its keys, not after the scale's pitches.
-    const auto numKeys = (int) tuning.mapping.getKeys().size();
+    int numKeys = 0;
+
+    for (const auto& child : tuning.mapping.state)
+        if (child.hasType (IDs::Key))
+            ++numKeys;
+
     const int cycleLength = tuning.mapping.modeEnabled.get() && numKeys > 0 ? numKeys : numPitches;
 
     const auto scaleIndexes = tuning.getScaleIndexesPerNote();
@@ -299,7 +340,7 @@ std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() co
         const auto& index = scaleIndexes[(size_t) note];
 
         if (period.has_value() && index.has_value() && juce::isPositiveAndBelow (*index, numPitches))
-            names[(size_t) note] = juce::String (*period) + " | " + pitches[(size_t) *index]->expression.get();
+            names[(size_t) note] = juce::String (*period) + " | " + expressions[*index];
     }
 
     return names;
@@ -333,14 +374,14 @@ void KelvaraStudioAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tre
 
     if (property == IDs::inputMidiMode)
     {
-        updateTuner();
+        requestTunerUpdate();
         return;
     }
 
     // Only the bend range of the current input mode shapes the Tuner (a stored multichannel
     // input reads the MIDI range).
     if (rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).getPropertyID() == property)
-        updateTuner();
+        requestTunerUpdate();
 }
 
 void KelvaraStudioAudioProcessor::applySynthMode()
@@ -367,7 +408,7 @@ void KelvaraStudioAudioProcessor::applySynthMode()
     // find ourselves registered and offer to take over from ourselves.
     if (mtsEspMasterInstance != nullptr)
     {
-        updateTuner();
+        requestTunerUpdate();
         return;
     }
 
@@ -434,7 +475,7 @@ void KelvaraStudioAudioProcessor::registerAsMtsEspMaster()
     // Resetting first deregisters any previous instance before the new one registers.
     mtsEspMasterInstance = nullptr;
     mtsEspMasterInstance = std::make_unique<MtsEspMasterInstance>();
-    updateTuner();
+    requestTunerUpdate();
 }
 
 void KelvaraStudioAudioProcessor::publishTuningToMtsEsp()

@@ -10,9 +10,12 @@
 #include "engine/LockedTuner.h"
 #include "engine/ProcessorChainGraph.h"
 #include "engine/UndoTransactionTimer.h"
+#include "model/BatchedUndoManager.h"
+#include "model/ChangeBatch.h"
 #include "model/RootData.h"
 
 class MidiKeyboardInputState;
+class PitchUpdater;
 class SynthProcessor;
 
 /**
@@ -26,14 +29,17 @@ class SynthProcessor;
         the MIDI-effect edition), 7 MidiClearer (empty in the MIDI-effect
         edition), 8 MidiFilter.
 
-    It rebuilds the Tuner on every change of the current tuning, publishes the
-    tuning while it is the MTS-ESP master, switches the instrument branches by
+    It rebuilds the Tuner on every change of the current tuning (once per batch of
+    changes, such as a load, an undo step or a restored state, when the batch ends; a
+    single edit at once, so it sounds from the next block on), publishes the tuning
+    while it is the MTS-ESP master, switches the instrument branches by
     synthMode, groups undo steps, and gives and takes the state blob.
     Everything but the chain's processing runs on the message thread.
 */
 class KelvaraStudioAudioProcessor : public ProcessorChainGraph<9, false>,
                                     private juce::ValueTree::Listener,
-                                    private RootData::CurrentTuningListener
+                                    private RootData::CurrentTuningListener,
+                                    private ChangeBatch::Listener
 {
 public:
     KelvaraStudioAudioProcessor();
@@ -65,6 +71,9 @@ public:
     /** Rebuilds the Tuner and the note names, and republishes while the master. */
     void updateTuner();
 
+    /** updateTuner() now, or once at the end of the batch of changes that is under way. */
+    void requestTunerUpdate();
+
     /** True while the program counts itself the MTS-ESP master. */
     bool isMtsEspMaster() const noexcept { return mtsEspMasterInstance != nullptr; }
 
@@ -80,7 +89,7 @@ public:
     juce::File appDataFolder;
     Database userDatabase;
     Database publicDatabase;
-    juce::UndoManager undoManager;
+    BatchedUndoManager undoManager;
     RootData rootData;
     juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
     LockedTuner lockedTuner;
@@ -95,6 +104,7 @@ public:
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void currentTuningChanged() override;
+    void changeBatchEnded() override;
 
     void fillChainSlots();
     void applySynthMode();
@@ -105,6 +115,9 @@ private:
     void replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames);
 
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
+
+    bool tunerUpdatePending = false;
+    PitchUpdater* pitchUpdater = nullptr;   // slot 4, owned by the chain
 
     mutable juce::SpinLock noteNamesLock;
     std::array<juce::String, 128> midiNoteNames;

@@ -3,6 +3,7 @@
 #include "model/KeyData.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 /**
@@ -19,6 +20,12 @@ public:
     /** A new wrapper, with this mapping's undo manager, for every "Key" child in child order;
         children of other types are skipped. */
     std::vector<std::shared_ptr<KeyData>> getKeys() const;
+
+    /** For every "Key" child in child order, the position among the "Pitch" children of the
+        scale node of the first pitch whose uuid is the key's pitchUuid, or nothing when none is
+        (a null uuid refers to no pitch). Read straight from the nodes, without wrappers, in
+        n log n: the frequency table and the note names ask after every change of the tuning. */
+    std::vector<std::optional<int>> getPitchPositionOfEachKey (const juce::ValueTree& scaleNode) const;
 
     TypedValue<bool> modeEnabled;
 };

@@ -1,5 +1,7 @@
 #include "model/PitchData.h"
 
+#include "model/RandomUuid.h"
+
 #include "model/ScaleData.h"
 #include "model/StringParser.h"
 
@@ -15,7 +17,7 @@ PitchData::PitchData (juce::ValueTree pitchNode, juce::UndoManager* undoManagerT
     if (uuid.get().isNull())
     {
         const ScopedMissingUuidAssignment assigning;
-        uuid.setValue (juce::Uuid(), nullptr);
+        uuid.setValue (makeRandomUuid(), nullptr);
     }
 }
 
@@ -49,7 +51,7 @@ void PitchData::giveUuidIfMissing (juce::ValueTree pitchNode)
     if (pitchUuid.get().isNull())
     {
         const ScopedMissingUuidAssignment assigning;
-        pitchUuid = juce::Uuid();
+        pitchUuid = makeRandomUuid();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/RootData.h"
 
 #include "editions/Edition.h"
+#include "model/ChangeBatch.h"
 #include "model/IDs.h"
 #include "model/ListenerCalls.h"
 
@@ -191,6 +192,7 @@ void RootData::setState (const RootData& other)
         return;
 
     const juce::MessageManagerLock lock;
+    const ChangeBatch batch;   // what derives from the state is rebuilt once, at the end
 
     copyRootPropertiesFrom (other);
     simpleSynth.setState (other.simpleSynth);

@@ -154,7 +154,7 @@ namespace
         return (int) *count;
     }
 
-    Note readCentsNote (std::string_view value, int lineNumber)
+    Note readCentsNote (std::string_view value, int lineNumber, NoteTexts noteTexts)
     {
         // std::from_chars reads "." as the decimal point in every locale; it takes no "+".
         auto number = value;
@@ -170,7 +170,10 @@ namespace
         Note note;
         note.kind = Note::Kind::cents;
         note.cents = cents;
-        note.valueText = toJuceString (value);
+
+        if (noteTexts == NoteTexts::all)
+            note.valueText = toJuceString (value);
+
         return note;
     }
 
@@ -221,7 +224,7 @@ namespace
         return note;
     }
 
-    Note readNote (std::string_view line, int lineNumber)
+    Note readNote (std::string_view line, int lineNumber, NoteTexts noteTexts)
     {
         const auto text = trimmedStart (line);
 
@@ -230,9 +233,12 @@ namespace
             ++wordEnd;
 
         const auto firstWord = text.substr (0, wordEnd);
-        auto note = firstWord.find ('.') != std::string_view::npos ? readCentsNote (firstWord, lineNumber)
+        auto note = firstWord.find ('.') != std::string_view::npos ? readCentsNote (firstWord, lineNumber, noteTexts)
                                                                     : readRatioNote (text, lineNumber);
-        note.lineText = toJuceString (line);
+
+        if (noteTexts == NoteTexts::all)
+            note.lineText = toJuceString (line);
+
         return note;
     }
 }
@@ -245,9 +251,10 @@ double Note::getRatio() const noexcept
     return (double) numerator / (double) denominator;
 }
 
-Scale parse (const juce::String& text)
+Scale parse (const juce::String& text, NoteTexts noteTexts)
 {
-    const auto utf8 = text.toStdString();
+    // JUCE keeps its text as UTF-8: the lines are read in place, without a copy of the text.
+    const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
     LineReader lines (utf8);
     std::string_view line;
     Scale scale;
@@ -262,6 +269,9 @@ Scale parse (const juce::String& text)
 
     const auto count = readCount (line, lines.getLineNumber());
 
+    // Room for the notes of any usual file at once; a huge count is not trusted beyond that.
+    scale.notes.reserve ((size_t) juce::jmin (count, 1024));
+
     while ((int) scale.notes.size() < count)
     {
         if (! lines.nextNonComment (line))
@@ -271,7 +281,7 @@ Scale parse (const juce::String& text)
         if (trimmed (line).empty())
             continue;
 
-        scale.notes.push_back (readNote (line, lines.getLineNumber()));
+        scale.notes.push_back (readNote (line, lines.getLineNumber(), noteTexts));
     }
 
     return scale;

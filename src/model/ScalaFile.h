@@ -79,8 +79,16 @@ namespace ScalaFile
     /** The name that a scale read from a file gets when the caller has none. */
     inline const char* const defaultScaleName = "Scale from patch";
 
-    /** Parses the whole text; throws ParseError when it is not a valid Scala file. */
-    Scale parse (const juce::String& text);
+    /** What parse() keeps of each note line besides its value. */
+    enum class NoteTexts
+    {
+        all,          // lineText and valueText of every note
+        pitchTexts    // only the valueText of ratio notes: what a new scale is built from
+    };
+
+    /** Parses the whole text; throws ParseError when it is not a valid Scala file. A reader that
+        only builds a scale asks for NoteTexts::pitchTexts and spares a string per note. */
+    Scale parse (const juce::String& text, NoteTexts noteTexts = NoteTexts::all);
 
     /** As parse(), but reports a failure in the result instead of throwing. */
     Result tryParse (const juce::String& text);

@@ -1,11 +1,12 @@
 #include "model/ScaleData.h"
 
+#include "model/ChangeBatch.h"
 #include "model/MappingData.h"
 #include "model/StringParser.h"
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <numeric>
 
 namespace
 {
@@ -29,6 +30,10 @@ ScaleData::ScaleData (juce::ValueTree scaleNode, juce::UndoManager* undoManagerT
 
 void ScaleData::setState (const ScaleData& other)
 {
+    // One batch: every removed and appended pitch is reported, but the frequency table and what
+    // else derives from the scale is rebuilt once, at the end.
+    const ChangeBatch batch;
+
     database = other.database.get();
     id = other.id.get();
     title = other.title.get();
@@ -76,76 +81,105 @@ std::vector<std::shared_ptr<PitchData>> ScaleData::getPitches (bool sorted) cons
 
     if (sorted)
     {
-        // A value that is no usable ratio (=0/0, 1/0, an empty text's 0) has no place among the
-        // others; NaN would also break std::sort's ordering contract. All of them rank after every
-        // usable value, equal among themselves, which keeps the order strict and weak.
-        std::vector<std::pair<double, std::shared_ptr<PitchData>>> byValue;
-        byValue.reserve (pitches.size());
+        std::vector<double> values;
+        values.reserve (pitches.size());
 
         for (auto& pitch : pitches)
-            byValue.emplace_back (pitch->getValue(), std::move (pitch));
+            values.push_back (pitch->getValue());
 
-        std::sort (byValue.begin(), byValue.end(), [] (const auto& a, const auto& b)
-        {
-            const auto aUsable = isUsableRatio (a.first);
-            const auto bUsable = isUsableRatio (b.first);
+        std::vector<std::shared_ptr<PitchData>> byValue;
+        byValue.reserve (pitches.size());
 
-            if (aUsable != bUsable)
-                return aUsable;
+        for (auto position : getOrderByValue (values))
+            byValue.push_back (std::move (pitches[(size_t) position]));
 
-            return aUsable && a.first < b.first;
-        });
-
-        for (size_t i = 0; i < byValue.size(); ++i)
-            pitches[i] = std::move (byValue[i].second);
+        pitches = std::move (byValue);
     }
 
     return pitches;
 }
 
+std::vector<double> ScaleData::getPitchValues() const
+{
+    const auto periodOfSteps = PitchData::getPeriodOfSteps (state);
+    std::vector<double> values;
+    values.reserve ((size_t) state.getNumChildren());
+
+    for (const auto& child : state)
+        if (child.hasType (IDs::Pitch))
+            values.push_back (PitchData::getValueOfText (child[IDs::expression].toString(), periodOfSteps));
+
+    return values;
+}
+
+std::vector<int> ScaleData::getOrderByValue (const std::vector<double>& values)
+{
+    std::vector<int> order ((size_t) values.size());
+    std::iota (order.begin(), order.end(), 0);
+
+    // A value that is no usable ratio (=0/0, 1/0, an empty text's 0) has no place among the
+    // others; NaN would also break the sort's ordering contract. All of them rank after every
+    // usable value, equal among themselves, which keeps the order strict and weak.
+    std::stable_sort (order.begin(), order.end(), [&values] (int a, int b)
+    {
+        const auto valueA = values[(size_t) a];
+        const auto valueB = values[(size_t) b];
+        const auto aUsable = isUsableRatio (valueA);
+        const auto bUsable = isUsableRatio (valueB);
+
+        if (aUsable != bUsable)
+            return aUsable;
+
+        return aUsable && valueA < valueB;
+    });
+
+    return order;
+}
+
 std::vector<float> ScaleData::getNormalisedPitchValues (bool sorted) const
 {
-    const auto pitches = getPitches (sorted);
+    const auto values = getPitchValues();
     const auto periodRatio = getPeriodFromMathString (period.get());
 
     if (periodRatio <= 1.0)
         return {};
 
-    std::vector<float> values;
-    values.reserve (pitches.size());
+    std::vector<float> normalisedValues;
+    normalisedValues.reserve (values.size());
 
-    for (const auto& pitch : pitches)
+    auto addNormalised = [&] (double value)
     {
-        const auto normalised = (float) (std::log (pitch->getValue()) / std::log (periodRatio));
-        values.push_back (std::isfinite (normalised) ? normalised : 0.0f);
-    }
+        const auto normalised = (float) (std::log (value) / std::log (periodRatio));
+        normalisedValues.push_back (std::isfinite (normalised) ? normalised : 0.0f);
+    };
 
-    return values;
+    if (sorted)
+        for (auto position : getOrderByValue (values))
+            addNormalised (values[(size_t) position]);
+    else
+        for (auto value : values)
+            addNormalised (value);
+
+    return normalisedValues;
 }
 
 namespace
 {
-// The uuids of the pitches (in tree order) that at least one key of the custom mapping plays.
-// A key plays the first pitch that carries its uuid, so later pitches with a duplicate uuid count
-// as unplayed.
-std::vector<bool> findPlayedPitchesInTreeOrder (const std::vector<std::shared_ptr<PitchData>>& pitchesInTreeOrder,
-                                                const MappingData& mapping)
+// Whether each pitch (in tree order) is played by at least one key of the custom mapping. A key
+// plays the first pitch that carries its uuid, so later pitches with a duplicate uuid count as
+// unplayed.
+std::vector<bool> findPlayedPitchesInTreeOrder (const juce::ValueTree& scaleNode, const MappingData& mapping)
 {
-    std::set<juce::Uuid> keyUuids;
-
-    for (const auto& key : mapping.getKeys())
-        keyUuids.insert (key->pitchUuid.get());
-
-    std::set<juce::Uuid> seen;
     std::vector<bool> played;
-    played.reserve (pitchesInTreeOrder.size());
+    played.reserve ((size_t) scaleNode.getNumChildren());
 
-    for (const auto& pitch : pitchesInTreeOrder)
-    {
-        const auto pitchUuid = pitch->uuid.get();
-        const bool firstWithThisUuid = seen.insert (pitchUuid).second;
-        played.push_back (firstWithThisUuid && keyUuids.count (pitchUuid) > 0);
-    }
+    for (const auto& child : scaleNode)
+        if (child.hasType (IDs::Pitch))
+            played.push_back (false);
+
+    for (const auto& position : mapping.getPitchPositionOfEachKey (scaleNode))
+        if (position.has_value())
+            played[(size_t) *position] = true;
 
     return played;
 }
@@ -175,19 +209,17 @@ std::vector<juce::Colour> ScaleData::getPitchColours (bool sorted, bool dim) con
         return colours;
 
     // Whether a pitch is played is a property of its place in the tree (duplicate uuids), so
-    // decide it in tree order and then look each listed pitch up by its node.
-    const auto inTreeOrder = getPitches (false);
-    const auto played = findPlayedPitchesInTreeOrder (inTreeOrder, mapping);
-    const auto listed = sorted ? getPitches (true) : inTreeOrder;
+    // decide it in tree order and then look each listed pitch up by its position.
+    const auto played = findPlayedPitchesInTreeOrder (state, mapping);
+    std::vector<int> listed ((size_t) played.size());
+    std::iota (listed.begin(), listed.end(), 0);
+
+    if (sorted)
+        listed = getOrderByValue (getPitchValues());
 
     for (size_t i = 0; i < listed.size() && i < colours.size(); ++i)
-    {
-        const auto position = std::find_if (inTreeOrder.begin(), inTreeOrder.end(),
-                                            [&] (const auto& p) { return p->state == listed[i]->state; });
-
-        if (position != inTreeOrder.end() && ! played[(size_t) std::distance (inTreeOrder.begin(), position)])
+        if (! played[(size_t) listed[i]])
             colours[i] = juce::Colours::grey;
-    }
 
     return colours;
 }

@@ -29,9 +29,18 @@ public:
     std::shared_ptr<PitchData> addEmptyPitch (int unused = 0);
 
     /** One new wrapper per "Pitch" child, in tree order or, when sorted, ascending by value.
-        Pitches of equal value come in no guaranteed order; pitches whose value is no usable ratio
+        Pitches of equal value keep their tree order; pitches whose value is no usable ratio
         (NaN, infinite, 0 or below) go last. Reading adds no undo step and changes nothing. */
     std::vector<std::shared_ptr<PitchData>> getPitches (bool sorted) const;
+
+    /** The value of every pitch in tree order, as PitchData::getValue gives it, read straight
+        from the nodes without a wrapper per pitch. */
+    std::vector<double> getPitchValues() const;
+
+    /** The positions (in tree order) of pitches with these values, ascending by value as
+        getPitches (true) lists them: values without a usable ratio last, equal values in tree
+        order. */
+    static std::vector<int> getOrderByValue (const std::vector<double>& values);
 
     /** Each pitch's place within the period, ln(value) / ln(period): 0 for the unison, 1 for the
         period, 0 where that is not finite; empty when the period ratio is not above 1. */

@@ -3,31 +3,36 @@
 #include "model/ScaleData.h"
 
 #include "model/ExpressionEvaluator.h"
+#include "model/RandomUuid.h"
 #include "model/ScalaFile.h"
 #include "model/StringParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <regex>
 
 namespace
 {
-    /** A number as a default-formatted stream writes it (at most six significant digits, no
-        trailing zeros), always with "." as the decimal point: the "%g" form that std::to_chars
-        gives without any locale, and without a stream per number. */
-    juce::String toDefaultFormat (double value)
-    {
-        char buffer[64];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
-    }
+    /** The largest distance, in cents, between a pitch and what its written line reads back as. */
+    constexpr double centsTolerance = 1.0e-6;
 
-    juce::String toFixedThreeDecimals (double value)
+    /** A number with the given count of decimals, "." as the decimal point whatever the locale. */
+    juce::String toFixed (double value, int decimals)
     {
         // Wide enough for any finite double in fixed notation (about 310 digits before the point).
         char buffer[400];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 3);
-        return result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : juce::String ("0.000");
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals);
+        return result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : juce::String ("0");
+    }
+
+    /** The number a Scala reader takes from a cents text (the C locale's reading). */
+    double readCents (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        double value = 0.0;
+        std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+        return value;
     }
 
     /** Scala reads a line with a "." as cents; a whole number of cents needs one. */
@@ -36,17 +41,37 @@ namespace
         return text.containsChar ('.') ? text : text + ".0";
     }
 
-    /** Cents in plain decimals. The default format switches to an exponent for very large or
-        very small numbers ("1.2e+06", "1e-07"), which Scala readers do not take as cents. */
-    juce::String toPlainCents (double cents)
+    /** Cents in plain decimals (never an exponent, which Scala readers do not take as cents) with
+        at least the given count of decimals, and as many more as the value needs to read back
+        within the tolerance: 700.0, 701.955, 386.313714. Rounding to fewer digits made a whole
+        number such as 3 come back 0.05 cents off. */
+    juce::String toFaithfulCentsLine (double cents, int minimumDecimals = 0)
     {
-        auto text = toDefaultFormat (cents);
+        juce::String text;
 
-        if (! text.containsAnyOf ("eE"))
-            return asCentsLine (text);
+        for (int decimals = minimumDecimals; decimals <= 12; ++decimals)
+        {
+            text = toFixed (cents, decimals);
 
-        text = toFixedThreeDecimals (cents).trimCharactersAtEnd ("0");
-        return text.endsWithChar ('.') ? text + "0" : text;
+            if (std::abs (readCents (text) - cents) < centsTolerance)
+                break;
+        }
+
+        return asCentsLine (text);
+    }
+
+    /** A cents value read from a file, as a pitch text: its shortest form that reads back as the
+        same number, so no digit of the file is lost (100.0 gives 100c, 1206.54826 stays). */
+    juce::String toCentsPitchText (double cents)
+    {
+        char buffer[400];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, cents, std::chars_format::fixed);
+
+        if (result.ec != std::errc())
+            return "0c";
+
+        *result.ptr = 'c';
+        return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (result.ptr + 1));
     }
 
     /** A value line in its simplest Scala form: cents as digits with one ".", a ratio or a whole
@@ -78,7 +103,7 @@ namespace
         the file, whatever the scale's lowest pitch is. */
     juce::String toComputedCentsLine (double ratio)
     {
-        return toPlainCents (ratioToCents (ratio));
+        return toFaithfulCentsLine (ratioToCents (ratio));
     }
 
     /** Keeps a text that the user wrote when it is a plain Scala value that reads back from the
@@ -91,15 +116,20 @@ namespace
         {
             const auto readBack = ScalaFile::tryParse ("-\n1\n" + line);
 
-            if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < 1.0e-6)
+            if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < centsTolerance)
                 return line;
         }
 
         return toComputedCentsLine (ratio);
     }
 
-    /** The Scala line of one pitch: cents and ratio texts keep the user's own digits, other forms
-        are converted to cents. */
+    bool isWholeNumber (const juce::String& text)
+    {
+        return text.isNotEmpty() && text.containsOnly ("0123456789");
+    }
+
+    /** The Scala line of one pitch: cents, ratio and whole-number texts keep the user's own
+        digits (a whole number is a ratio to Scala), other forms are converted to cents. */
     juce::String toScalaLine (PitchData& pitch)
     {
         const auto text = pitch.expression.get().trim();
@@ -114,12 +144,12 @@ namespace
             const auto value = ExpressionEvaluator::evaluate (text.fromFirstOccurrenceOf ("=", false, false).toStdString());
 
             if (isUsableRatio (value) && ! text.containsChar ('\\'))
-                return toFixedThreeDecimals (ratioToCents (value));
+                return toFaithfulCentsLine (ratioToCents (value), 3);
 
             return toComputedCentsLine (pitch.getValue());
         }
 
-        if (text.containsChar ('/'))
+        if (text.containsChar ('/') || isWholeNumber (text))
             return verbatimIfFaithful (text, pitch.getValue());
 
         return toComputedCentsLine (pitch.getValue());
@@ -139,6 +169,11 @@ namespace
         if (std::regex_match (periodText.toStdString(), wholeRatio))
             return verbatimIfFaithful (periodText.trim(), ratio);
 
+        // Cents keep the user's own digits, as a pitch's do, so an imported period comes back
+        // from the next export as it was.
+        if (const auto trimmed = periodText.trim(); trimmed.endsWithChar ('c'))
+            return verbatimIfFaithful (asCentsLine (trimmed.dropLastCharacters (1)), ratio);
+
         return toComputedCentsLine (ratio);
     }
 
@@ -147,7 +182,7 @@ namespace
     juce::String toPitchText (const ScalaFile::Note& note)
     {
         if (note.kind == ScalaFile::Note::Kind::cents)
-            return toDefaultFormat (note.cents) + "c";
+            return toCentsPitchText (note.cents);
 
         return note.valueText.trim();
     }
@@ -160,10 +195,9 @@ namespace
         read at every import and drop. */
     void appendPitch (juce::ValueTree& scaleNode, const juce::String& expression)
     {
-        juce::ValueTree pitchNode (IDs::Pitch);
-        PitchData::giveUuidIfMissing (pitchNode);
-        pitchNode.setProperty (IDs::expression, expression, nullptr);
-        scaleNode.appendChild (pitchNode, nullptr);
+        scaleNode.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::uuid, makeRandomUuidText() },
+                                                              { IDs::expression, expression } }),
+                               nullptr);
     }
 }
 
@@ -177,9 +211,12 @@ juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
         if (isUsableRatio (pitch->getValue()))
             pitches.push_back (pitch);
 
-    // The unison is implied by the format.
-    if (! pitches.empty() && pitches.front()->getValue() == 1.0)
-        pitches.erase (pitches.begin());
+    // The unison is implied by the format, also in a scale with pitches below it: written out, it
+    // would come back beside the unison that every import adds.
+    const auto unison = std::find_if (pitches.begin(), pitches.end(), [] (const auto& p) { return p->getValue() == 1.0; });
+
+    if (unison != pitches.end())
+        pitches.erase (unison);
 
     juce::StringArray lines;
     lines.add ("! " + asSingleLine (name));
@@ -199,7 +236,7 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
 
     try
     {
-        file = ScalaFile::parse (text);
+        file = ScalaFile::parse (text, ScalaFile::NoteTexts::pitchTexts);
     }
     catch (const std::exception&)
     {
@@ -207,7 +244,8 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
     }
 
     auto scale = std::make_unique<ScaleData> (juce::ValueTree (IDs::Scale), nullptr);
-    appendPitch (scale->state, "1/1");
+    static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
+    appendPitch (scale->state, unison);
 
     for (size_t i = 0; i + 1 < file.notes.size(); ++i)
         appendPitch (scale->state, toPitchText (file.notes[i]));

@@ -47,88 +47,6 @@ namespace
     }
 }
 
-//==============================================================================
-namespace
-{
-    /** One "Pitch" child as the table needs it. */
-    struct PitchEntry
-    {
-        double value;
-        juce::Uuid uuid;
-    };
-
-    /** The scale's pitches in tree order; uuids are read only when asked for. The nodes are read
-        directly, converted as the pitch wrapper converts them: a wrapper per pitch (and per key) on
-        every rebuild costs more than the whole rest of the construction. */
-    std::vector<PitchEntry> readPitches (const juce::ValueTree& scaleNode, bool withUuids)
-    {
-        const auto periodOfSteps = PitchData::getPeriodOfSteps (scaleNode);
-        std::vector<PitchEntry> pitches;
-        pitches.reserve ((size_t) scaleNode.getNumChildren());
-
-        for (const auto& child : scaleNode)
-            if (child.hasType (IDs::Pitch))
-                pitches.push_back ({ PitchData::getValueOfText (child[IDs::expression].toString(), periodOfSteps),
-                                     withUuids ? TypedValueConverter<juce::Uuid>::fromVar (child[IDs::uuid])
-                                               : juce::Uuid::null() });
-
-        return pitches;
-    }
-
-    /** Ascending by value, as ScaleData::getPitches (true) lists them: pitches without a usable
-        ratio last; equal values keep their tree order. */
-    void sortByValue (std::vector<PitchEntry>& pitches)
-    {
-        std::stable_sort (pitches.begin(), pitches.end(), [] (const PitchEntry& a, const PitchEntry& b)
-        {
-            const auto aUsable = isUsableRatio (a.value);
-            const auto bUsable = isUsableRatio (b.value);
-
-            if (aUsable != bUsable)
-                return aUsable;
-
-            return aUsable && a.value < b.value;
-        });
-    }
-
-    /** Per "Key" child of the mapping, in tree order: the index of the first pitch, in tree order,
-        that carries the key's pitch uuid, or none. A null uuid (a key or pitch without one, or a
-        damaged text) refers to no pitch. */
-    std::vector<std::optional<int>> findPitchOfEachKey (const juce::ValueTree& mappingNode,
-                                                        const std::vector<PitchEntry>& pitchesInTreeOrder)
-    {
-        std::vector<std::pair<juce::Uuid, int>> byUuid;
-        byUuid.reserve (pitchesInTreeOrder.size());
-
-        for (int i = 0; i < (int) pitchesInTreeOrder.size(); ++i)
-            if (! pitchesInTreeOrder[(size_t) i].uuid.isNull())
-                byUuid.emplace_back (pitchesInTreeOrder[(size_t) i].uuid, i);
-
-        // Sorted by uuid, then by tree index, so the first match of a uuid is its first pitch.
-        std::sort (byUuid.begin(), byUuid.end());
-
-        std::vector<std::optional<int>> keyPitches;
-        keyPitches.reserve ((size_t) mappingNode.getNumChildren());
-
-        for (const auto& child : mappingNode)
-        {
-            if (! child.hasType (IDs::Key))
-                continue;
-
-            const auto wanted = TypedValueConverter<juce::Uuid>::fromVar (child[IDs::pitchUuid]);
-            const auto found = std::lower_bound (byUuid.begin(), byUuid.end(), wanted,
-                                                 [] (const auto& entry, const juce::Uuid& uuid) { return entry.first < uuid; });
-
-            if (! wanted.isNull() && found != byUuid.end() && found->first == wanted)
-                keyPitches.emplace_back (found->second);
-            else
-                keyPitches.emplace_back (std::nullopt);
-        }
-
-        return keyPitches;
-    }
-}
-
 Tuner::Tuner (RootData& source) : rootData (source)
 {
     const auto* tuning = rootData.currentTuning;
@@ -145,28 +63,28 @@ Tuner::Tuner (RootData& source) : rootData (source)
     inputBendRange = rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).get();
 
     // The automatic mapping plays the pitches by value; a custom one refers to them in tree order.
-    const bool customMapping = tuning->mapping.modeEnabled.get();
-    auto pitches = readPitches (tuning->scale.state, customMapping);
+    // Values and uuids are read from the nodes: a wrapper per pitch (and per key) on every
+    // rebuild costs more than the whole rest of the construction.
+    auto pitchValues = tuning->scale.getPitchValues();
     std::vector<std::optional<int>> keyPitches;
 
-    if (customMapping)
+    if (tuning->mapping.modeEnabled.get())
     {
-        keyPitches = findPitchOfEachKey (tuning->mapping.state, pitches);
+        keyPitches = tuning->mapping.getPitchPositionOfEachKey (tuning->scale.state);
     }
     else
     {
-        sortByValue (pitches);
-        keyPitches.reserve (pitches.size());
+        std::vector<double> sortedValues;
+        sortedValues.reserve (pitchValues.size());
 
-        for (int i = 0; i < (int) pitches.size(); ++i)
-            keyPitches.emplace_back (i);
+        for (auto position : ScaleData::getOrderByValue (pitchValues))
+        {
+            keyPitches.emplace_back ((int) sortedValues.size());
+            sortedValues.push_back (pitchValues[(size_t) position]);
+        }
+
+        pitchValues = std::move (sortedValues);
     }
-
-    std::vector<double> pitchValues;
-    pitchValues.reserve (pitches.size());
-
-    for (const auto& pitch : pitches)
-        pitchValues.push_back (pitch.value);
 
     fillKeyPitchIndices (pitchValues, keyPitches);
     fillKeyRatios (pitchValues);

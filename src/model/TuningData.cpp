@@ -1,5 +1,6 @@
 #include "model/TuningData.h"
 
+#include "model/ChangeBatch.h"
 #include "model/IDs.h"
 #include "model/ListenerCalls.h"
 
@@ -12,56 +13,6 @@ namespace
     {
         const auto remainder = value % divisor;
         return remainder < 0 ? remainder + divisor : remainder;
-    }
-
-    /** Where each pitch (in a given order) sits among the scale's pitches in stored order. */
-    std::vector<int> storedPositionsOf (const std::vector<std::shared_ptr<PitchData>>& pitches,
-                                        const std::vector<std::shared_ptr<PitchData>>& storedOrder)
-    {
-        std::vector<int> positions;
-        positions.reserve (pitches.size());
-
-        for (const auto& pitch : pitches)
-        {
-            int position = -1;
-
-            for (size_t i = 0; i < storedOrder.size(); ++i)
-            {
-                if (storedOrder[i]->state == pitch->state)
-                {
-                    position = (int) i;
-                    break;
-                }
-            }
-
-            positions.push_back (position);
-        }
-
-        return positions;
-    }
-
-    /** For each custom key, the stored position of the first pitch with the key's uuid, or nothing. */
-    std::vector<std::optional<int>> pitchPositionsOfKeys (const std::vector<std::shared_ptr<KeyData>>& keys,
-                                                          const std::vector<std::shared_ptr<PitchData>>& storedOrder)
-    {
-        std::vector<juce::Uuid> pitchUuids;
-        pitchUuids.reserve (storedOrder.size());
-
-        for (const auto& pitch : storedOrder)
-            pitchUuids.push_back (pitch->uuid.get());
-
-        std::vector<std::optional<int>> positions;
-        positions.reserve (keys.size());
-
-        for (const auto& key : keys)
-        {
-            const auto wanted = key->pitchUuid.get();
-            const auto found = std::find (pitchUuids.begin(), pitchUuids.end(), wanted);
-            positions.push_back (found == pitchUuids.end() ? std::nullopt
-                                                           : std::optional<int> ((int) std::distance (pitchUuids.begin(), found)));
-        }
-
-        return positions;
     }
 }
 
@@ -145,9 +96,11 @@ void TuningData::setState (const TuningData& other)
 {
     // Copying a tuning onto its own node would first clear the pitches and keys it
     // is about to copy; the content is already equal, so only the load is reported.
-    // A wrapper over an invalid node has nothing to copy into.
+    // A wrapper over an invalid node has nothing to copy into. The copy is one batch,
+    // so what derives from the tuning is rebuilt once, before the load is reported.
     if (state.isValid() && other.state != state)
     {
+        const ChangeBatch batch;
         rootNote = other.rootNote.get();
         state.removeProperty (IDs::rootNoteLearning, nullptr);
         rootFrequency = other.rootFrequency.get();
@@ -207,9 +160,11 @@ std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote() const
 {
     std::array<std::optional<int>, 128> indexes {};
 
-    const auto storedPitches = scale.getPitches (false);
+    // Read from the nodes, in n log n: this runs after every change of the current tuning, and
+    // wrappers per pitch with a search of the list per pitch grew with the square of its size.
+    const auto values = scale.getPitchValues();
 
-    if (storedPitches.empty())
+    if (values.empty())
         return indexes;
 
     // What the k-th visited key from note 0 plays, for k measured from the root.
@@ -217,12 +172,12 @@ std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote() const
 
     if (mapping.modeEnabled.get())
     {
-        pitchOfStep = pitchPositionsOfKeys (mapping.getKeys(), storedPitches);
+        pitchOfStep = mapping.getPitchPositionOfEachKey (scale.state);
     }
     else
     {
-        for (auto position : storedPositionsOf (scale.getPitches (true), storedPitches))
-            pitchOfStep.push_back (position >= 0 ? std::optional<int> (position) : std::nullopt);
+        for (auto position : ScaleData::getOrderByValue (values))
+            pitchOfStep.emplace_back (position);
     }
 
     if (pitchOfStep.empty())
@@ -240,9 +195,15 @@ std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote() const
 
 int TuningData::getPeriodKeyCount() const
 {
-    const auto count = mapping.modeEnabled.get() ? mapping.getKeys().size()
-                                                 : scale.getPitches (false).size();
-    return juce::jmax (1, (int) count);
+    const auto& node = mapping.modeEnabled.get() ? mapping.state : scale.state;
+    const auto& type = mapping.modeEnabled.get() ? IDs::Key : IDs::Pitch;
+    int count = 0;
+
+    for (const auto& child : node)
+        if (child.hasType (type))
+            ++count;
+
+    return juce::jmax (1, count);
 }
 
 juce::Array<int> TuningData::getRootOctaveNotes() const

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "engine/MtsEspLibrary.h"
 #include "instrument/SynthProcessor.h"
@@ -449,4 +452,102 @@ TEST_F (MtsMasterTest, DestroyingTheProcessorDeregisters)
     processor = nullptr;
 
     EXPECT_EQ (controls.calls(), juce::StringArray { "DeregisterMaster" });
+}
+
+//==============================================================================
+namespace
+{
+    /** A detached tuning of the given number of equal steps with the given title, as the library
+        gives one to load. */
+    std::unique_ptr<TuningData> makeEqualDivisionTuning (int divisions, const juce::String& title)
+    {
+        auto tuning = std::make_unique<TuningData> (juce::ValueTree (IDs::Tuning), nullptr);
+        setEqualDivision (*tuning, divisions, 60, nullptr);
+        tuning->scale.title = title;
+        return tuning;
+    }
+
+    double centsBetween (double a, double b) { return 1200.0 * std::log2 (b / a); }
+}
+
+// Loading a tuning reports every property and child it copies; the table, the names and the
+// publication must still be rebuilt once per load, yet before the load returns.
+TEST_F (MtsMasterTest, EachWayOfReplacingTheTuningPublishesOnceAndIsInUseAtOnce)
+{
+    setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+    root.synthMode = SynthMode::MtsEspMaster;
+    ASSERT_TRUE (processor->isMtsEspMaster());
+
+    const auto big = makeEqualDivisionTuning (100, "Hundred");
+    const auto small = makeEqualDivisionTuning (12, "Twelve");
+
+    juce::MemoryBlock smallState, bigState;
+    root.currentTuning->setState (*small);
+    processor->getStateInformation (smallState);
+    root.currentTuning->setState (*big);
+    processor->getStateInformation (bigState);
+    root.currentTuning->setState (*small);
+    processor->undoManager.clearUndoHistory();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> replace;
+        int divisionsAfter;
+    };
+
+    auto& undoManager = processor->undoManager;
+
+    const Case cases[] = {
+        { "load", [&] { root.currentTuning->setState (*big); undoManager.beginNewTransaction(); }, 100 },
+        { "undo of the load", [&] { ASSERT_TRUE (undoManager.undo()); }, 12 },
+        { "redo of the load", [&] { ASSERT_TRUE (undoManager.redo()); }, 100 },
+        { "state restore", [&] { processor->setStateInformation (smallState.getData(), (int) smallState.getSize()); }, 12 },
+        { "Scala import", [&]
+          {
+              const auto scale = ScaleData::fromScalaSCLFile ("! x.scl\nHundred\n100\n" + [] {
+                  juce::StringArray lines;
+                  for (int step = 1; step <= 100; ++step)
+                      lines.add (juce::String (step * 12) + ".0");
+                  return lines.joinIntoString ("\n");
+              }(), "Hundred");
+              root.currentTuning->scale.setState (*scale);
+          }, 100 },
+        { "state restore of a big scale", [&] { processor->setStateInformation (bigState.getData(), (int) bigState.getSize()); }, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        controls.reset();
+
+        c.replace();
+
+        EXPECT_EQ (countCalls ("ClearNoteFilter"), 1);
+        EXPECT_EQ (countCalls ("SetNoteTuning"), 128);
+        EXPECT_EQ (countCalls ("SetScaleName"), 1);
+
+        // Without any message in between, the new table sounds: one step above the root.
+        const auto atRoot = processor->lockedTuner.getFrequencyForMidiNote (60, 1, 8192);
+        const auto stepUp = processor->lockedTuner.getFrequencyForMidiNote (61, 1, 8192);
+        ASSERT_TRUE (atRoot.has_value() && stepUp.has_value());
+        EXPECT_NEAR (centsBetween (*atRoot, *stepUp), 1200.0 / c.divisionsAfter, 1.0e-6);
+        EXPECT_EQ (nameOf (61), "0 | " + root.currentTuning->scale.getPitches (false)[1]->expression.get());
+    }
+}
+
+TEST_F (MtsMasterTest, ASingleEditPublishesAndSoundsBeforeTheNextBlock)
+{
+    setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+    root.synthMode = SynthMode::MtsEspMaster;
+    controls.reset();
+
+    root.currentTuning->scale.getPitches (false)[1]->expression = "150c";
+
+    EXPECT_EQ (countCalls ("ClearNoteFilter"), 1);
+    const auto atRoot = processor->lockedTuner.getFrequencyForMidiNote (60, 1, 8192);
+    const auto stepUp = processor->lockedTuner.getFrequencyForMidiNote (61, 1, 8192);
+    ASSERT_TRUE (atRoot.has_value() && stepUp.has_value());
+    EXPECT_NEAR (centsBetween (*atRoot, *stepUp), 150.0, 1.0e-6);
+    EXPECT_EQ (nameOf (61), "0 | 150c");
 }

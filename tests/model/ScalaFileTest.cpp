@@ -2,6 +2,7 @@
 #include "model/ScaleData.h"
 #include "model/StringParser.h"
 #include "model/DecimalCommaLocale.h"
+#include "support/ScalaTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -245,8 +246,6 @@ namespace
         return table;
     }
 
-    juce::File sharedScalaFolder() { return juce::File (KELVARA_SHARED_TESTDATA_DIR).getChildFile ("scala"); }
-
     juce::String readFileText (const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -268,9 +267,8 @@ namespace
 
 TEST (ScalaFile, RealFilesGetTheirVerdicts)
 {
-    const auto folder = sharedScalaFolder();
-    if (! folder.isDirectory())
-        GTEST_SKIP() << "shared Scala test data not found";
+    const auto folder = scalatestdata::folder();
+    ASSERT_TRUE (folder.isDirectory()) << "the Scala test data is missing: " << folder.getFullPathName();
 
     int checked = 0;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.scl"))
@@ -306,9 +304,8 @@ TEST (ScalaFile, RealFilesGetTheirVerdicts)
 
 TEST (ScalaFile, RealFilesKeepTheirDescriptions)
 {
-    const auto folder = sharedScalaFolder();
-    if (! folder.isDirectory())
-        GTEST_SKIP() << "shared Scala test data not found";
+    const auto folder = scalatestdata::folder();
+    ASSERT_TRUE (folder.isDirectory()) << "the Scala test data is missing: " << folder.getFullPathName();
 
     struct Case
     {
@@ -336,9 +333,8 @@ TEST (ScalaFile, RealFilesKeepTheirDescriptions)
 
 TEST (ScalaFile, RealRatioAndCentsValuesAreRead)
 {
-    const auto folder = sharedScalaFolder();
-    if (! folder.isDirectory())
-        GTEST_SKIP() << "shared Scala test data not found";
+    const auto folder = scalatestdata::folder();
+    ASSERT_TRUE (folder.isDirectory()) << "the Scala test data is missing: " << folder.getFullPathName();
 
     const auto pyth = ScalaFile::tryParse (readFileText (folder.getChildFile ("scala-archive/pyth_12.scl")));
     ASSERT_TRUE (pyth) << pyth.error;
@@ -414,6 +410,12 @@ TEST (ScaleDataScala, WritesEachPitchForm)
         { "1.5", "701.955" },
         { "7\\12", "700.0" },
         { "3/2c", "701.955" },      // a ratio to the pitch parser: "3/2.0" would read back as 3 cents
+        // Whole numbers are ratios to Scala; other values get the digits they need to read back
+        // within a millionth of a cent (rounded to six digits, 3 came back 0.05 cents off).
+        { "3", "3" },
+        { "589", "589" },
+        { "=5/4", "386.313714" },
+        { "7\\19", "442.105263" },
     };
 
     for (const auto& c : cases)
@@ -435,7 +437,7 @@ TEST (ScaleDataScala, WritesPeriodForms)
     };
 
     const Case cases[] = { { "2", "2" }, { "2/1", "2/1" }, { " 3 / 2 ", "3 / 2" }, { "1200c", "1200.0" },
-                           { "=3", "1901.96" }, { "2.4", "1515.64" } };
+                           { "=3", "1901.955" }, { "2.4", "1515.641287" } };
 
     for (const auto& c : cases)
     {
@@ -454,7 +456,9 @@ TEST (ScaleDataScala, LeavesOutOnlyAnExactUnisonAndUnusablePitches)
 
     // A lowest pitch other than the unison is written like any other.
     EXPECT_EQ (makeScale ({ "100c", "9/8" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n3\n100.0\n9/8\n2/1");
-    EXPECT_EQ (makeScale ({ "1/1", "-100c" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n3\n-100.0\n1/1\n2/1");
+    // The unison is left out also below the lowest pitch: every import adds it again.
+    EXPECT_EQ (makeScale ({ "1/1", "-100c" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n-100.0\n2/1");
+    EXPECT_EQ (makeScale ({ "15/16", "0c", "1/1" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n3\n15/16\n1/1\n2/1");
 
     // A broken expression, an empty text or a ratio over zero has no usable ratio.
     EXPECT_EQ (makeScale ({ "1/1", "=(1", "", "3/0", "9/8" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n9/8\n2/1");
@@ -464,7 +468,7 @@ TEST (ScaleDataScala, ComputedCentsAreMeasuredFromTheUnison)
 {
     // The lowest pitch is not the unison: every line still gives its pitch's own ratio.
     EXPECT_EQ (makeScale ({ "9/8", "1.5", "=5/4", "7\\12" }, "2/1")->toScalaSCLFile ("a"),
-               "! a\nT\n5\n9/8\n386.314\n700.0\n701.955\n2/1");
+               "! a\nT\n5\n9/8\n386.313714\n700.0\n701.955\n2/1");
     EXPECT_EQ (makeScale ({ "1.5" }, "2/1")->toScalaSCLFile ("a"), "! a\nT\n2\n701.955\n2/1");
 }
 
@@ -480,7 +484,7 @@ TEST (ScaleDataScala, WritesOnlyLinesThatReadBackAsTheirValue)
     // refuse or read differently: its value is written as cents instead, in plain decimals.
     const Case cases[] = {
         { "1e3c", "1000.0" },                                 // an exponent is no Scala cents value
-        { "1e300", "1195894.114" },                           // the default format would write 1.19589e+06
+        { "1e300", "1195894.11416" },                         // the default format would write 1.19589e+06
         { "=2^1000", "1200000.000" },
         { "1.0000000001", "0.0" },                            // the default format would write 1.73123e-07
         { "36893488147419103232/18446744073709551616", "1200.0" }, // beyond 64 bits
@@ -540,6 +544,8 @@ TEST (ScaleDataScala, WrittenFileReadsBackWithTheSamePitchesAndPeriod)
         { "ratio period with blanks", { "1/1", "9/8" }, " 3 / 2 " },
         { "no unison", { "9/8", "5/4", "1.5" }, "2" },
         { "below the unison", { "1/1", "-100c", "15/16" }, "2/1" },
+        { "whole numbers", { "1/1", "3", "589" }, "2/1" },
+        { "steps that need many digits", { "0\\19", "7\\19", "11\\19" }, "=3" },
         { "single pitch", { "1/1" }, "2/1" },
     };
 
@@ -555,14 +561,13 @@ TEST (ScaleDataScala, WrittenFileReadsBackWithTheSamePitchesAndPeriod)
         for (const auto& pitch : written->getPitches (true))
             expected.push_back (pitch->getValue());
 
-        if (expected.empty() || expected.front() != 1.0)
+        if (std::find (expected.begin(), expected.end(), 1.0) == expected.end())
         {
             expected.insert (expected.begin(), 1.0);
             std::sort (expected.begin(), expected.end());
         }
 
-        // Computed cents are written with six significant digits.
-        constexpr double toleranceInCents = 0.005;
+        constexpr double toleranceInCents = 1.0e-6;
         const auto pitches = readBack->getPitches (true);
         ASSERT_EQ (pitches.size(), expected.size());
 
@@ -607,7 +612,8 @@ TEST (ScaleDataScala, ReadsNotesAsPitchTexts)
     const auto scale = ScaleData::fromScalaSCLFile ("d\n7\n701.955\n100.0\n 5 \n9/8 ! comment\n-88.0\n1206.54826\n1200.0\n", "t");
     ASSERT_NE (scale, nullptr);
 
-    EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1", "701.955c", "100c", "5", "9/8", "-88c", "1206.55c" }));
+    // Cents keep every digit of the file, and no more: 100.0 is 100c.
+    EXPECT_EQ (expressionsOf (*scale), juce::StringArray ({ "1/1", "701.955c", "100c", "5", "9/8", "-88c", "1206.54826c" }));
     EXPECT_EQ (scale->period.get(), "1200c");
 }
 
@@ -664,9 +670,8 @@ TEST (ScaleDataScala, WorksUnderADecimalCommaLocale)
 
 TEST (ScaleDataScala, RealFilesImportWithTheirValuesAndExportReadably)
 {
-    const auto folder = sharedScalaFolder();
-    if (! folder.isDirectory())
-        GTEST_SKIP() << "shared Scala test data not found";
+    const auto folder = scalatestdata::folder();
+    ASSERT_TRUE (folder.isDirectory()) << "the Scala test data is missing: " << folder.getFullPathName();
 
     int imported = 0;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.scl"))
@@ -702,4 +707,52 @@ TEST (ScaleDataScala, RealFilesImportWithTheirValuesAndExportReadably)
     }
 
     EXPECT_GT (imported, 20);
+}
+
+// Exporting a scale and importing the file must give the same scale again, however often: a scale
+// with pitches below the unison (mavila12, chin_chime, pelogic2) gained one more 1/1 each time.
+TEST (ScaleDataScala, RealFilesSurviveRepeatedExportAndImport)
+{
+    const auto folder = scalatestdata::folder();
+    ASSERT_TRUE (folder.isDirectory()) << "the Scala test data is missing: " << folder.getFullPathName();
+
+    auto sortedValues = [] (const ScaleData& scale)
+    {
+        std::vector<double> values;
+        for (const auto& pitch : scale.getPitches (true))
+            values.push_back (pitch->getValue());
+        return values;
+    };
+
+    int compared = 0;
+    for (const auto& file : scalatestdata::allScalaFiles())
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto imported = ScaleData::fromScalaSCLFile (readFileText (file), file.getFileNameWithoutExtension());
+
+        if (imported == nullptr)
+            continue;
+
+        const auto values = sortedValues (*imported);
+
+        // Pitches without a usable ratio cannot be written; such files are not round trips.
+        if (std::any_of (values.begin(), values.end(), [] (double v) { return ! (std::isfinite (v) && v > 0.0); }))
+            continue;
+
+        const auto firstText = imported->toScalaSCLFile (file.getFileName());
+        const auto again = ScaleData::fromScalaSCLFile (firstText, file.getFileNameWithoutExtension());
+        ASSERT_NE (again, nullptr);
+
+        const auto valuesAgain = sortedValues (*again);
+        ASSERT_EQ (valuesAgain.size(), values.size());
+
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR (ratioToCents (valuesAgain[i]), ratioToCents (values[i]), 1.0e-6) << i;
+
+        EXPECT_EQ (again->period.get(), imported->period.get());
+        EXPECT_EQ (again->toScalaSCLFile (file.getFileName()), firstText);
+        ++compared;
+    }
+
+    EXPECT_GT (compared, 25);
 }

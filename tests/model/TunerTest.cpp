@@ -4,6 +4,7 @@
 #include "model/RootData.h"
 #include "model/ScalaFile.h"
 #include "support/AllocationCounter.h"
+#include "support/ScalaTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -508,9 +509,8 @@ TEST_F (TunerTest, LookupAllocatesNothing)
 
 TEST_F (TunerTest, RealScalaFilesGiveOnlySoundFrequencies)
 {
-    const auto folder = juce::File (KELVARA_SHARED_TESTDATA_DIR).getChildFile ("scala");
-    if (! folder.isDirectory())
-        GTEST_SKIP() << "shared Scala test data not found";
+    const auto folder = scalatestdata::folder();
+    ASSERT_TRUE (folder.isDirectory()) << "the Scala test data is missing: " << folder.getFullPathName();
 
     int checked = 0;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.scl"))
