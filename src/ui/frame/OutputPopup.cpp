@@ -206,6 +206,7 @@ void OutputPopup::resized()
     endChannelLabel.setBounds (leftHalf (row3));
     endChannelSlider.setBounds (rightHalf (row3));
 
-    auto zone = row3.reduced (2);
-    upperZoneButton.setBounds (zone.withSize (juce::jmax (0, row3.getWidth() - 4), juce::jmax (0, row3.getHeight() - 4)));
+    // As high as the output choices above and at their left edge: the toggle's font follows
+    // its height, so a lower row would draw a smaller text.
+    upperZoneButton.setBounds (row3.withSizeKeepingCentre (row3.getWidth(), juce::jmin (row3.getHeight(), 20)));
 }
