@@ -114,6 +114,14 @@ TEST_F (TopBarPopupsTest, SettingsAreaLiesBelowTheStackedChoices)
     EXPECT_EQ (output.upperZoneButton.getBounds(), juce::Rectangle<int> (10, 190, 220, 20));
     EXPECT_EQ (output.upperZoneButton.getHeight(), output.mpeButton.getHeight());
     EXPECT_EQ (output.upperZoneButton.getX(), output.mpeButton.getX());
+
+    // The labels of the MPE and the multichannel rows line up alike.
+    for (auto* label : { &output.pitchBendRangeLabel, &output.memberChannelsLabel, &output.startChannelLabel, &output.endChannelLabel })
+    {
+        SCOPED_TRACE (label->getText());
+        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centredLeft));
+        EXPECT_EQ (label->getX(), output.pitchBendRangeLabel.getX());
+    }
 }
 
 //==============================================================================
