@@ -25,10 +25,39 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# A freshly booted machine often runs its own package updates for minutes: wait for them to
+# finish instead of failing on the package manager's locks.
+lock_wait_seconds=600
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+wait_for_package_manager() {
+    local waited=0
+    while $SUDO lslocks --noheadings --output PATH 2>/dev/null | grep -qxF -f <(printf '%s\n' "${apt_locks[@]}"); do
+        if [ "$waited" -ge "$lock_wait_seconds" ]; then
+            echo "The package manager is still busy after ${lock_wait_seconds} s; trying anyway." >&2
+            return 0
+        fi
+        if [ "$waited" -eq 0 ]; then echo "Waiting for another package manager to finish..."; fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+
+apt_get() {
+    wait_for_package_manager
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout="$lock_wait_seconds" "$@"
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    $SUDO apt-get update
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+    # "update" takes the lists lock, which the timeout option above does not cover on every apt
+    # version: retry while another update holds it.
+    for attempt in 1 2 3; do
+        if apt_get update; then break; fi
+        if [ "$attempt" -eq 3 ]; then exit 1; fi
+        sleep 10
+    done
+    apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The text-parsing tests run once more under a decimal-comma locale.

@@ -1,7 +1,14 @@
 #include "app/ApplicationSettings.h"
 
+#include "app/SettingsFolder.h"
+
 ApplicationSettings::ApplicationSettings()
 {
+   #if JUCE_LINUX || JUCE_BSD
+    SettingsFolder::adoptEarlierFile (juce::File ("~/Tessary Audio/Kelvara Studio/Kelvara Studio.settings"),
+                                      getStorageOptions().getDefaultFile());
+   #endif
+
     setStorageParameters (getStorageOptions());
     userSettings = getUserSettings();   // reads the file now
 }
@@ -17,7 +24,13 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Kelvara Studio";
     options.filenameSuffix = "settings";
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE would put the file in a visible folder of the home folder; an absolute folder name
+    // puts it beside the tuning libraries instead.
+    options.folderName = SettingsFolder::getShared().getFullPathName();
+   #else
     options.folderName = "Tessary Audio/Kelvara Studio";
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

@@ -9,7 +9,9 @@
 
     Both programs build it with the same storage options, so they share one file:
         macOS:  ~/Library/Application Support/Tessary Audio/Kelvara Studio/Kelvara Studio.settings
-        Linux:  ~/Tessary Audio/Kelvara Studio/Kelvara Studio.settings   (JUCE's rule for these options)
+        Linux:  $XDG_CONFIG_HOME/Tessary Audio/Kelvara Studio/Kelvara Studio.settings, beside the
+                tuning libraries (a file left at the earlier place, ~/Tessary Audio/..., is
+                adopted once: see SettingsFolder)
     Each program keeps its own copy in memory, read at start; every save writes the whole copy, so
     when both run at once the later save wins.
 

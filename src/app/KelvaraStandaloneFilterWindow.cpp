@@ -340,6 +340,17 @@ void KelvaraStandaloneFilterWindow::resized()
     {
         optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
     }
+
+    // The content may have grown (a larger interface scale needs a larger editor): a window
+    // that now reaches past its display is moved back onto it.
+    if (isOnDesktop())
+    {
+        const auto pulled = WindowPlacement::getInitialBounds (getPosition(), { getWidth(), getHeight() },
+                                                               juce::Desktop::getInstance().getDisplays().displays);
+
+        if (pulled.getPosition() != getPosition())
+            setTopLeftPosition (pulled.getPosition());
+    }
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "app/KelvaraStandalonePluginHolder.h"
 
+#include "app/ChooserStart.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 
@@ -304,6 +305,22 @@ juce::File KelvaraStandalonePluginHolder::getLastFile() const
     return file;
 }
 
+juce::File KelvaraStandalonePluginHolder::getStateChooserStart() const
+{
+    const auto last = getLastFile();
+
+    // The last state file itself, so its name is offered again, while its folder still
+    // exists. The Documents folder that stands for no choice may not exist, and JUCE's own
+    // chooser would then offer "Documents" as the file name.
+    if (last.isDirectory())
+        return last;
+
+    if (last != juce::File::getSpecialLocation (juce::File::userDocumentsDirectory) && last.getParentDirectory().isDirectory())
+        return last;
+
+    return ChooserStart::getDefaultFolder();
+}
+
 void KelvaraStandalonePluginHolder::setLastFile (const juce::FileChooser& chooser)
 {
     setLastFile (chooser.getResult());
@@ -326,7 +343,7 @@ static juce::String getFilePatterns (const juce::String& fileSuffix)
 void KelvaraStandalonePluginHolder::askUserToSaveState (const juce::String& fileSuffix)
 {
     stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"),
-                                                            getLastFile(),
+                                                            getStateChooserStart(),
                                                             getFilePatterns (fileSuffix));
     const auto flags = juce::FileBrowserComponent::saveMode
                      | juce::FileBrowserComponent::canSelectFiles
@@ -345,7 +362,7 @@ void KelvaraStandalonePluginHolder::askUserToSaveState (const juce::String& file
 void KelvaraStandalonePluginHolder::askUserToLoadState (const juce::String& fileSuffix)
 {
     stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"),
-                                                            getLastFile(),
+                                                            getStateChooserStart(),
                                                             getFilePatterns (fileSuffix));
     const auto flags = juce::FileBrowserComponent::openMode
                      | juce::FileBrowserComponent::canSelectFiles;

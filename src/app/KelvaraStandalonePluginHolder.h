@@ -70,6 +70,11 @@ public:
 
     /** The file of "lastStateFile", or the user's Documents folder when none was chosen yet. */
     juce::File getLastFile() const;
+
+    /** Where the state-file choosers open: the last state file while its folder exists,
+        otherwise an existing default folder (never a file name made of a missing folder). */
+    juce::File getStateChooserStart() const;
+
     void setLastFile (const juce::FileChooser& chooser);
     void setLastFile (const juce::File& file);
 

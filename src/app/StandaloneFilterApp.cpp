@@ -11,6 +11,7 @@ StandaloneFilterApp::StandaloneFilterApp (const Edition& edition)
     // The settings menu and the About box ask JUCE whether they run in the desktop shell.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
+    StandaloneSettings::adoptEarlierFile (Edition::current().productName);
     appProperties.setStorageParameters (StandaloneSettings::getStorageOptions (Edition::current().productName));
 }
 

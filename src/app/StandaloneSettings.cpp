@@ -1,5 +1,7 @@
 #include "app/StandaloneSettings.h"
 
+#include "app/SettingsFolder.h"
+
 #include "engine/KelvaraStudioAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,12 +11,28 @@ juce::PropertiesFile::Options StandaloneSettings::getStorageOptions (const juce:
     juce::PropertiesFile::Options options;
     options.applicationName = productName;
     options.filenameSuffix = ".settings";
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE's rule without a folder name is a "~/.<product name>" folder; the programs' files go
+    // beside the tuning libraries instead (an absolute folder name is taken as it is).
+    options.folderName = SettingsFolder::getStandalone().getFullPathName();
+   #else
     options.folderName = {};
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
+}
+
+void StandaloneSettings::adoptEarlierFile (const juce::String& productName)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const auto earlier = juce::File ("~").getChildFile ("." + productName).getChildFile (productName + ".settings");
+    SettingsFolder::adoptEarlierFile (earlier, getStorageOptions (productName).getDefaultFile());
+   #else
+    juce::ignoreUnused (productName);
+   #endif
 }
 
 juce::String StandaloneSettings::encodeState (const juce::MemoryBlock& state)

@@ -10,7 +10,8 @@
     The file is named after the product name with the suffix ".settings", XML, saved 3000 ms
     after a change:
         macOS:  ~/Library/Application Support/<product name>.settings
-        Linux:  ~/.<product name>/<product name>.settings      (JUCE's rule with no folder name)
+        Linux:  $XDG_CONFIG_HOME/Tessary Audio/Kelvara Studio/Standalone/<product name>.settings
+                (the earlier place, ~/.<product name>/, is adopted once: adoptEarlierFile)
 
     The processor state is stored as juce::MemoryBlock's own base64-like text (not standard
     base64), so files written by earlier versions stay readable.
@@ -18,6 +19,10 @@
 struct StandaloneSettings
 {
     static juce::PropertiesFile::Options getStorageOptions (const juce::String& productName);
+
+    /** Copies the program's file from where earlier versions kept it on Linux, when the file
+        is not at its present place yet. Call before the file is first read. */
+    static void adoptEarlierFile (const juce::String& productName);
 
     /** The state blob as the text stored under "filterState". */
     static juce::String encodeState (const juce::MemoryBlock& state);

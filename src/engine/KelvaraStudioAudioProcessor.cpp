@@ -1,5 +1,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 
+#include "app/SettingsFolder.h"
+
 #include <cmath>
 #include <limits>
 
@@ -71,9 +73,16 @@ KelvaraStudioAudioProcessor::MtsEspMasterInstance::~MtsEspMasterInstance()
 //==============================================================================
 juce::File KelvaraStudioAudioProcessor::getDefaultAppDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Tessary Audio")
-        .getChildFile ("Kelvara Studio");
+    const auto folder = SettingsFolder::getShared();
+
+   #if JUCE_LINUX || JUCE_BSD
+    // Earlier versions kept the user's library in ~/.config whatever $XDG_CONFIG_HOME said.
+    const auto earlier = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile (".config/Tessary Audio/Kelvara Studio/user.sqlite3");
+    SettingsFolder::adoptEarlierFile (earlier, folder.getChildFile ("user.sqlite3"));
+   #endif
+
+    return folder;
 }
 
 std::shared_ptr<TuningData> KelvaraStudioAudioProcessor::loadInitialTuning (const Database& database)

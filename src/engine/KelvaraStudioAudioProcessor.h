@@ -98,7 +98,9 @@ public:
     UndoTransactionTimer undoTransactionTimer { undoManager };
     std::unique_ptr<MtsEspMasterInstance> mtsEspMasterInstance;
 
-    /** The folder both programs keep their tuning databases in. */
+    /** The folder both programs keep their tuning databases in: "Tessary Audio/Kelvara Studio"
+        under $XDG_CONFIG_HOME (default ~/.config). A user library that earlier versions kept
+        under ~/.config is copied there once when the variable points elsewhere. */
     static juce::File getDefaultAppDataFolder();
 
 private:

@@ -10,8 +10,6 @@ namespace
     // Notes played on screen between two blocks; grows on the message thread if ever needed.
     constexpr size_t queueReserve = 1024;
 
-    constexpr int feedIntervalMs = 10;
-
     // A broken event (a data byte with its top bit set) would put a note above 127 into the
     // keyboards; the chain's filter drops such events, but this state must not depend on it.
     bool hasValidDataBytes (const juce::uint8* data, int numBytes) noexcept
@@ -55,13 +53,10 @@ MidiKeyboardInputState::MidiKeyboardInputState (RootData& rootDataToUse)
     mpeInstrument.addListener (this);
     mpeInstrument.setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
     mpeInstrument.enableLegacyMode (mpeInstrument.getLegacyModePitchbendRange(), juce::Range<int> (1, 17));
-
-    startTimer (feedIntervalMs);
 }
 
 MidiKeyboardInputState::~MidiKeyboardInputState()
 {
-    stopTimer();
     mpeInstrument.removeListener (this);
 
     // Our handle keeps the root node alive, so this is safe even after the RootData has gone.
@@ -105,11 +100,14 @@ void MidiKeyboardInputState::updateKeyboardState (juce::MidiBuffer& midi, int nu
 
 void MidiKeyboardInputState::handOverToInstrument (const juce::MidiBuffer& midi) noexcept
 {
+    bool handedOver = false;
+
     for (const auto event : midi)
     {
         if (! isChannelEvent (event.data, event.numBytes))
             continue;
 
+        handedOver = true;
         const auto scope = incomingFifo.write (1);
 
         if (scope.blockSize1 + scope.blockSize2 == 0)
@@ -122,6 +120,9 @@ void MidiKeyboardInputState::handOverToInstrument (const juce::MidiBuffer& midi)
         slot.size = (juce::uint8) event.numBytes;
         std::copy (event.data, event.data + event.numBytes, slot.bytes);
     }
+
+    if (handedOver)
+        waker.wake();
 }
 
 void MidiKeyboardInputState::addQueuedMessages (juce::MidiBuffer& midi, int numSamples) noexcept
@@ -140,11 +141,6 @@ void MidiKeyboardInputState::addQueuedMessages (juce::MidiBuffer& midi, int numS
 }
 
 //==============================================================================
-void MidiKeyboardInputState::timerCallback()
-{
-    feedInstrumentFromIncomingMidi();
-}
-
 void MidiKeyboardInputState::feedInstrumentFromIncomingMidi()
 {
     const auto previous = feedingInstrument;

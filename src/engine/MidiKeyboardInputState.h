@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/GenericAudioProcessor.h"
+#include "engine/MessageThreadWaker.h"
 #include "model/RootData.h"
 
 /**
@@ -21,9 +22,10 @@
 
     Threads. processBlock runs on the audio thread. It must not allocate or wait, and a
     juce::MPEInstrument allocates as its note list grows and locks a mutex, so the audio thread
-    does not call it: it copies the block's channel events into a preallocated FIFO, and a timer on
-    the message thread feeds them to the instrument (feedInstrumentFromIncomingMidi; the views
-    follow a few milliseconds later). Feeding and the on-screen MPE keyboard thus share one thread,
+    does not call it: it copies the block's channel events into a preallocated FIFO and wakes the
+    message thread (MessageThreadWaker), which feeds them to the instrument
+    (feedInstrumentFromIncomingMidi; the views follow a moment later). Nothing polls while no
+    MIDI arrives. Feeding and the on-screen MPE keyboard thus share one thread,
     so feedingInstrument tells exactly which note callbacks come from incoming MIDI (they queue
     nothing) and which from the screen (they become MIDI), even while a block is being processed.
 
@@ -31,8 +33,7 @@
 */
 class MidiKeyboardInputState : public GenericAudioProcessor,
                                private juce::ValueTree::Listener,
-                               private juce::MPEInstrument::Listener,
-                               private juce::Timer
+                               private juce::MPEInstrument::Listener
 {
 public:
     /** Message thread. */
@@ -47,7 +48,7 @@ public:
     using GenericAudioProcessor::processBlock;
 
     /** Feeds the events that blocks have handed over since the last call to mpeInstrument.
-        Message thread; a timer calls it every few milliseconds. */
+        Message thread; runs whenever a block has handed events over. */
     void feedInstrumentFromIncomingMidi();
 
     juce::MPEInstrument mpeInstrument;
@@ -73,8 +74,6 @@ private:
     void noteKeyStateChanged (juce::MPENote note) override;
     void noteReleased (juce::MPENote note) override;
 
-    void timerCallback() override;
-
     void updateKeyboardState (juce::MidiBuffer& midi, int numSamples) noexcept;
     void handOverToInstrument (const juce::MidiBuffer& midi) noexcept;
     void addQueuedMessages (juce::MidiBuffer& midi, int numSamples) noexcept;
@@ -92,6 +91,8 @@ private:
     juce::AbstractFifo incomingFifo { incomingFifoSize };
     std::array<ShortEvent, (size_t) incomingFifoSize> incomingEvents {};
     std::atomic<bool> incomingOverflowed { false };
+
+    MessageThreadWaker waker { [this] { feedInstrumentFromIncomingMidi(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiKeyboardInputState)
 };

@@ -3,12 +3,10 @@
 RootNoteLearner::RootNoteLearner (LockedTuner& lockedTunerToUse, RootData& rootDataToUse)
     : lockedTuner (lockedTunerToUse), rootData (rootDataToUse)
 {
-    startTimer (pollIntervalMs);
 }
 
 RootNoteLearner::~RootNoteLearner()
 {
-    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -21,12 +19,13 @@ void RootNoteLearner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&
             learnedNote.store (event.data[1]);
             learnedChannel.store ((event.data[0] & 0x0f) + 1);
             notePending.store (true);
+            waker.wake();
             return;
         }
     }
 }
 
-void RootNoteLearner::timerCallback()
+void RootNoteLearner::serveHandedOverNote()
 {
     if (notePending.exchange (false))
         handleAsyncUpdate();

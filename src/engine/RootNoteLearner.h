@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/GenericAudioProcessor.h"
+#include "engine/MessageThreadWaker.h"
 #include "engine/LockedTuner.h"
 #include "model/RootData.h"
 
@@ -17,13 +18,13 @@
 
     Hand-over to the message thread. juce::AsyncUpdater::triggerAsyncUpdate posts a message, and
     on Linux posting into an empty message queue allocates the queue's storage and takes its lock:
-    not something the audio thread may do. So the audio thread only stores the note and raises an
-    atomic flag, and a timer on the message thread polls the flag and runs handleAsyncUpdate. The
-    AsyncUpdater base stays so that message-thread code may still ask for an update the JUCE way.
+    not something the audio thread may do. So the audio thread only stores the note and wakes the
+    message thread through a MessageThreadWaker, which runs handleAsyncUpdate there; nothing polls
+    while no note is played. The AsyncUpdater base stays so that message-thread code may still ask
+    for an update the JUCE way.
 */
 class RootNoteLearner : public GenericAudioProcessor,
-                        public juce::AsyncUpdater,
-                        private juce::Timer
+                        public juce::AsyncUpdater
 {
 public:
     /** Message thread. */
@@ -43,11 +44,11 @@ public:
     int getLearnedNote() const noexcept { return learnedNote.load(); }
     int getLearnedChannel() const noexcept { return learnedChannel.load(); }
 
-    /** How often the message thread looks for a note handed over. */
-    static constexpr int pollIntervalMs = 20;
+    /** The longest a note handed over waits for the message thread (where it has to poll). */
+    static constexpr int pollIntervalMs = MessageThreadWaker::fallbackPollMs;
 
 private:
-    void timerCallback() override;
+    void serveHandedOverNote();
 
     LockedTuner& lockedTuner;
     RootData& rootData;
@@ -55,6 +56,7 @@ private:
     std::atomic<int> learnedNote { 0 };
     std::atomic<int> learnedChannel { 1 };
     std::atomic<bool> notePending { false };
+    MessageThreadWaker waker { [this] { serveHandedOverNote(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RootNoteLearner)
 };

@@ -1,4 +1,6 @@
 #include "app/ApplicationSettings.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,33 +35,13 @@ namespace
     class ApplicationSettingsTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            if (const char* previous = std::getenv ("HOME"))
-                savedHome = previous;
-
-            home = juce::File::createTempFile ("home");
-            ASSERT_TRUE (home.createDirectory());
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        }
-
-        void TearDown() override
-        {
-            if (savedHome.isNotEmpty())
-                ::setenv ("HOME", savedHome.toRawUTF8(), 1);
-            else
-                ::unsetenv ("HOME");
-
-            home.deleteRecursively();
-        }
-
         juce::File settingsFile() const
         {
-            return home.getChildFile ("Tessary Audio/Kelvara Studio/Kelvara Studio.settings");
+            return temporaryHome.getFolder().getChildFile (".config/Tessary Audio/Kelvara Studio/Kelvara Studio.settings");
         }
 
-        juce::File home;
-        juce::String savedHome;
+        TemporaryHome temporaryHome;
+        const juce::File& home = temporaryHome.getFolder();
     };
 }
 
@@ -69,7 +51,7 @@ TEST_F (ApplicationSettingsTest, UsesTheSharedStorageOptions)
 
     EXPECT_EQ (options.applicationName, "Kelvara Studio");
     EXPECT_EQ (options.filenameSuffix, "settings");
-    EXPECT_EQ (options.folderName, "Tessary Audio/Kelvara Studio");
+    EXPECT_EQ (options.folderName, settingsFile().getParentDirectory().getFullPathName());
     EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
@@ -82,6 +64,39 @@ TEST_F (ApplicationSettingsTest, UsesTheSharedStorageOptions)
     ASSERT_NE (settings.userSettings, nullptr);
     EXPECT_EQ (settings.userSettings, settings.getUserSettings());
     EXPECT_EQ (settings.userSettings->getFile(), settingsFile());
+}
+
+TEST_F (ApplicationSettingsTest, LivesBesideTheTuningLibrariesUnderXdgConfigHome)
+{
+    EXPECT_EQ (settingsFile().getParentDirectory(), KelvaraStudioAudioProcessor::getDefaultAppDataFolder());
+
+    const auto config = home.getChildFile ("elsewhere");
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    ApplicationSettings settings;
+    EXPECT_EQ (settings.userSettings->getFile(), config.getChildFile ("Tessary Audio/Kelvara Studio/Kelvara Studio.settings"));
+    EXPECT_EQ (settings.userSettings->getFile().getParentDirectory(), KelvaraStudioAudioProcessor::getDefaultAppDataFolder());
+}
+
+TEST_F (ApplicationSettingsTest, AFileAtTheEarlierPlaceIsAdoptedOnce)
+{
+    const auto earlier = home.getChildFile ("Tessary Audio/Kelvara Studio/Kelvara Studio.settings");
+    ASSERT_TRUE (earlier.getParentDirectory().createDirectory());
+    {
+        juce::PropertiesFile old (earlier, ApplicationSettings::getStorageOptions());
+        old.setValue (ApplicationSettings::globalScaleKey, 125);
+        ASSERT_TRUE (old.save());
+    }
+
+    {
+        ApplicationSettings settings;
+        EXPECT_EQ (settings.getGlobalScale(), 125);
+        settings.userSettings->setValue (ApplicationSettings::globalScaleKey, 150);
+    }
+
+    EXPECT_TRUE (earlier.existsAsFile()) << "the earlier file is left alone";
+    ApplicationSettings again;
+    EXPECT_EQ (again.getGlobalScale(), 150) << "the earlier file is read only once";
 }
 
 TEST_F (ApplicationSettingsTest, WithoutAFileEveryGetterGivesItsDefault)

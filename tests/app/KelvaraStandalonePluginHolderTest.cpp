@@ -306,6 +306,26 @@ TEST_F (KelvaraStandalonePluginHolderTest, LastFileDefaultsToDocumentsAndFollows
     EXPECT_EQ (holder->getLastFile(), documents) << "a stored text that is no absolute path is not used";
 }
 
+TEST_F (KelvaraStandalonePluginHolderTest, StateChoosersOpenInAFolderThatExists)
+{
+    makeHolder();
+
+    // No choice yet and no Documents folder: the home folder, not a file named "Documents".
+    EXPECT_EQ (holder->getStateChooserStart(), home.get());
+
+    const auto documents = home.get().getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory());
+    EXPECT_EQ (holder->getStateChooserStart(), documents);
+
+    // The last state file is offered again while its folder exists.
+    const auto chosen = home.get().getChildFile ("states/one.state");
+    holder->setLastFile (chosen);
+    EXPECT_EQ (holder->getStateChooserStart(), documents) << "its folder is gone";
+
+    ASSERT_TRUE (chosen.getParentDirectory().createDirectory());
+    EXPECT_EQ (holder->getStateChooserStart(), chosen);
+}
+
 TEST_F (KelvaraStandalonePluginHolderTest, StateFileRoundTrip)
 {
     makeHolder();

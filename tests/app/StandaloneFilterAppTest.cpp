@@ -34,7 +34,7 @@ namespace
 
     juce::File settingsFileUnder (const juce::File& home, const juce::String& productName)
     {
-        return home.getChildFile ("." + productName).getChildFile (productName + ".settings");
+        return home.getChildFile (".config/Tessary Audio/Kelvara Studio/Standalone").getChildFile (productName + ".settings");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace standalone_test;
@@ -26,13 +27,14 @@ namespace
     }
 }
 
-TEST (StandaloneSettings, UsesTheProgramsOwnFileBesideNoFolder)
+TEST (StandaloneSettings, UsesTheProgramsOwnFileInTheConfigurationFolder)
 {
+    ScopedTemporaryHome home;
     const auto options = StandaloneSettings::getStorageOptions ("Kelvara Studio");
 
     EXPECT_EQ (options.applicationName, "Kelvara Studio");
     EXPECT_EQ (options.filenameSuffix, ".settings");
-    EXPECT_EQ (options.folderName, "");
+    EXPECT_EQ (options.folderName, home.get().getChildFile (".config/Tessary Audio/Kelvara Studio/Standalone").getFullPathName());
     EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
@@ -53,7 +55,7 @@ TEST (StandaloneSettings, EachProgramWritesItsOwnFileUnderHome)
         auto* file = properties.getUserSettings();
         ASSERT_NE (file, nullptr);
 
-        const auto expected = home.get().getChildFile ("." + name).getChildFile (name + ".settings");
+        const auto expected = home.get().getChildFile (".config/Tessary Audio/Kelvara Studio/Standalone").getChildFile (name + ".settings");
         EXPECT_EQ (file->getFile(), expected);
 
         file->setValue (StandaloneSettings::shouldMuteInputKey, false);
@@ -73,6 +75,49 @@ TEST (StandaloneSettings, EachProgramWritesItsOwnFileUnderHome)
 
         keys.sort (false);
         EXPECT_EQ (keys, juce::StringArray ({ "filterState", "lastStateFile", "shouldMuteInput", "windowX", "windowY" }));
+    }
+}
+
+TEST (StandaloneSettings, FollowsXdgConfigHome)
+{
+    ScopedTemporaryHome home;
+    const auto config = home.get().getChildFile ("elsewhere");
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    EXPECT_EQ (StandaloneSettings::getStorageOptions ("Kelvara Studio").getDefaultFile(),
+               config.getChildFile ("Tessary Audio/Kelvara Studio/Standalone/Kelvara Studio.settings"));
+}
+
+TEST (StandaloneSettings, AFileAtTheEarlierPlaceIsAdoptedOnceAndKept)
+{
+    ScopedTemporaryHome home;
+
+    for (const auto* product : { "Kelvara Studio", "Kelvara Studio Midi Effect" })
+    {
+        SCOPED_TRACE (product);
+        const juce::String name (product);
+        const auto earlier = home.get().getChildFile ("." + name).getChildFile (name + ".settings");
+        ASSERT_TRUE (earlier.getParentDirectory().createDirectory());
+
+        {
+            juce::PropertiesFile old (earlier, StandaloneSettings::getStorageOptions (name));
+            old.setValue (StandaloneSettings::windowXKey, 321);
+            ASSERT_TRUE (old.save());
+        }
+
+        StandaloneSettings::adoptEarlierFile (name);
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters (StandaloneSettings::getStorageOptions (name));
+        auto* file = properties.getUserSettings();
+        EXPECT_EQ (file->getIntValue (StandaloneSettings::windowXKey), 321);
+        EXPECT_TRUE (earlier.existsAsFile()) << "the earlier file is left alone";
+
+        // Once the file has its new place, the earlier one is never read again.
+        file->setValue (StandaloneSettings::windowXKey, 5);
+        ASSERT_TRUE (file->saveIfNeeded());
+        StandaloneSettings::adoptEarlierFile (name);
+        juce::PropertiesFile again (StandaloneSettings::getStorageOptions (name));
+        EXPECT_EQ (again.getIntValue (StandaloneSettings::windowXKey), 5);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/KelvaraStandalonePluginHolder.h"
 #include "app/MidiInputDevices.h"
+#include "support/TemporaryHome.h"
 
 #include <cstdlib>
 #include <map>
@@ -17,34 +18,10 @@
 namespace standalone_test
 {
     /** Points HOME at a fresh folder for the object's life, so no real settings are touched. */
-    class ScopedTemporaryHome
+    class ScopedTemporaryHome : public TemporaryHome
     {
     public:
-        ScopedTemporaryHome()
-        {
-            if (const char* previous = std::getenv ("HOME"))
-                savedHome = previous;
-
-            home = juce::File::createTempFile ("home");
-            home.createDirectory();
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedTemporaryHome()
-        {
-            if (savedHome.isNotEmpty())
-                ::setenv ("HOME", savedHome.toRawUTF8(), 1);
-            else
-                ::unsetenv ("HOME");
-
-            home.deleteRecursively();
-        }
-
-        const juce::File& get() const noexcept { return home; }
-
-    private:
-        juce::File home;
-        juce::String savedHome;
+        const juce::File& get() const noexcept { return getFolder(); }
     };
 
     /** The desktop shell marks the process as a standalone application; put back what other

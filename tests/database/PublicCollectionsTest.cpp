@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 /*  The three tuning collections embedded in the program seed the public database at every start.
     They are product data written by hand, so these tests check what the importer and the rest of
@@ -344,6 +347,23 @@ TEST (PublicCollections, MakersCollectionHoldsItsThreeScales)
             pitches.add (pitch[IDs::expression].toString());
         EXPECT_EQ (pitches, e.pitches);
     }
+}
+
+// A new user starts with the third public scale in title order, and the database sorts titles
+// byte by byte: the contributors' titles must leave the makers' 12-tone scale in that place.
+TEST (PublicCollections, TheThirdTitleInByteOrderIsTheMakersTwelveToneScale)
+{
+    std::vector<std::string> titles;
+
+    forEachTuning ([&] (const Collection&, const juce::ValueTree& tuning)
+    {
+        titles.push_back (scaleOf (tuning)[IDs::title].toString().toStdString());
+    });
+
+    std::sort (titles.begin(), titles.end());
+    ASSERT_GE (titles.size(), 3u);
+    EXPECT_EQ (titles[2], "12-tone Equal Temperament");
+    EXPECT_EQ (std::adjacent_find (titles.begin(), titles.end()), titles.end()) << "titles repeat";
 }
 
 TEST (PublicCollections, ExactlyOneTuningHasACustomMappingOfSevenKeys)

@@ -59,7 +59,31 @@ TEST_F (ProcessorTest, StartsWithTheThirdPublicScaleInTitleOrder)
 
     EXPECT_EQ (root.tuning.scale.title.get(), juce::String (scales[2].title));
     EXPECT_EQ (root.tuning.scale.id.get(), juce::String (scales[2].id));
+    EXPECT_EQ (root.tuning.scale.title.get(), "12-tone Equal Temperament");
     EXPECT_GT (root.tuning.scale.getPitches (false).size(), 0u);
+}
+
+TEST (ProcessorDataFolder, FollowsXdgConfigHomeAndKeepsTheUsersLibrary)
+{
+    TemporaryHome home;
+
+    {
+        KelvaraStudioAudioProcessor first;
+        EXPECT_EQ (first.appDataFolder, home.getFolder().getChildFile (".config/Tessary Audio/Kelvara Studio"));
+        ASSERT_TRUE (first.userDatabase.addScale (*first.rootData.currentTuning).has_value());
+    }
+
+    const auto elsewhere = home.getFolder().getChildFile ("config elsewhere");
+    ::setenv ("XDG_CONFIG_HOME", elsewhere.getFullPathName().toRawUTF8(), 1);
+
+    KelvaraStudioAudioProcessor second;
+    EXPECT_EQ (second.appDataFolder, elsewhere.getChildFile ("Tessary Audio/Kelvara Studio"));
+    EXPECT_EQ (second.userDatabase.getScales ({}).size(), 1u) << "the library made before is adopted";
+
+    // A relative path is no valid XDG setting: ~/.config is used.
+    ::setenv ("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ (KelvaraStudioAudioProcessor::getDefaultAppDataFolder(),
+               home.getFolder().getChildFile (".config/Tessary Audio/Kelvara Studio"));
 }
 
 TEST_F (ProcessorTest, HasNoAudioInputAndAStereoOutput)

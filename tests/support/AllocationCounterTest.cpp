@@ -19,7 +19,7 @@ namespace
     template <typename T>
     void keep (T* p)
     {
-        sink = p;
+        sink = const_cast<void*> (static_cast<const void*> (p));
     }
 
     struct alignas (64) OverAligned
@@ -55,15 +55,20 @@ TEST (AllocationCounter, CountsTheCAllocatorThatJuceContainersUse)
     {
         ScopedAllocationCounter counter;
 
-        void* a = std::malloc (16);
-        a = std::realloc (a, 4096);
+        // Each block escapes through the volatile sink: an optimiser may otherwise drop a
+        // malloc and free pair whose memory is never used (gcc does at -O2).
+        void* a = std::malloc (16);       keep (a);
+        a = std::realloc (a, 4096);       keep (a);
         std::free (a);
-        void* b = std::calloc (4, 8);
+        void* b = std::calloc (4, 8);     keep (b);
         std::free (b);
         void* c = nullptr;
         if (posix_memalign (&c, 64, 128) == 0)
+        {
+            keep (c);
             std::free (c);
-        void* d = aligned_alloc (64, 128);
+        }
+        void* d = aligned_alloc (64, 128); keep (d);
         std::free (d);
 
         allocations = counter.getNumAllocations();

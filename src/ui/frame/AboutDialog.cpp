@@ -1,5 +1,7 @@
 #include "ui/frame/AboutDialog.h"
 
+#include "app/BuildInfo.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #ifndef KELVARA_VERSION_STRING
@@ -109,23 +111,10 @@ juce::String AboutDialog::getVersionText()
 
 juce::String AboutDialog::getBuildNumber()
 {
-   #ifdef KELVARA_BUILD_NUMBER
-    return juce::String (KELVARA_BUILD_NUMBER);
-   #else
-    return "0";
-   #endif
+    return BuildInfo::getNumber();
 }
 
 juce::String AboutDialog::getBuildDate()
 {
-    return formatCompilerDate (__DATE__);
-}
-
-juce::String AboutDialog::formatCompilerDate (const juce::String& compilerDate)
-{
-    // The compiler pads a one-digit day with a second blank ("Feb  2 2026").
-    juce::StringArray parts;
-    parts.addTokens (compilerDate, " ", "");
-    parts.removeEmptyStrings();
-    return parts.joinIntoString (" ");
+    return BuildInfo::getDate();
 }

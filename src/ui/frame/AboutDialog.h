@@ -28,14 +28,11 @@ public:
     /** The version the build gives the program. */
     static juce::String getVersionText();
 
-    /** The build number the build supplies, "0" when it supplies none. */
+    /** The build number the build supplies. */
     static juce::String getBuildNumber();
 
-    /** The date this file was compiled, as "Feb 12 2026" (one blank before a one-digit day). */
+    /** The day the program was built, as "Feb 12 2026" (no leading zero in the day). */
     static juce::String getBuildDate();
-
-    /** Turns the compiler's date text ("Feb  2 2026") into the form above. */
-    static juce::String formatCompilerDate (const juce::String& compilerDate);
 
     static constexpr int width = 250;
     static constexpr int heightPerLine = 20;

@@ -261,6 +261,15 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
                                      text, shortcutKeyText, icon, textColour, fontHeight);
 }
 
+juce::Path CustomLookAndFeel::createTickMark (juce::Rectangle<float> area)
+{
+    juce::Path tick;
+    tick.startNewSubPath (area.getX(), area.getY() + area.getHeight() * 0.55f);
+    tick.lineTo (area.getX() + area.getWidth() * 0.38f, area.getBottom() - area.getHeight() * 0.1f);
+    tick.lineTo (area.getRight(), area.getY() + area.getHeight() * 0.1f);
+    return tick;
+}
+
 void CustomLookAndFeel::drawPopupMenuItemWithFontHeight (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                          bool isSeparator, bool isActive, bool isHighlighted,
                                                          bool isTicked, bool hasSubMenu, const juce::String& text,
@@ -324,6 +333,17 @@ void CustomLookAndFeel::drawPopupMenuItemWithFontHeight (juce::Graphics& g, cons
         arrow.lineTo (x + arrowH * 0.5f, y);
         arrow.lineTo (x, y + arrowH * 0.5f);
         g.strokePath (arrow, juce::PathStrokeType (1.0f));
+    }
+
+    if (isTicked)
+    {
+        // The faint background alone is too faint to tell the chosen item: a tick in the
+        // text's colour at the right end marks it, as menus do everywhere.
+        const auto tickSize = juce::jmin ((float) r.getHeight() * 0.6f, (float) fontHeight * 0.7f);
+        const auto tickArea = r.removeFromRight (juce::jmin (r.getWidth(), (int) std::ceil (tickSize) + 2))
+                                  .toFloat().withSizeKeepingCentre (tickSize, tickSize);
+        g.strokePath (createTickMark (tickArea), juce::PathStrokeType (1.5f, juce::PathStrokeType::curved,
+                                                                       juce::PathStrokeType::rounded));
     }
 
     r.removeFromRight (3);

@@ -75,9 +75,13 @@ public:
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
 
+    /** The tick that marks the chosen item of a menu, within the area. */
+    static juce::Path createTickMark (juce::Rectangle<float> area);
+
     /** The popup-menu item painter, shared with looks that draw their menus at
         another font height (the settings menu). Separators of a menu drawn at
-        height 16 take the settings menu's separator colour. */
+        height 16 take the settings menu's separator colour; a ticked item gets a
+        faint background and a tick at its right end. */
     void drawPopupMenuItemWithFontHeight (juce::Graphics&, const juce::Rectangle<int>& area,
                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
                                           bool hasSubMenu, const juce::String& text,

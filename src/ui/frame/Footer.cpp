@@ -85,8 +85,11 @@ void Footer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identi
         whiteKeysButton.setToggleState (whiteKeysOnly, juce::dontSendNotification);
         createKeyboard();
     }
-    else if (property == rootData.inputMidiMode.getPropertyID())
+    else if (property == rootData.inputMidiMode.getPropertyID()
+             || property == rootData.midiKeyboardSize.getPropertyID())
     {
+        // A new key width moves every key: a keyboard built for the new size centres the
+        // root octave again, whichever listener of the tree hears of the change first.
         createKeyboard();
     }
 }

@@ -21,7 +21,7 @@ KelvaraStudioAudioProcessorEditor::KelvaraStudioAudioProcessorEditor (KelvaraStu
 {
     setResizable (true, true);
     setSavedSize();
-    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    applyMinimumSize();
     createComponent();
 
     rootData.state.addListener (this);
@@ -55,21 +55,67 @@ int KelvaraStudioAudioProcessorEditor::getGlobalScalePercent (const juce::Proper
     return (percent < smallestScale || percent > largestScale) ? defaultScale : percent;
 }
 
+juce::Rectangle<int> KelvaraStudioAudioProcessorEditor::getUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+
+float KelvaraStudioAudioProcessorEditor::getEffectiveScale (int percent, juce::Rectangle<int> userArea)
+{
+    const auto wanted = (float) percent / 100.0f;
+
+    if (wanted <= 1.0f || userArea.isEmpty())
+        return wanted;
+
+    // Drawn larger than the display can hold at the minimum size, the layout would overlap
+    // itself (the tuning's name over the RETUNER button): the scale gives way instead.
+    const auto fitting = juce::jmin ((float) userArea.getWidth() / (float) minimumWidth,
+                                     (float) userArea.getHeight() / (float) minimumHeight);
+    return juce::jlimit (1.0f, wanted, fitting);
+}
+
+juce::Point<int> KelvaraStudioAudioProcessorEditor::getMinimumSizeForScale (float scaleToUse, juce::Rectangle<int> userArea)
+{
+    auto width = juce::jmax (minimumWidth, (int) std::ceil ((float) minimumWidth * scaleToUse));
+    auto height = juce::jmax (minimumHeight, (int) std::ceil ((float) minimumHeight * scaleToUse));
+
+    if (! userArea.isEmpty())
+    {
+        width = juce::jmax (minimumWidth, juce::jmin (width, userArea.getWidth()));
+        height = juce::jmax (minimumHeight, juce::jmin (height, userArea.getHeight()));
+    }
+
+    return { width, height };
+}
+
+void KelvaraStudioAudioProcessorEditor::applyMinimumSize()
+{
+    // Setting the limits applies them at once: a larger scale grows the editor, and the window
+    // with it, so the main component keeps at least its minimum size.
+    const auto minimum = getMinimumSizeForScale (scale, getUserArea());
+    setResizeLimits (minimum.x, minimum.y, maximumSize, maximumSize);
+}
+
 void KelvaraStudioAudioProcessorEditor::setSavedSize()
 {
     const auto saved = rootData.windowSize.get();
     int width = saved.x, height = saved.y;
+    const auto userArea = getUserArea();
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (! userArea.isEmpty())
     {
-        width = juce::jmin (width, display->userArea.getWidth());
-        height = juce::jmin (height, display->userArea.getHeight());
+        width = juce::jmin (width, userArea.getWidth());
+        height = juce::jmin (height, userArea.getHeight());
     }
 
     // A damaged or foreign state may hold any size; keep it within the editor's limits, as
     // the limits themselves would once applied, so the stored size and the shown one agree.
-    width = juce::jlimit (minimumWidth, maximumSize, width);
-    height = juce::jlimit (minimumHeight, maximumSize, height);
+    const auto minimum = getMinimumSizeForScale (scale, userArea);
+    width = juce::jlimit (minimum.x, maximumSize, width);
+    height = juce::jlimit (minimum.y, maximumSize, height);
 
     rootData.windowSize = juce::Point<int> (width, height);
     setBounds (getX(), getY(), width, height);
@@ -116,8 +162,10 @@ void KelvaraStudioAudioProcessorEditor::changeListenerCallback (juce::ChangeBroa
 
     const auto* settings = getUserSettings();
     const int percent = settings != nullptr ? getGlobalScalePercent (*settings) : defaultScale;
+    scale = getEffectiveScale (percent, getUserArea());
 
-    pluginEditor->setTransform (juce::AffineTransform::scale ((float) percent / 100.0f));
+    pluginEditor->setTransform (juce::AffineTransform::scale (scale));
+    applyMinimumSize();
     resized();
 }
 

@@ -46,6 +46,18 @@ public:
         lies within the settings menu's range of 50 to 150, else 100. */
     static int getGlobalScalePercent (const juce::PropertiesFile& settings);
 
+    /** The scale actually drawn: the setting's, except that above 100 % it is lowered, never
+        below 100 %, to what lets the main component keep its minimum size on a display of the
+        given user area (an empty area: no limit). */
+    static float getEffectiveScale (int percent, juce::Rectangle<int> userArea);
+
+    /** The smallest editor that holds the main component at its minimum size when drawn at the
+        scale, within the user area (an empty area: no limit) and never below the minimum. */
+    static juce::Point<int> getMinimumSizeForScale (float scale, juce::Rectangle<int> userArea);
+
+    /** The scale the main component is drawn at now. */
+    float getScale() const noexcept { return scale; }
+
     static constexpr int minimumWidth = 1100, minimumHeight = 530, maximumSize = 4000;
     static constexpr int smallestScale = 50, largestScale = 150, defaultScale = 100;
 
@@ -60,6 +72,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::PropertiesFile* getUserSettings() const;
+    static juce::Rectangle<int> getUserArea();
+    void applyMinimumSize();
+
+    float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvaraStudioAudioProcessorEditor)
 };

@@ -91,12 +91,24 @@ void MPEKeyboard::paint (juce::Graphics& g)
             g.fillRect (x, 0, 1, length);
         }
 
-        if (note > 0 && note % 12 == 0)
-        {
-            g.setColour (UIColours::textWhite);
-            g.drawText ("C" + juce::String (note / 12 - 2), x - 15, height - 30, 30, 30,
-                        juce::Justification::centredBottom, true);
-        }
+    }
+
+    // The octave labels go over all the key lines, each on a patch of the background just
+    // large enough for its text, so that no line runs through the letters.
+    const auto font = g.getCurrentFont();
+
+    for (int note = 12; note < numNotes; note += 12)
+    {
+        const auto x = (int) ((float) note * keyWidth);
+        const auto text = "C" + juce::String (note / 12 - 2);
+        const auto box = juce::Rectangle<int> (x - 15, height - 30, 30, 30);
+        const auto textWidth = juce::jmin (box.getWidth(), juce::roundToInt (font.getStringWidthFloat (text)) + 4);
+        const auto textHeight = juce::jmin (box.getHeight(), juce::roundToInt (font.getHeight()));
+
+        g.setColour (UIColours::mainBackground);
+        g.fillRect (box.withSizeKeepingCentre (textWidth, box.getHeight()).removeFromBottom (textHeight));
+        g.setColour (UIColours::textWhite);
+        g.drawText (text, box, juce::Justification::centredBottom, true);
     }
 
     if (rootData.currentTuning == nullptr)

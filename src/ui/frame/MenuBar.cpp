@@ -35,12 +35,33 @@ void MenuBar::Logo::paint (juce::Graphics& g)
     if (! image.isValid() || width <= 0)
         return;
 
-    // The logo is drawn far smaller than it is stored; a plain scaled draw would alias its
-    // thin lines, so it is resampled with JUCE's best filter first.
-    const auto resampled = image.rescaled (width, 40, juce::Graphics::highResamplingQuality);
+    // Resampled for the pixels the screen really has (an interface scale of 150 % draws the
+    // logo half as large again), so that the drawing itself scales nothing.
+    const auto scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pixelWidth = juce::roundToInt ((float) width * scale);
+    const int pixelHeight = juce::roundToInt (40.0f * scale);
+
+    if (resampled.getWidth() != pixelWidth || resampled.getHeight() != pixelHeight)
+        resampled = resample (image, pixelWidth, pixelHeight);
 
     g.drawImage (resampled, juce::Rectangle<int> (7, 17 + (height - 40) / 2, width, 40).toFloat(),
                  juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
+}
+
+juce::Image MenuBar::Logo::resample (const juce::Image& source, int width, int height)
+{
+    if (! source.isValid() || width <= 0 || height <= 0)
+        return {};
+
+    auto result = source.convertedToFormat (juce::Image::ARGB);
+
+    while (result.getWidth() >= 2 * width && result.getHeight() >= 2 * height)
+        result = result.rescaled (result.getWidth() / 2, result.getHeight() / 2, juce::Graphics::highResamplingQuality);
+
+    if (result.getWidth() != width || result.getHeight() != height)
+        result = result.rescaled (width, height, juce::Graphics::highResamplingQuality);
+
+    return result;
 }
 
 MenuBar::TransparentDrawableButton::TransparentDrawableButton (const juce::String& name)

@@ -25,13 +25,22 @@ class MenuBar : public juce::Component,
                 private RootData::CurrentTuningListener
 {
 public:
-    /** The product logo, resampled to its drawn size at every paint. */
+    /** The product logo, resampled to the size it is drawn at in physical pixels. */
     class Logo : public juce::Component
     {
     public:
         void paint (juce::Graphics&) override;
 
+        /** The image made width x height pixels by halving it step by step and resampling
+            only the last, less than halving, step: each step then averages the pixels it
+            merges, where one step from 1024 pixels to 150 would skip most of them and break
+            the thin letters of "STUDIO" apart. */
+        static juce::Image resample (const juce::Image& source, int width, int height);
+
         juce::Image image;
+
+    private:
+        juce::Image resampled;   // the last resampled image, reused while the size stays
     };
 
     /** An icon button that draws only its icon, without a button background. */

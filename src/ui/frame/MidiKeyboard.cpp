@@ -220,29 +220,6 @@ void MidiKeyboard::drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::R
     g.strokePath (key, juce::PathStrokeType (1.0f));
 }
 
-void MidiKeyboard::drawUpDownButton (juce::Graphics& g, int w, int h, bool isMouseOver,
-                                     bool isButtonDown, bool movesOctavesUp)
-{
-    if (movesOctavesUp && rootData.currentTuning != nullptr)
-    {
-        auto& tuning = *rootData.currentTuning;
-        auto keysPerPeriod = (int) tuning.mapping.getKeys().size();
-
-        if (keysPerPeriod == 0)
-            for (const auto& child : tuning.scale.state)
-                keysPerPeriod += child.hasType (IDs::Pitch) ? 1 : 0;
-
-        const auto last = juce::jmin (getRangeStart() + keysPerPeriod, getRangeEnd());
-
-        // Hide the arrow while the whole first period is in view: there is nothing
-        // of the tuning's pattern further up that the user needs to scroll to.
-        if ((float) getWidth() >= getKeyStartPosition (last) + getKeyWidth())
-            return;
-    }
-
-    juce::KeyboardComponentBase::drawUpDownButton (g, w, h, isMouseOver, isButtonDown, movesOctavesUp);
-}
-
 //==============================================================================
 void MidiKeyboard::paint (juce::Graphics& g)
 {

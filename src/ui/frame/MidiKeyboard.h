@@ -30,8 +30,6 @@ public:
     ~MidiKeyboard() override;
 
     void paint (juce::Graphics& g) override;
-    void drawUpDownButton (juce::Graphics& g, int w, int h, bool isMouseOver,
-                           bool isButtonDown, bool movesOctavesUp) override;
     juce::Range<float> getKeyPosition (int midiNoteNumber, float targetKeyWidth) const override;
     void drawWhiteNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
                         bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour) override;

@@ -45,6 +45,14 @@ void MinimisedPanel::expand()
     button.setToggleState (true, juce::dontSendNotification);
 }
 
+void MinimisedPanel::visibilityChanged()
+{
+    // The owner shows the strip again whenever the panel collapses: the button is set back to
+    // the property then, or after one expand it would keep the collapse arrow it took on.
+    if (isVisible())
+        button.setToggleState (expanded.get(), juce::dontSendNotification);
+}
+
 void MinimisedPanel::mouseDown (const juce::MouseEvent&)
 {
     expand();

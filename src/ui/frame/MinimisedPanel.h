@@ -10,7 +10,7 @@
     A click anywhere on the strip (or on its button) writes true to the bound
     property, through the undo manager the property was made with; the owner
     listens to that property and shows the panel again. The strip reads the
-    property only when it is built and only ever writes true.
+    property when it is built and whenever it is shown, and only ever writes true.
 */
 class MinimisedPanel : public juce::Component
 {
@@ -28,6 +28,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
 
     juce::Colour colour;
     TypedValue<bool>& expanded;

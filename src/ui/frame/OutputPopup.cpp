@@ -3,6 +3,14 @@
 #include "editions/Edition.h"
 #include "engine/MtsEspLibrary.h"
 
+namespace
+{
+    // The longer labels ("Pitch Bend Range", "Member Channels") fill their half of the row and
+    // so start at its left edge whatever the justification: the shorter ones start there too,
+    // or the multichannel rows would read differently from the MPE rows.
+    const auto labelJustification = juce::Justification::centredLeft;
+}
+
 OutputPopup::OutputPopup (RootData& rootDataToUse)
     : rootData (rootDataToUse)
 {
@@ -39,7 +47,7 @@ OutputPopup::OutputPopup (RootData& rootDataToUse)
     };
     pitchBendRangeSlider.setRange (0.0, 96.0, 1.0);
     addChildComponent (pitchBendRangeSlider);
-    pitchBendRangeLabel.setJustificationType (juce::Justification::centredRight);
+    pitchBendRangeLabel.setJustificationType (labelJustification);
     addChildComponent (pitchBendRangeLabel);
     valueTreePropertyChanged (rootData.state, rootData.getOutputPitchBendRange (rootData.getOutputMidiMode()).getPropertyID());
 
@@ -68,7 +76,7 @@ void OutputPopup::addChannelSetting (IncDecSlider& slider, juce::Label& label, T
 {
     slider.setRange (1.0, highest, 1.0);
     addChildComponent (slider);
-    label.setJustificationType (juce::Justification::centredRight);
+    label.setJustificationType (labelJustification);
     addChildComponent (label);
     valueTreePropertyChanged (rootData.state, value.getPropertyID());
 }
@@ -206,6 +214,7 @@ void OutputPopup::resized()
     endChannelLabel.setBounds (leftHalf (row3));
     endChannelSlider.setBounds (rightHalf (row3));
 
-    auto zone = row3.reduced (2);
-    upperZoneButton.setBounds (zone.withSize (juce::jmax (0, row3.getWidth() - 4), juce::jmax (0, row3.getHeight() - 4)));
+    // As high as the output choices above and at their left edge: the toggle's font follows
+    // its height, so a lower row would draw a smaller text.
+    upperZoneButton.setBounds (row3.withSizeKeepingCentre (row3.getWidth(), juce::jmin (row3.getHeight(), 20)));
 }

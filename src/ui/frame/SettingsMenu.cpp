@@ -1,10 +1,12 @@
 #include "ui/frame/SettingsMenu.h"
 
+#include "app/ChooserStart.h"
 #include "app/KelvaraStandaloneFilterWindow.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/PluginEditor.h"
+#include "ui/frame/UrlOpener.h"
 
 const juce::StringArray SettingsMenu::keyboardSizeNames { "Hidden", "Small", "Medium", "Large" };
 const juce::Array<int> SettingsMenu::scalingPercentages { 50, 75, 100, 125, 150 };
@@ -17,7 +19,7 @@ SettingsMenu::SettingsMenu (KelvaraStudioAudioProcessor& processorToUse, juce::C
     launchChooser = [this] (const ChooserRequest& request, ChosenCallback onChosen) { launchFileChooser (request, std::move (onChosen)); };
     report = showWarning;
     confirmOverwrite = askBeforeReplacing;
-    openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    openUrl = openUrlWith (*this, *UrlOpener::getInstance());
     showDialog = [this] (std::unique_ptr<Dialog> dialog) { showOverlay (std::move (dialog)); };
     findStandaloneHolder = findHolderOfStandaloneWindow;
 }
@@ -138,7 +140,9 @@ void SettingsMenu::openManual()
 
 void SettingsMenu::savePreset()
 {
-    chooseFileToSave ("Save", presetFilePattern, settings->getMostRecentSaveDirectory(), &FileActions::savePreset);
+    const auto presetName = processor.rootData.presetName.get().trim();
+    chooseFileToSave ("Save", presetFilePattern, settings->getMostRecentSaveDirectory(),
+                      presetName.isNotEmpty() ? presetName : getTuningTitle(), &FileActions::savePreset);
 }
 
 void SettingsMenu::loadPreset()
@@ -148,7 +152,8 @@ void SettingsMenu::loadPreset()
 
 void SettingsMenu::saveTuningFile()
 {
-    chooseFileToSave ("Save as XML", tuningFilePattern, settings->getMostRecentSaveDirectory(), &FileActions::saveTuningFile);
+    chooseFileToSave ("Save as XML", tuningFilePattern, settings->getMostRecentSaveDirectory(), getTuningTitle(),
+                      &FileActions::saveTuningFile);
 }
 
 void SettingsMenu::loadTuningFile()
@@ -158,7 +163,8 @@ void SettingsMenu::loadTuningFile()
 
 void SettingsMenu::exportUserTunings()
 {
-    chooseFileToSave ("Save as XML", userTuningsFilePattern, settings->getMostRecentSaveDirectory(), &FileActions::exportUserTunings);
+    chooseFileToSave ("Save as XML", userTuningsFilePattern, settings->getMostRecentSaveDirectory(), userTuningsFileName,
+                      &FileActions::exportUserTunings);
 }
 
 void SettingsMenu::importUserTunings()
@@ -174,18 +180,26 @@ void SettingsMenu::importScala()
 
     juce::WeakReference<SettingsMenu> self (this);
 
-    launchChooser ({ "Import", settings->getMostRecentImportDirectory(), scalaFilePattern, flags },
+    launchChooser ({ "Import", ChooserStart::getFolder (settings->getMostRecentImportDirectory()), scalaFilePattern, flags },
                    [self] (const juce::Array<juce::File>& chosen)
                    {
-                       // A cancelled chooser is the user's choice, not an error.
-                       if (auto* menu = self.get(); menu != nullptr && ! chosen.isEmpty())
-                           menu->present (menu->fileActions.importScala (chosen));
+                       // A cancelled chooser is the user's choice, not an error. JUCE's own
+                       // chooser answers Open with nothing selected by the folder it shows: a
+                       // folder is where the user looked, not a scale, so only files count.
+                       juce::Array<juce::File> files;
+
+                       for (const auto& file : chosen)
+                           if (file != juce::File() && ! file.isDirectory())
+                               files.add (file);
+
+                       if (auto* menu = self.get(); menu != nullptr && ! files.isEmpty())
+                           menu->present (menu->fileActions.importScala (files));
                    });
 }
 
 void SettingsMenu::exportScala()
 {
-    chooseFileToSave ("Export", scalaFilePattern, getExportFolder(), &FileActions::exportScala);
+    chooseFileToSave ("Export", scalaFilePattern, getExportFolder(), getTuningTitle(), &FileActions::exportScala);
 }
 
 void SettingsMenu::showAudioSettings()
@@ -215,12 +229,14 @@ void SettingsMenu::toggleMidiControlFilter()
 }
 
 //==============================================================================
-void SettingsMenu::chooseFileToSave (const juce::String& title, const juce::String& pattern, juce::File startFolder, FileAction action)
+void SettingsMenu::chooseFileToSave (const juce::String& title, const juce::String& pattern, juce::File startFolder,
+                                     const juce::String& suggestedName, FileAction action)
 {
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     juce::WeakReference<SettingsMenu> self (this);
+    const auto start = ChooserStart::forSaving (startFolder, suggestedName, pattern.fromLastOccurrenceOf ("*", false, false));
 
-    launchChooser ({ title, startFolder, pattern, flags }, [self, pattern, action] (const juce::Array<juce::File>& chosen)
+    launchChooser ({ title, start, pattern, flags }, [self, pattern, action] (const juce::Array<juce::File>& chosen)
     {
         auto* menu = self.get();
 
@@ -249,7 +265,7 @@ void SettingsMenu::chooseFileToOpen (const juce::String& title, const juce::Stri
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     juce::WeakReference<SettingsMenu> self (this);
 
-    launchChooser ({ title, startFolder, pattern, flags }, [self, action] (const juce::Array<juce::File>& chosen)
+    launchChooser ({ title, ChooserStart::getFolder (startFolder), pattern, flags }, [self, action] (const juce::Array<juce::File>& chosen)
     {
         if (auto* menu = self.get(); menu != nullptr && ! chosen.isEmpty() && chosen.getFirst().getFullPathName().isNotEmpty())
             menu->present ((menu->fileActions.*action) (chosen.getFirst()));
@@ -283,6 +299,31 @@ juce::String SettingsMenu::getManualAddress() const
     }
 
     return defaultManualAddress;
+}
+
+juce::String SettingsMenu::getTuningTitle() const
+{
+    if (auto* tuning = processor.rootData.currentTuning)
+        return tuning->scale.title.get();
+
+    return {};
+}
+
+std::function<void (const juce::URL&)> SettingsMenu::openUrlWith (SettingsMenu& menu, UrlOpener& opener)
+{
+    juce::WeakReference<SettingsMenu> self (&menu);
+
+    return [self, &opener] (const juce::URL& url)
+    {
+        const auto address = url.toString (true);
+
+        opener.open (url, [self, address]
+        {
+            if (auto* m = self.get(); m != nullptr && m->report != nullptr)
+                m->report (couldNotOpenTitle, "No web browser could be started for\n" + address
+                                              + "\n\nOpen this address in a web browser to read the manual.");
+        });
+    };
 }
 
 juce::File SettingsMenu::getExportFolder() const

@@ -7,6 +7,7 @@
 #include "ui/frame/SettingsMenuLookAndFeel.h"
 
 class KelvaraStandalonePluginHolder;
+class UrlOpener;
 class KelvaraStudioAudioProcessor;
 
 /**
@@ -20,8 +21,9 @@ class KelvaraStudioAudioProcessor;
     it in fileChooser until the next action, and hands the chosen file to
     FileActions, whose result is reported in a message box.
 
-    Save choosers add the missing extension and ask before replacing an existing
-    file; a cancelled chooser does nothing.
+    Choosers open in the folder used last, else in Documents; save choosers suggest a
+    file name (the tuning's title), add the missing extension and ask before
+    replacing an existing file; a cancelled chooser does nothing.
 
     The members launchChooser, report, confirmOverwrite, openUrl, showDialog and
     findStandaloneHolder are the places where the menu meets the desktop; they are
@@ -94,7 +96,15 @@ public:
     /** Asks before a file is replaced; calls replace only when the user agrees. */
     std::function<void (const juce::File& file, std::function<void()> replace)> confirmOverwrite;
 
+    /** Opens a web address; by default in the user's browser, reporting when none starts. */
     std::function<void (const juce::URL&)> openUrl;
+
+    /** The default openUrl: opens the address with the opener and reports to the menu when no
+        browser could be started. */
+    static std::function<void (const juce::URL&)> openUrlWith (SettingsMenu& menu, UrlOpener& opener);
+
+    static constexpr const char* couldNotOpenTitle = "Couldn't open the manual";
+    static constexpr const char* userTuningsFileName = "User tunings";
 
     /** Shows a dialog as an overlay of the main component. */
     std::function<void (std::unique_ptr<Dialog>)> showDialog;
@@ -109,7 +119,8 @@ public:
 private:
     using FileAction = FileActionResult (FileActions::*) (const juce::File&);
 
-    void chooseFileToSave (const juce::String& title, const juce::String& pattern, juce::File startFolder, FileAction action);
+    void chooseFileToSave (const juce::String& title, const juce::String& pattern, juce::File startFolder,
+                           const juce::String& suggestedName, FileAction action);
     void chooseFileToOpen (const juce::String& title, const juce::String& pattern, juce::File startFolder, FileAction action);
     void present (const FileActionResult& result);
 
@@ -123,6 +134,7 @@ private:
     static KelvaraStandalonePluginHolder* findHolderOfStandaloneWindow();
 
     juce::File getExportFolder() const;
+    juce::String getTuningTitle() const;
 
     KelvaraStudioAudioProcessor& processor;
     juce::Component& settingsButton;

@@ -51,11 +51,22 @@ TEST (AboutDialog, TextShowsVersionBuildAndCredits)
     EXPECT_EQ (dialog.textEditor.getText(), lines.joinIntoString ("\n"));
 }
 
-TEST (AboutDialog, CompilerDatesTakeTheFormOfTheAboutText)
+TEST (AboutDialog, TheBuildSuppliesANumberAndARealDate)
 {
-    EXPECT_EQ (AboutDialog::formatCompilerDate ("Feb 12 2026"), "Feb 12 2026");
-    EXPECT_EQ (AboutDialog::formatCompilerDate ("Feb  2 2026"), "Feb 2 2026");
-    EXPECT_EQ (AboutDialog::getBuildDate(), AboutDialog::formatCompilerDate (__DATE__));
+    EXPECT_TRUE (std::regex_match (AboutDialog::getBuildNumber().toStdString(), std::regex ("[1-9][0-9]*")))
+        << AboutDialog::getBuildNumber();
+
+    // The stamp is a day the program was built on: a real date, not after today.
+    const auto parts = juce::StringArray::fromTokens (AboutDialog::getBuildDate(), " ", "");
+    ASSERT_EQ (parts.size(), 3) << AboutDialog::getBuildDate();
+    const juce::StringArray months { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    const int month = months.indexOf (parts[0]);
+    ASSERT_GE (month, 0) << parts[0];
+
+    const juce::Time built (parts[2].getIntValue(), month, parts[1].getIntValue(), 0, 0, 0, 0, false);
+    EXPECT_EQ (built.getDayOfMonth(), parts[1].getIntValue()) << "a day that exists";
+    EXPECT_LE (built.toMilliseconds(), juce::Time::getCurrentTime().toMilliseconds() + 24 * 3600 * 1000);
+    EXPECT_GE (parts[2].getIntValue(), 2026);
 }
 
 TEST (AboutDialog, SizesItselfByItsLinesAndLaysOutBelowTheTitle)

@@ -426,3 +426,28 @@ TEST (CustomLookAndFeel, DocumentWindowTitleBarIsBlackWithABorderLine)
     EXPECT_TRUE (near (image.getPixelAt (150, 19), UIColours::pluginBorder));
     EXPECT_TRUE (near (image.getPixelAt (0, 10), UIColours::pluginBorder));
 }
+
+TEST (SettingsMenuLookAndFeel, ATickedItemShowsATickAtItsRightEnd)
+{
+    // The control filter, keyboard size and scaling items mark the chosen one with a tick.
+    SettingsMenuLookAndFeel look;
+
+    auto brightPixelsAtTheRight = [&look] (bool ticked)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        {
+            juce::Graphics g (image);
+            look.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, ticked, false, "150%", {}, nullptr, nullptr);
+        }
+
+        int bright = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 160; x < image.getWidth(); ++x)
+                bright += image.getPixelAt (x, y).getAlpha() > 150 && image.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+
+        return bright;
+    };
+
+    EXPECT_EQ (brightPixelsAtTheRight (false), 0);
+    EXPECT_GT (brightPixelsAtTheRight (true), 5);
+}

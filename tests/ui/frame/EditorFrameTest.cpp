@@ -124,26 +124,59 @@ TEST_F (EditorTest, GlobalScaleShrinksOrGrowsTheMainComponentAndFallsBackOutside
     auto& e = createEditor();
     ASSERT_EQ (e.getWidth(), 1500);
 
-    struct Case { juce::var stored; juce::Point<int> mainSize; float scale; };
+    // The editor asked for is 1500 x 900 each time; a larger scale grows it (within the
+    // 1920 x 1055 display) so that the main component never drops below its 1100 x 530.
+    struct Case { juce::var stored; juce::Point<int> editorSize; juce::Point<int> mainSize; float scale; };
     const Case cases[] = {
-        { 150, { 1000, 600 }, 1.5f },
-        { 75,  { 2000, 1200 }, 0.75f },
-        { 50,  { 3000, 1800 }, 0.5f },
-        { 0,   { 1500, 900 }, 1.0f },     // would make the interface vanish
-        { -20, { 1500, 900 }, 1.0f },
-        { 900, { 1500, 900 }, 1.0f },     // would blow it far past the window
-        { "abc", { 1500, 900 }, 1.0f },
-        { 125, { 1200, 720 }, 1.25f },
+        { 150, { 1650, 900 }, { 1100, 600 }, 1.5f },
+        { 125, { 1500, 900 }, { 1200, 720 }, 1.25f },
+        { 100, { 1500, 900 }, { 1500, 900 }, 1.0f },
+        { 75,  { 1500, 900 }, { 2000, 1200 }, 0.75f },
+        { 50,  { 1500, 900 }, { 3000, 1800 }, 0.5f },
+        { 0,   { 1500, 900 }, { 1500, 900 }, 1.0f },     // would make the interface vanish
+        { -20, { 1500, 900 }, { 1500, 900 }, 1.0f },
+        { 900, { 1500, 900 }, { 1500, 900 }, 1.0f },     // would blow it far past the window
+        { "abc", { 1500, 900 }, { 1500, 900 }, 1.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored.toString());
         settings().setValue (ApplicationSettings::globalScaleKey, c.stored);
-        ASSERT_TRUE (pumpUntil ([&] { return main().getWidth() == c.mainSize.x; }));
-        EXPECT_EQ (main().getHeight(), c.mainSize.y);
-        EXPECT_FLOAT_EQ (main().getTransform().mat00, c.scale);
-        EXPECT_EQ (e.getWidth(), 1500);
+        ASSERT_TRUE (pumpUntil ([&] { return juce::approximatelyEqual (main().getTransform().mat00, c.scale); }));
+        e.setSize (1500, 900);
+
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.editorSize);
+        EXPECT_EQ (juce::Point<int> (main().getWidth(), main().getHeight()), c.mainSize);
+        EXPECT_GE (main().getWidth(), KelvaraStudioAudioProcessorEditor::minimumWidth);
+        EXPECT_GE (main().getHeight(), KelvaraStudioAudioProcessorEditor::minimumHeight);
+    }
+}
+
+TEST (EditorScale, ADisplayTooSmallForTheScaleLowersItButNeverBelowOneHundredPercent)
+{
+    using Editor = KelvaraStudioAudioProcessorEditor;
+    const Rect fullHd (0, 0, 1920, 1055), laptop (0, 0, 1366, 728), tiny (0, 0, 800, 600);
+
+    struct Case { int percent; Rect area; float scale; juce::Point<int> minimumEditor; };
+    const Case cases[] = {
+        { 150, fullHd, 1.5f, { 1650, 795 } },
+        { 125, fullHd, 1.25f, { 1375, 663 } },
+        { 100, fullHd, 1.0f, { 1100, 530 } },
+        { 75, fullHd, 0.75f, { 1100, 530 } },
+        { 50, fullHd, 0.5f, { 1100, 530 } },
+        { 150, laptop, 1366.0f / 1100.0f, { 1366, 659 } },
+        { 125, laptop, 1366.0f / 1100.0f, { 1366, 659 } },   // 1375 wide would not fit
+        { 150, tiny, 1.0f, { 1100, 530 } },
+        { 150, {}, 1.5f, { 1650, 795 } },                // no display known: no limit
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.percent) + " on " + c.area.toString());
+        const auto scale = Editor::getEffectiveScale (c.percent, c.area);
+        EXPECT_FLOAT_EQ (scale, c.scale);
+        EXPECT_EQ (Editor::getMinimumSizeForScale (scale, c.area), c.minimumEditor);
     }
 }
 
@@ -228,6 +261,26 @@ TEST_F (EditorTest, PianoKeyboardCentresTheRootOctave)
     }
 }
 
+TEST_F (EditorTest, EveryKeyboardSizeKeepsTheRootOctaveInView)
+{
+    createEditor();
+
+    for (const int size : { 3, 1, 2, 3, 1 })
+    {
+        SCOPED_TRACE (size);
+        root().midiKeyboardSize = size;
+        auto* piano = dynamic_cast<MidiKeyboard*> (main().footer.keyboard.get());
+        ASSERT_NE (piano, nullptr);
+        ASSERT_FLOAT_EQ (piano->getKeyWidth(), *MidiKeyboard::keyWidthForSize (size));
+
+        const auto range = root().currentTuning->getRootOctaveRange();
+        const auto first = piano->getRectangleForKey (range.getStart());
+        const auto last = piano->getRectangleForKey (range.getEnd() - 1);
+        EXPECT_GE (first.getX(), 0.0f);
+        EXPECT_LE (last.getRight(), (float) piano->getWidth());
+    }
+}
+
 TEST_F (EditorTest, KeyboardBuiltBeforeTheFooterHasItsSizeIsCentredOnceLaidOut)
 {
     // At start the footer builds its keyboard while it is still 0 pixels wide.
@@ -302,7 +355,7 @@ TEST_F (EditorTest, OverlayCoversTheWindowAboveTheMainComponent)
 
     // At another interface scale it still covers exactly the window.
     settings().setValue (ApplicationSettings::globalScaleKey, 150);
-    ASSERT_TRUE (pumpUntil ([&] { return main().getWidth() == 733; }));
+    ASSERT_TRUE (pumpUntil ([&] { return juce::approximatelyEqual (main().getTransform().mat00, 1.5f); }));
     EXPECT_EQ (overlay->getBoundsInParent(), e.getLocalBounds());
 }
 

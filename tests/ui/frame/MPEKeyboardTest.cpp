@@ -203,6 +203,22 @@ TEST (MPEKeyboard, DrawsOneLinePerNoteAndTheRootOctaveBars)
     EXPECT_FALSE (frametest::near (image.getPixelAt (604, 0), juce::Colours::white));
 }
 
+TEST (MPEKeyboard, OctaveLabelsAreNotStruckThroughByKeyLines)
+{
+    // No pitches: white keys are grey lines of full height; note 24 (x 240) carries "C0" and
+    // notes 26 and 28 (x 260, 280) are white keys beside it.
+    MPEKeyboardRig k (tuningtest::makeTuningTree ({}, 60));
+    const auto image = frametest::snapshot (*k.keyboard);
+
+    EXPECT_TRUE (frametest::near (image.getPixelAt (240, 50), juce::Colours::grey)) << "the line itself is drawn above";
+
+    for (int y = 90; y < 100; ++y)
+    {
+        SCOPED_TRACE (y);
+        EXPECT_FALSE (frametest::near (image.getPixelAt (240, y), juce::Colours::grey));
+    }
+}
+
 TEST (MPEKeyboard, MarksTheRootOctaveAtBothEdges)
 {
     MPEKeyboardRig k (twelveToneTuning (60));

@@ -246,3 +246,66 @@ TEST_F (MenuBarTest, PopupClosingAfterTheMenuBarIsGoneTouchesNoButton)
     frametest::pump();
     SUCCEED();
 }
+
+//==============================================================================
+namespace
+{
+    // The exact average of the source pixels that each target pixel covers (a box filter),
+    // the reference for a resampled picture; only the alpha channel, which carries the
+    // letters of the logo.
+    float boxFilteredAlpha (const juce::Image& source, int x, int y, int width, int height)
+    {
+        const double sx = (double) source.getWidth() / width, sy = (double) source.getHeight() / height;
+        const int x0 = (int) (x * sx), x1 = juce::jmin (source.getWidth(), (int) std::ceil ((x + 1) * sx));
+        const int y0 = (int) (y * sy), y1 = juce::jmin (source.getHeight(), (int) std::ceil ((y + 1) * sy));
+        double sum = 0.0;
+        int count = 0;
+
+        for (int j = y0; j < y1; ++j)
+            for (int i = x0; i < x1; ++i, ++count)
+                sum += source.getPixelAt (i, j).getFloatAlpha();
+
+        return count > 0 ? (float) (sum / count) : 0.0f;
+    }
+}
+
+TEST_F (MenuBarTest, LogoIsResampledFaithfullyAtEveryInterfaceScale)
+{
+    createEditor();
+    const auto& source = bar().logo.image;
+    ASSERT_TRUE (source.isValid());
+
+    // 150 x 40 is the logo's size in the bar; 225 x 60 is that at 150 %, 75 x 20 at 50 %.
+    for (const auto size : { juce::Point<int> (150, 40), juce::Point<int> (225, 60), juce::Point<int> (75, 20) })
+    {
+        SCOPED_TRACE (size.toString());
+        const auto resampled = MenuBar::Logo::resample (source, size.x, size.y);
+        ASSERT_EQ (resampled.getWidth(), size.x);
+        ASSERT_EQ (resampled.getHeight(), size.y);
+
+        // Every pixel stays close to the exact average of what it covers, the thin letters of
+        // "STUDIO" in the lower third included.
+        float worst = 0.0f;
+
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                worst = juce::jmax (worst, std::abs (resampled.getPixelAt (x, y).getFloatAlpha()
+                                                     - boxFilteredAlpha (source, x, y, size.x, size.y)));
+
+        EXPECT_LT (worst, 0.3f);
+    }
+}
+
+TEST_F (MenuBarTest, GalleryShowsTheMenuBarAtEachInterfaceScale)
+{
+    createEditor();
+
+    for (const int percent : { 50, 75, 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        const auto scale = (float) percent / 100.0f;
+        const auto image = bar().createComponentSnapshot (bar().getLocalBounds(), true, scale);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_TRUE (frametest::writeSnapshot (image, "frame-menu-bar-" + juce::String (percent) + ".png").existsAsFile());
+    }
+}

@@ -274,28 +274,33 @@ TEST (MidiKeyboard, DimsKeysOutsideTheRootOctaveWhenAsked)
     EXPECT_TRUE (frametest::near (pixelAt (image, k.lowerPointOf (74)), outside));
 }
 
-TEST (MidiKeyboard, UpArrowShowsOnlyWhileTheFirstPeriodReachesBeyondTheRightEdge)
+TEST (MidiKeyboard, UpArrowIsDrawnWheneverItsButtonCanScroll)
 {
     KeyboardRig rig (twelveToneTuning (60));
 
-    auto arrowDrawn = [&rig] (int keyboardWidth)
+    // The button shows while keys lie beyond the right edge; its arrow must show with it,
+    // wherever the keyboard is scrolled (a hidden arrow over a working button misleads).
+    for (const int lowest : { 0, 60, 100 })
     {
-        KeyboardOnState k (*rig.rootData, 20.0f, keyboardWidth);
-        k.keyboard.setLowestVisibleKey (0);
+        SCOPED_TRACE (lowest);
+        KeyboardOnState k (*rig.rootData, 20.0f, 400);
+        k.keyboard.setLowestVisibleKey (lowest);
+        k.keyboard.resized();
+
         juce::Image image (juce::Image::ARGB, 12, 80, true);
-        juce::Graphics g (image);
-        k.keyboard.drawUpDownButton (g, 12, 80, false, false, true);
+        {
+            juce::Graphics g (image);
+            k.keyboard.drawUpDownButton (g, 12, 80, false, false, true);
+        }
+
+        bool drawn = false;
 
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return true;
-        return false;
-    };
+                drawn = drawn || image.getPixelAt (x, y).getAlpha() != 0;
 
-    // Key 12 (the end of the first period from note 0) starts at 7 white keys = 140 px.
-    EXPECT_FALSE (arrowDrawn (400));
-    EXPECT_TRUE (arrowDrawn (100));
+        EXPECT_TRUE (drawn);
+    }
 }
 
 TEST (MidiKeyboard, KeyFillsFollowATuningChange)

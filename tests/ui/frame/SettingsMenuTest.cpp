@@ -8,6 +8,7 @@
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/PluginEditor.h"
 #include "ui/frame/SettingsMenu.h"
+#include "ui/frame/UrlOpener.h"
 #include "support/ScopedWrapperType.h"
 
 namespace
@@ -149,21 +150,28 @@ TEST_F (SettingsMenuTest, EachFileActionAsksItsChooserForTheRightFiles)
     const int open = Flags::openMode | Flags::canSelectFiles;
     const int scalaImport = open | Flags::canSelectDirectories | Flags::canSelectMultipleItems;
 
+    // With no folder used yet the choosers open in Documents (here missing, so the home
+    // folder), never in the working folder; save choosers suggest a name.
+    const auto start = home.getFolder();
+    const auto title = root.currentTuning->scale.title.get();
+    ASSERT_EQ (title, "12-tone Equal Temperament");
+
     const struct
     {
         const char* item;
         const char* title;
         const char* pattern;
         int flags;
+        juce::File startFile;
     } cases[] = {
-        { "Save preset", "Save", "*.preset", save },
-        { "Load preset", "Load", "*.preset", open },
-        { "Save tuning XML", "Save as XML", "*.tuning", save },
-        { "Load tuning XML", "Load", "*.tuning", open },
-        { "Export user tunings", "Save as XML", "*.xml", save },
-        { "Import user tunings", "Load", "*.xml", open },
-        { "Import Scala", "Import", "*.scl", scalaImport },
-        { "Export Scala", "Export", "*.scl", save },
+        { "Save preset", "Save", "*.preset", save, start.getChildFile (title + ".preset") },
+        { "Load preset", "Load", "*.preset", open, start },
+        { "Save tuning XML", "Save as XML", "*.tuning", save, start.getChildFile (title + ".tuning") },
+        { "Load tuning XML", "Load", "*.tuning", open, start },
+        { "Export user tunings", "Save as XML", "*.xml", save, start.getChildFile ("User tunings.xml") },
+        { "Import user tunings", "Load", "*.xml", open, start },
+        { "Import Scala", "Import", "*.scl", scalaImport, start },
+        { "Export Scala", "Export", "*.scl", save, start.getChildFile (title + ".scl") },
     };
 
     for (const auto& c : cases)
@@ -176,8 +184,29 @@ TEST_F (SettingsMenuTest, EachFileActionAsksItsChooserForTheRightFiles)
         EXPECT_EQ (requests[0].title, c.title);
         EXPECT_EQ (requests[0].pattern, c.pattern);
         EXPECT_EQ (requests[0].flags, c.flags);
-        EXPECT_EQ (requests[0].startFolder, juce::File()) << "no folder was used yet";
+        EXPECT_EQ (requests[0].startFolder, c.startFile);
     }
+}
+
+TEST_F (SettingsMenuTest, SaveChoosersSuggestAUsableNameInDocuments)
+{
+    const auto documents = home.getFolder().getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory());
+
+    root.currentTuning->scale.title = "Bohlen/Pierce: 13?";
+    choose ("Export Scala");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].startFolder, documents.getChildFile ("BohlenPierce 13.scl"));
+
+    root.presetName = "My set";
+    choose ("Save preset");
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[1].startFolder, documents.getChildFile ("My set.preset")) << "a preset keeps its own name";
+
+    root.currentTuning->scale.title = "  ";
+    choose ("Save tuning XML");
+    ASSERT_EQ (requests.size(), 3u);
+    EXPECT_EQ (requests[2].startFolder, documents) << "no name to suggest";
 }
 
 TEST_F (SettingsMenuTest, ChoosersStartInTheFolderLastUsed)
@@ -187,16 +216,21 @@ TEST_F (SettingsMenuTest, ChoosersStartInTheFolderLastUsed)
     const auto importFolder = folder.getChildFile ("imported");
     const auto exportFolder = folder.getChildFile ("exported");
 
+    for (const auto& f : { saveFolder, loadFolder, importFolder, exportFolder })
+        ASSERT_TRUE (f.createDirectory());
+
     auto* userSettings = settings->userSettings;
     userSettings->setValue (ApplicationSettings::mostRecentSaveDirectoryKey, saveFolder.getFullPathName());
     userSettings->setValue (ApplicationSettings::mostRecentLoadDirectoryKey, loadFolder.getFullPathName());
     userSettings->setValue (ApplicationSettings::mostRecentImportDirectoryKey, importFolder.getFullPathName());
     userSettings->setValue (ApplicationSettings::mostRecentExportDirectoryKey, exportFolder.getFullPathName());
 
+    const auto title = root.currentTuning->scale.title.get();
     const std::pair<const char*, juce::File> cases[] = {
-        { "Save preset", saveFolder },  { "Load preset", loadFolder },         { "Save tuning XML", saveFolder },
-        { "Load tuning XML", loadFolder }, { "Export user tunings", saveFolder }, { "Import user tunings", loadFolder },
-        { "Import Scala", importFolder }, { "Export Scala", exportFolder },
+        { "Save preset", saveFolder.getChildFile (title + ".preset") },  { "Load preset", loadFolder },
+        { "Save tuning XML", saveFolder.getChildFile (title + ".tuning") }, { "Load tuning XML", loadFolder },
+        { "Export user tunings", saveFolder.getChildFile ("User tunings.xml") }, { "Import user tunings", loadFolder },
+        { "Import Scala", importFolder }, { "Export Scala", exportFolder.getChildFile (title + ".scl") },
     };
 
     for (const auto& [item, expected] : cases)
@@ -207,6 +241,13 @@ TEST_F (SettingsMenuTest, ChoosersStartInTheFolderLastUsed)
         ASSERT_EQ (requests.size(), 1u);
         EXPECT_EQ (requests[0].startFolder, expected);
     }
+
+    // A folder that has gone since is not offered: the chooser would start in the working folder.
+    saveFolder.deleteRecursively();
+    requests.clear();
+    choose ("Save preset");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].startFolder, home.getFolder().getChildFile (title + ".preset"));
 }
 
 TEST_F (SettingsMenuTest, ACancelledChooserChangesAndReportsNothing)
@@ -386,6 +427,41 @@ TEST_F (SettingsMenuTest, MidiControlFilterTogglesUndoably)
     choose ("MIDI Ctrl Filter");
     choose ("MIDI Ctrl Filter");
     EXPECT_FALSE (root.filterMidiControlMessages.get());
+}
+
+TEST_F (SettingsMenuTest, ScalaImportWithOnlyAFolderChosenDoesNothing)
+{
+    // JUCE's own chooser answers Open with nothing selected by the folder it shows.
+    nextChoice = { folder };
+    choose ("Import Scala");
+
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (processor->userDatabase.getScales ({}).size(), 0u);
+    EXPECT_FALSE (settings->userSettings->containsKey (ApplicationSettings::mostRecentImportDirectoryKey));
+
+    // Beside chosen files a folder is passed over too.
+    const auto scale = folder.getChildFile ("one.scl");
+    ASSERT_TRUE (scale.replaceWithText ("! one.scl\nOne\n1\n2/1\n"));
+    nextChoice = { folder, scale };
+    choose ("Import Scala");
+
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (processor->userDatabase.getScales ({}).size(), 1u);
+}
+
+TEST_F (SettingsMenuTest, ManualWithoutABrowserTellsTheUserTheAddress)
+{
+    // The menu's own way of opening, with an opener program that fails as a missing browser does.
+    UrlOpener opener ({ "/bin/false" });
+    menu->openUrl = SettingsMenu::openUrlWith (*menu, opener);
+    choose ("Manual");
+
+    for (int i = 0; i < 400 && opener.isWatching(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].startsWith (juce::String (SettingsMenu::couldNotOpenTitle) + ": ")) << reports[0];
+    EXPECT_TRUE (reports[0].contains (SettingsMenu::defaultManualAddress)) << reports[0];
 }
 
 TEST_F (SettingsMenuTest, ManualOpensTheAddressFromTheSettings)

@@ -109,7 +109,19 @@ TEST_F (TopBarPopupsTest, SettingsAreaLiesBelowTheStackedChoices)
     EXPECT_EQ (output.pitchBendRangeLabel.getBounds(), juce::Rectangle<int> (10, 142, 110, 22));
     EXPECT_EQ (output.pitchBendRangeSlider.getBounds(), juce::Rectangle<int> (120, 142, 110, 22));
     EXPECT_EQ (output.memberChannelsSlider.getBounds(), juce::Rectangle<int> (120, 166, 110, 22));
-    EXPECT_EQ (output.upperZoneButton.getBounds(), juce::Rectangle<int> (12, 192, 216, 16));   // the third row gets the 20 pixels left
+    // The third row gets the 20 pixels left; the toggle is as high as the output choices and
+    // starts at their left edge, so its text has their size.
+    EXPECT_EQ (output.upperZoneButton.getBounds(), juce::Rectangle<int> (10, 190, 220, 20));
+    EXPECT_EQ (output.upperZoneButton.getHeight(), output.mpeButton.getHeight());
+    EXPECT_EQ (output.upperZoneButton.getX(), output.mpeButton.getX());
+
+    // The labels of the MPE and the multichannel rows line up alike.
+    for (auto* label : { &output.pitchBendRangeLabel, &output.memberChannelsLabel, &output.startChannelLabel, &output.endChannelLabel })
+    {
+        SCOPED_TRACE (label->getText());
+        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centredLeft));
+        EXPECT_EQ (label->getX(), output.pitchBendRangeLabel.getX());
+    }
 }
 
 //==============================================================================
