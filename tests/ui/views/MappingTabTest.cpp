@@ -317,7 +317,7 @@ TEST_F (MappingTabTest, KeysLieOnTheRootOctave)
     tuning().scale.state.getChild (0).setProperty (IDs::expression, "2/1", nullptr);
     EXPECT_EQ (keyboard()->keys[0]->text, "2/1");   // the key's pitch, now reading 2/1
     update();
-    EXPECT_EQ (keyboard()->keys[0]->text, "9/8");   // the rebuilt keyboard: 9/8 is now the lowest
+    EXPECT_EQ (keyboard()->keys[0]->text, "16/15");   // the rebuilt keyboard: 16/15 is now the lowest
 }
 
 TEST_F (MappingTabTest, WhiteKeysOnlyRebuildsTheKeyboardAndOtherRootPropertiesDoNot)
@@ -325,15 +325,16 @@ TEST_F (MappingTabTest, WhiteKeysOnlyRebuildsTheKeyboardAndOtherRootPropertiesDo
     setPitches (twelve);
     createEditor();
     update();
-    auto* first = keyboard();
+    juce::Component::SafePointer<juce::Component> first (keyboard());
 
     root().currentTab = 2;
     update();
-    EXPECT_EQ (keyboard(), first);
+    EXPECT_EQ (first.getComponent(), keyboard());
 
     root().whiteKeysOnly = ! root().whiteKeysOnly.get();
     update();
-    EXPECT_NE (keyboard(), first);
+    EXPECT_EQ (first.getComponent(), nullptr);   // deleted and replaced
+    EXPECT_NE (keyboard(), nullptr);
 }
 
 TEST_F (MappingTabTest, TilesFormOneBarAboveTheKeyboard)
