@@ -69,4 +69,28 @@ static void BM_EditOnePitchInTheScaleEditor (benchmark::State& state)
     state.counters["rows"] = (double) rows.rows.size();
 }
 
+// The same edit written straight into the tree with no editor open: what the model and the
+// processor take of the frame, so that the editor's own share can be told apart.
+static void BM_EditOnePitchWithoutTheEditor (benchmark::State& state)
+{
+    ScratchHome home;
+    KelvaraStudioAudioProcessor processor;
+    setEqualCentsScale (processor, (int) state.range (0));
+
+    auto pitches = processor.rootData.currentTuning->scale.getPitches (false);
+    auto& pitch = *pitches[pitches.size() / 2];
+    const juce::String texts[] = { "0.5c", "1199.5c" };
+    int edit = 0;
+
+    for (auto _ : state)
+    {
+        pitch.expression = texts[edit++ % 2];
+
+        state.PauseTiming();
+        processor.undoManager.beginNewTransaction();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK (BM_EditOnePitchWithoutTheEditor)->Arg (12)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditOnePitchInTheScaleEditor)->Arg (12)->Arg (1000)->Unit (benchmark::kMillisecond);

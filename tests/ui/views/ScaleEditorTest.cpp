@@ -325,3 +325,29 @@ TEST (ScalaDragOutFile, AFailedWriteLeavesNoFileAndReportsIt)
     EXPECT_FALSE (ScalaDragOutFile::writeTextBesideThenRename (missingFolder.getChildFile ("x.scl"), "text"));
     EXPECT_FALSE (missingFolder.exists());
 }
+
+TEST_F (ScaleEditorTest, AnEditorOpenedOutOfViewIsScrolledToTheTop)
+{
+    juce::StringArray many;
+
+    for (int i = 1; i <= 20; ++i)
+        many.add (juce::String (i) + "\\20");
+
+    setPitches (many);
+    showEditor();
+    scale().setSize (190, 300);
+    ASSERT_LT (scale().viewport.getViewHeight(), rows().getHeight());
+
+    row (15).label.showEditor();   // as Down from row 15 would open it
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return row (15).label.getCurrentTextEditor() != nullptr
+                                                      && row (15).label.getCurrentTextEditor()->hasKeyboardFocus (false); }));
+    frametest::pump (30);   // the desktop reports focus changes asynchronously
+    const int maxScroll = rows().getHeight() - scale().viewport.getViewHeight();
+    EXPECT_EQ (scale().viewport.getViewPositionY(), juce::jmin (row (15).getY(), maxScroll));
+
+    // A row whose top is already visible is left where it is.
+    const auto position = scale().viewport.getViewPositionY();
+    row (16).label.showEditor();
+    frametest::pump (30);
+    EXPECT_EQ (scale().viewport.getViewPositionY(), position);
+}
