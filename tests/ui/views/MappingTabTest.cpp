@@ -351,3 +351,39 @@ TEST_F (MappingTabTest, TilesFormOneBarAboveTheKeyboard)
     EXPECT_EQ (tab.rootNoteSetting.rootNoteSlider.getBounds(), juce::Rectangle<int> (8, 38, 50, 22));
     EXPECT_EQ (tab.rootNoteSetting.backgroundArea, juce::Rectangle<int> (0, 0, 193, 70));
 }
+
+TEST_F (MappingTabTest, EachSettingIsOneUndoableEditAndLearningIsNone)
+{
+    struct Case { const char* name; std::function<void (MappingTab&)> edit; };
+    const Case cases[] = {
+        { "black keys",     [] (MappingTab& t) { t.blackKeysSetting.blackKeysToggle.onClick(); } },
+        { "mapping mode",   [] (MappingTab& t) { t.mappingModeSetting.mappingModeToggle.onChange (false); } },
+        { "root note",      [] (MappingTab& t) { t.rootNoteSetting.rootNoteSlider.slider.setValue (72.0, juce::sendNotificationSync); } },
+        { "root frequency", [] (MappingTab& t) { t.rootFrequencySetting.rootFrequencySlider.slider.setValue (300.0, juce::sendNotificationSync); } },
+    };
+
+    setPitches (twelve);
+    createEditor();
+    update();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = tuning().state.createCopy();
+        processor->undoManager.beginNewTransaction();
+        c.edit (mappingTab());
+        EXPECT_FALSE (tuning().state.isEquivalentTo (before));
+
+        processor->undoManager.beginNewTransaction();
+        processor->undoManager.undo();
+        update();
+        EXPECT_TRUE (tuning().state.isEquivalentTo (before));
+    }
+
+    processor->undoManager.beginNewTransaction();
+    mappingTab().rootFrequencySetting.learnButton.onClick();
+    mappingTab().rootNoteSetting.learnButton.onClick();
+    EXPECT_TRUE (tuning().rootFreqLearning.get());
+    EXPECT_TRUE (tuning().rootNoteLearning.get());
+    EXPECT_EQ (processor->undoManager.getNumActionsInCurrentTransaction(), 0);
+}
