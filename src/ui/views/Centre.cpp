@@ -9,7 +9,7 @@ Centre::Centre (KelvaraStudioAudioProcessor& processor)
       browser ("Browser", false, rootData.browserExpanded),
       tabbedView (processor),
       scaleMinimised ("Scale Editor", true, rootData.scaleExpanded, UIColours::sectionHeaderBackground),
-      scale ("Scale Editor", true, rootData.scaleExpanded)
+      scale (processor)
 {
     addChildComponent (browserMinimised);
     addAndMakeVisible (browser);

@@ -4,6 +4,7 @@
 #include "model/RootData.h"
 #include "ui/frame/MinimisedPanel.h"
 #include "ui/views/PlaceholderView.h"
+#include "ui/views/Scale.h"
 #include "ui/views/TabbedView.h"
 
 class KelvaraStudioAudioProcessor;
@@ -36,7 +37,7 @@ public:
     PlaceholderView browser;   // the tuning browser's place until the browser is built
     TabbedView tabbedView;
     MinimisedPanel scaleMinimised;
-    PlaceholderView scale;     // the scale editor's place until the editor is built
+    Scale scale;
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

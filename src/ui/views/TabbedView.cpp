@@ -4,6 +4,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/FontHelper.h"
 #include "ui/frame/UIColours.h"
+#include "ui/views/MappingTab.h"
 #include "ui/views/PlaceholderView.h"
 
 namespace
@@ -88,7 +89,13 @@ TabbedView::TabbedView (KelvaraStudioAudioProcessor& processorToUse)
 
     for (auto& description : descriptions)
     {
-        auto content = std::make_unique<PlaceholderView> (description.name);
+        std::unique_ptr<juce::Component> content;
+
+        if (juce::String (description.name) == "Mapping")
+            content = std::make_unique<MappingTab> (processor);
+        else
+            content = std::make_unique<PlaceholderView> (description.name);
+
         description.member = std::make_unique<Tab> (description.name, description.icon,
                                                     description.iconScale, std::move (content));
         tabs.push_back (description.member.get());

@@ -97,7 +97,7 @@ TEST_F (CentreTest, CollapseButtonAndStripSwitchThePanels)
 
     centre().scaleMinimised.mouseDown (frametest::mouseEvent (centre().scaleMinimised, { 10, 100 }));
     EXPECT_TRUE (centre().scale.isVisible());
-    centre().scale.collapseButton->onClick();
+    centre().scale.minimiseButton.onClick();
     EXPECT_FALSE (root().scaleExpanded.get());
 }
 

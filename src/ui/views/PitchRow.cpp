@@ -1,0 +1,185 @@
+#include "ui/views/PitchRow.h"
+
+#include "ui/frame/UIColours.h"
+#include "ui/views/AllowedUserInputsDialog.h"
+
+bool PitchRow::LabelKeyListener::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
+{
+    auto* label = originatingComponent != nullptr
+                      ? dynamic_cast<juce::Label*> (originatingComponent->getParentComponent())
+                      : nullptr;
+
+    if (label == nullptr)
+        return false;
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        // The editor's own Return handling still runs and commits the text.
+        label->moveKeyboardFocusToSibling (true);
+        return false;
+    }
+
+    if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+    {
+        label->moveKeyboardFocusToSibling (key == juce::KeyPress::downKey);
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
+    : scaleData (scale),
+      pitch (std::move (pitchToShow))
+{
+    label.onTextChange = [this] { textChanged(); };
+    label.onEditorShow = [this]
+    {
+        if (auto* editor = label.getCurrentTextEditor())
+            editor->addKeyListener (&labelKeyListener);
+
+        updateDeleteButton();
+    };
+    label.onEditorHide = [this] { editorHidden(); };
+
+    label.addMouseListener (this, true);
+    label.setFont (fonts->light16c);
+
+    updateLabel();
+    updateColour();
+
+    addChildComponent (deleteButton);
+    deleteButton.onClick = [this] { deleteClicked(); };
+    deleteButton.onStateChange = [this] { updateDeleteButton(); };
+
+    scaleData.state.addListener (this);
+}
+
+PitchRow::~PitchRow()
+{
+    scaleData.state.removeListener (this);
+    label.removeMouseListener (this);
+}
+
+void PitchRow::updateLabel()
+{
+    // Setting a label's text closes its editor even when the text stays the same, which would
+    // close the editor the user just moved to whenever another row commits.
+    const auto text = pitch->expression.get();
+
+    if (label.getText() != text)
+        label.setText (text, juce::dontSendNotification);
+}
+
+void PitchRow::updateColour()
+{
+    if (label.getText().trim().isEmpty())
+    {
+        tabColour.reset();
+    }
+    else
+    {
+        const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
+        auto hue = periodRatio > 1.0 ? std::log (pitch->getValue()) / std::log (periodRatio) : 0.0;
+
+        if (! std::isfinite (hue))
+            hue = 0.0;
+
+        tabColour = juce::Colour ((float) hue, 0.25f, 0.9f, (juce::uint8) 255);
+    }
+
+    repaint();
+}
+
+void PitchRow::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    updateLabel();
+    updateColour();
+}
+
+//==============================================================================
+void PitchRow::textChanged()
+{
+    if (isBeingRemoved)
+        return;
+
+    const auto text = label.getText();
+
+    if (label.isTextValid && acceptsPitchText (text))
+    {
+        pitch->expression = text;
+        updateColour();
+        return;
+    }
+
+    // The label has already put back the text it had before the edit.
+    showDialogFor (*this, std::make_unique<PitchInputDialog>());
+}
+
+void PitchRow::editorHidden()
+{
+    updateDeleteButton();
+
+    if (label.getText().trim().isNotEmpty())
+        return;
+
+    if (scaleData.state.getNumChildren() >= 2)
+        label.moveKeyboardFocusToSibling (true);
+
+    isBeingRemoved = true;
+    auto keptPitch = pitch;   // the list deletes this row while the pitch is removed
+    keptPitch->removeFromScale();
+}
+
+void PitchRow::deleteClicked()
+{
+    // Set first, so an editor that closes on losing the focus writes nothing and shows no dialog.
+    isBeingRemoved = true;
+    moveKeyboardFocusToSibling (false);
+
+    auto keptPitch = pitch;
+    keptPitch->removeFromScale();
+}
+
+void PitchRow::updateDeleteButton()
+{
+    deleteButton.setVisible (isMouseOver (true) && ! label.isBeingEdited());
+}
+
+//==============================================================================
+void PitchRow::mouseEnter (const juce::MouseEvent&) { updateDeleteButton(); }
+void PitchRow::mouseExit (const juce::MouseEvent&)  { updateDeleteButton(); }
+
+void PitchRow::mouseDrag (const juce::MouseEvent&)
+{
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+        container->startDragging (juce::var (juce::String()), this, juce::ScaledImage(), false);
+}
+
+void PitchRow::paint (juce::Graphics& g)
+{
+    Row::paint (g);
+
+    const int w = getWidth(), h = getHeight();
+
+    if (isPlaying)
+    {
+        g.setColour (tabColour.value_or (UIColours::rowTabGrey));
+        g.drawRoundedRectangle (1.5f, 1.5f, (float) juce::jmax (w - 3, 0), (float) juce::jmax (h - 3, 0), 5.0f, 1.0f);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.setFont (fonts->light13);
+    g.drawText (juce::String (number), 3, 2, juce::jmax (juce::jmin (w, 25), 4) - 4, juce::jmax (h, 4) - 4,
+                juce::Justification::centred, true);
+}
+
+void PitchRow::resized()
+{
+    Row::resized();
+
+    const int w = getWidth(), h = getHeight();
+    const int s = juce::jmin (w, 25);
+    deleteButton.setBounds (w - s + (s - 19) / 2, (h - 19) / 2, 19, 19);
+}

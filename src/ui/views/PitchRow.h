@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include "model/ScaleData.h"
+#include "ui/frame/DeleteButton.h"
+#include "ui/frame/UIFonts.h"
+#include "ui/views/Row.h"
+
+/**
+    One row of the scale editor: a tab with the row's number in the pitch's colour,
+    the pitch text in a validated label, and an X that shows while the pointer is
+    over the row and removes the pitch.
+
+    An accepted text is written to the pitch through its undo manager; a refused one
+    is put back by the label and the "Invalid Input" dialog lists the accepted forms.
+    Leaving a row whose text is empty removes the pitch. Dragging the row (by its
+    tab or its label) starts an internal drag with the row as source: the mapping
+    keys read its pitch. The row follows every change under its scale node.
+    Message thread only.
+*/
+class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>,
+                 private juce::ValueTree::Listener
+{
+public:
+    /** Return, Up and Down in a row's editor move the editor to the next or previous row. */
+    class LabelKeyListener : public juce::KeyListener
+    {
+    public:
+        bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    };
+
+    PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitch);
+    ~PitchRow() override;
+
+    /** Shows the pitch's text (unless it already does, so that an open editor stays open). */
+    void updateLabel();
+
+    /** The tab's colour: the pitch's place within the period as hue; grey for an empty text. */
+    void updateColour();
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    ScaleData& scaleData;
+    std::shared_ptr<PitchData> pitch;
+    int number = 0;
+    bool isBeingRemoved = false;
+    LabelKeyListener labelKeyListener;
+    bool isPlaying = false;
+    DeleteButton deleteButton;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    void textChanged();
+    void editorHidden();
+    void deleteClicked();
+    void updateDeleteButton();
+
+    juce::SharedResourcePointer<UIFonts> fonts;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchRow)
+};

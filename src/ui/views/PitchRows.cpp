@@ -1,0 +1,222 @@
+#include "ui/views/PitchRows.h"
+
+#include <algorithm>
+#include "model/IDs.h"
+
+PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
+    : tuning (tuningToShow),
+      scaleData (tuningToShow.scale),
+      mappingData (tuningToShow.mapping),
+      keyboardState (state)
+{
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+
+    scaleData.state.addListener (this);
+    mappingData.state.addListener (this);
+    keyboardState.addListener (this);
+
+    for (auto child : scaleData.state)
+        createPitchRow (child);
+
+    startTimer (50);
+}
+
+PitchRows::~PitchRows()
+{
+    stopTimer();
+    keyboardState.removeListener (this);
+    mappingData.state.removeListener (this);
+    scaleData.state.removeListener (this);
+    rows.clear();
+}
+
+//==============================================================================
+PitchRow* PitchRows::rowOfEditor (juce::Component* focused) const
+{
+    if (focused == nullptr)
+        return nullptr;
+
+    if (auto* label = dynamic_cast<juce::Label*> (focused->getParentComponent()))
+        return dynamic_cast<PitchRow*> (label->getParentComponent());
+
+    return nullptr;
+}
+
+void PitchRows::createPitchRow (juce::ValueTree& pitchNode)
+{
+    if (! pitchNode.hasType (IDs::Pitch))
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto position = rows.size();
+    bool openEditor = false;
+
+    if (auto* editedRow = rowOfEditor (focused))
+    {
+        // A pitch added while a row is being edited goes right below that row.
+        const auto found = std::find_if (rows.begin(), rows.end(), [editedRow] (const auto& r) { return r.get() == editedRow; });
+
+        if (found != rows.end())
+            position = (size_t) std::distance (rows.begin(), found) + 1;
+
+        openEditor = true;
+    }
+    else if (focused != nullptr)
+    {
+        openEditor = focused->getName() == "appendPitch";
+    }
+
+    auto pitch = std::make_shared<PitchData> (pitchNode, scaleData.undoManager);
+    auto row = std::make_unique<PitchRow> (scaleData, std::move (pitch));
+    auto* newRow = row.get();
+    rows.insert (rows.begin() + (std::ptrdiff_t) position, std::move (row));
+    addAndMakeVisible (newRow);
+
+    sort();
+    updateHeight();
+
+    if (openEditor && isShowing())
+    {
+        newRow->label.showEditor();
+
+        if (auto* editor = newRow->label.getCurrentTextEditor())
+            editor->grabKeyboardFocus();
+    }
+}
+
+void PitchRows::sort()
+{
+    // Values are read once per sort. Pitches whose value is no usable ratio (an empty text's 0,
+    // NaN, infinity) rank after every usable one and equal among themselves: a strict weak
+    // order, so the stable sort keeps their previous order and a new empty row stays last.
+    struct Entry { bool usable; double value; std::unique_ptr<PitchRow> row; };
+    std::vector<Entry> entries;
+    entries.reserve (rows.size());
+
+    for (auto& row : rows)
+    {
+        const auto value = row->pitch->getValue();
+        entries.push_back ({ std::isfinite (value) && value > 0.0, value, std::move (row) });
+    }
+
+    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+    {
+        if (a.usable != b.usable)
+            return a.usable;
+
+        return a.usable && a.value < b.value;
+    });
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        rows[i] = std::move (entries[i].row);
+
+        if (rows[i]->number != (int) i + 1)
+        {
+            rows[i]->number = (int) i + 1;
+            rows[i]->repaint();
+        }
+    }
+}
+
+void PitchRows::updateHeight()
+{
+    setSize (getWidth(), heightForRows ((int) rows.size()));
+    resized();
+}
+
+void PitchRows::resized()
+{
+    const int w = getWidth();
+    int y = 0;
+    int remaining = getHeight();
+
+    for (auto& row : rows)
+    {
+        const int h = juce::jmin (32, juce::jmax (remaining, 0));
+        row->setBounds (0, y, w - juce::jmin (w, 2), h);
+        const int gap = juce::jmin (1, juce::jmax (remaining - h, 0));
+        y += h + gap;
+        remaining -= h + gap;
+    }
+}
+
+//==============================================================================
+void PitchRows::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    sort();
+    resized();
+}
+
+void PitchRows::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == scaleData.state)
+        createPitchRow (child);
+}
+
+void PitchRows::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != scaleData.state)
+        return;
+
+    rows.erase (std::remove_if (rows.begin(), rows.end(), [&child] (const auto& row) { return row->pitch->state == child; }),
+                rows.end());
+    updateHeight();
+}
+
+//==============================================================================
+void PitchRows::handleNoteOn (juce::MidiKeyboardState*, int, int, float)
+{
+    notesChanged = true;
+}
+
+void PitchRows::handleNoteOff (juce::MidiKeyboardState*, int, int, float)
+{
+    notesChanged = true;
+}
+
+void PitchRows::timerCallback()
+{
+    if (! notesChanged.exchange (false))
+        return;
+
+    for (auto& row : rows)
+    {
+        if (row->isPlaying)
+        {
+            row->isPlaying = false;
+            row->repaint();
+        }
+    }
+
+    const auto indexes = tuning.getScaleIndexesPerNote();
+    std::vector<juce::ValueTree> pitchNodes;
+
+    for (const auto& child : scaleData.state)
+        if (child.hasType (IDs::Pitch))
+            pitchNodes.push_back (child);
+
+    for (int note = 0; note < 128; ++note)
+    {
+        const auto& index = indexes[(size_t) note];
+
+        if (! index.has_value() || *index >= (int) pitchNodes.size() || ! keyboardState.isNoteOnForChannels (0xffff, note))
+            continue;
+
+        const auto& node = pitchNodes[(size_t) *index];
+
+        for (auto& row : rows)
+        {
+            if (row->pitch->state == node)
+            {
+                if (! row->isPlaying)
+                {
+                    row->isPlaying = true;
+                    row->repaint();
+                }
+
+                break;
+            }
+        }
+    }
+}
