@@ -4,7 +4,9 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/FontHelper.h"
 #include "ui/frame/UIColours.h"
+#include "ui/views/LatticeTab.h"
 #include "ui/views/PlaceholderView.h"
+#include "ui/views/TableTab.h"
 
 namespace
 {
@@ -88,7 +90,14 @@ TabbedView::TabbedView (KelvaraStudioAudioProcessor& processorToUse)
 
     for (auto& description : descriptions)
     {
-        auto content = std::make_unique<PlaceholderView> (description.name);
+        std::unique_ptr<juce::Component> content = std::make_unique<PlaceholderView> (description.name);
+
+        if (&description.member == &latticeTab)
+            content = std::make_unique<LatticeTab> (processor);
+
+        if (&description.member == &tableTab)
+            content = std::make_unique<TableTab> (processor);
+
         description.member = std::make_unique<Tab> (description.name, description.icon,
                                                     description.iconScale, std::move (content));
         tabs.push_back (description.member.get());
