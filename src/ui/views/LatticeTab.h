@@ -12,7 +12,8 @@ class KelvaraStudioAudioProcessor;
 /**
     The Lattice tab: the lattice view in a scrolling viewport, opened at its middle, and the
     legend in the lower right corner, or the "Legend" strip in its place while the root
-    property latticeLegendExpanded is false.
+    property latticeLegendExpanded is false. After every computation of the lattice the view
+    takes the tab's size again (growing as its points need) and the viewport shows its middle.
 */
 class LatticeTab : public juce::Component,
                    private juce::ValueTree::Listener
@@ -32,6 +33,8 @@ public:
 private:
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void showLegendOrStrip();
+
+    bool laying = false;   // while resized() runs: the view's new size may compute the lattice again
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LatticeTab)
 };

@@ -77,6 +77,9 @@ void LatticeView::calculateLattice()
     layoutLattice();
     repaint();
     rebuildNoteComponents();   // the sounding notes move to their new points
+
+    if (onLatticeCalculated)
+        onLatticeCalculated();
 }
 
 void LatticeView::layoutLattice()

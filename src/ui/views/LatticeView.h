@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "model/RootData.h"
@@ -55,6 +56,9 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** Called after every computation, when the view may need another size. */
+    std::function<void()> onLatticeCalculated;
 
     LatticePoints lattice;
     unsigned latticeScale = 3;
