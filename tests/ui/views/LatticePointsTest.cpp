@@ -277,3 +277,31 @@ TEST (LatticePoints, NothingToPlaceGivesNothing)
     EXPECT_TRUE (lattice.points.empty());
     EXPECT_TRUE (LatticePoints::findNearestGroupPairs ({}).empty());
 }
+
+TEST (LatticePoints, AnyTextIsReadOrRefusedWithoutTrouble)
+{
+    // Pitch texts come from files and databases: whatever they hold, the lattice places what it
+    // can and refuses the rest.
+    juce::Random random (20261216);
+    const juce::String alphabet ("0123456789/=.-+ eE()c\\x\t");
+    juce::StringArray texts;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        juce::String text;
+        const auto length = random.nextInt (16);
+
+        for (int k = 0; k < length; ++k)
+            text += random.nextInt (8) == 0 ? juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (0x2fff)))
+                                            : juce::String::charToString (alphabet[random.nextInt (alphabet.length())]);
+
+        if (const auto ratio = LatticePoint::readRatio (text))
+            EXPECT_TRUE (text.containsChar ('/') || text.containsOnly ("0123456789")) << text;
+
+        texts.add (text);
+    }
+
+    LatticePoints lattice;
+    lattice.calculate (texts, {}, centre, latticeScale);
+    EXPECT_LE (lattice.points.size(), (size_t) texts.size());
+}
