@@ -22,12 +22,12 @@ namespace Factorisation
             powerOfTwo *= 2;
         }
 
-        for (int divisor = 3; divisor <= odd / divisor; divisor += 2)
+        for (long long divisor = 3; divisor * divisor <= odd; divisor += 2)
         {
             while (odd % divisor == 0)
             {
-                factors.push_back (divisor);
-                odd /= divisor;
+                factors.push_back ((int) divisor);
+                odd /= (int) divisor;
             }
         }
 

@@ -146,10 +146,14 @@ LatticePoints::LatticePoints()
                          { 23u, { 20, -6 } } })
 {
     for (const auto& entry : primeDirections)
-    {
-        stepDirections.push_back (entry.second);
-        stepDirections.push_back (-entry.second);
-    }
+        stepReach = juce::jmax (stepReach, std::abs (entry.second.x), std::abs (entry.second.y));
+
+    stepTableSide = 2 * stepReach + 1;
+    isStep.assign ((size_t) (stepTableSide * stepTableSide), false);
+
+    for (const auto& entry : primeDirections)
+        for (const auto step : { entry.second, -entry.second })
+            isStep[(size_t) ((step.y + stepReach) * stepTableSide + step.x + stepReach)] = true;
 }
 
 juce::Point<int> LatticePoints::getDirection (unsigned prime) const
@@ -160,13 +164,13 @@ juce::Point<int> LatticePoints::getDirection (unsigned prime) const
 
 bool LatticePoints::isOnePrimeStep (juce::Point<int> from, juce::Point<int> to) const noexcept
 {
-    const auto step = to - from;
+    // Asked for every pair of points: one look into a table of all short steps.
+    const auto dx = (long long) to.x - from.x, dy = (long long) to.y - from.y;
 
-    for (const auto& direction : stepDirections)
-        if (step == direction)
-            return true;
+    if (std::abs (dx) > stepReach || std::abs (dy) > stepReach)
+        return false;
 
-    return false;
+    return isStep[(size_t) ((dy + stepReach) * stepTableSide + dx + stepReach)];
 }
 
 juce::Point<int> LatticePoints::getCoordinates (LatticePoint::Ratio ratio) const
@@ -359,25 +363,34 @@ std::vector<std::pair<size_t, size_t>> LatticePoints::findNearestGroupPairs (con
 
 std::pair<LatticePoint, LatticePoint> LatticePoints::findClosestPoints (const Group& from, const Group& to)
 {
-    std::pair<LatticePoint, LatticePoint> closest;
-    int smallest = std::numeric_limits<int>::max();
+    // The distance counts in whole pixels, truncated: of the pairs whose distances truncate
+    // to the same number the first wins. The truncated root of the squared distance is
+    // compared through its square, so that only a new best pair needs a root.
+    const LatticePoint* closestFrom = nullptr;
+    const LatticePoint* closestTo = nullptr;
+    long long smallest = 0;
 
     for (const auto& p : from)
     {
         for (const auto& q : to)
         {
-            const auto difference = (q.position - p.position).toDouble();
-            const auto distance = (int) std::hypot (difference.x, difference.y);
+            const auto dx = (long long) q.position.x - p.position.x;
+            const auto dy = (long long) q.position.y - p.position.y;
+            const auto squared = dx * dx + dy * dy;
 
-            if (distance < smallest)
+            if (closestFrom == nullptr || squared < smallest * smallest)
             {
-                smallest = distance;
-                closest = { p, q };
+                smallest = (long long) std::sqrt ((double) squared);
+                closestFrom = &p;
+                closestTo = &q;
             }
         }
     }
 
-    return closest;
+    if (closestFrom == nullptr)
+        return {};
+
+    return { *closestFrom, *closestTo };
 }
 
 std::vector<LatticePoints::LatticeMove> LatticePoints::getMoves (const LatticePoint& from, const LatticePoint& to) const

@@ -104,7 +104,9 @@ struct LatticePoints
     const std::unordered_map<unsigned, juce::Point<int>> primeDirections;
 
 private:
-    // The directions again, as a flat list: the edge and group searches test every pair of
-    // points against all of them.
-    std::vector<juce::Point<int>> stepDirections;
+    // Every step of at most stepReach in both axes, as a square table: whether it is one
+    // prime step either way. The edge and group searches ask it for every pair of points.
+    int stepReach = 0;
+    int stepTableSide = 1;
+    std::vector<bool> isStep;
 };

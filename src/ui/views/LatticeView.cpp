@@ -58,8 +58,7 @@ void LatticeView::calculateLattice()
 
     juce::StringArray texts;
     std::vector<juce::Colour> colours;
-    markerColours.clear();
-    pitchIndexPerNote = {};
+    pitchIndexPerNote.reset();   // read again when a marker next needs it
 
     if (auto* tuning = rootData.currentTuning)
     {
@@ -67,8 +66,6 @@ void LatticeView::calculateLattice()
             texts.add (pitch->expression.get());
 
         colours = tuning->scale.getPitchColours (false, false);
-        markerColours = tuning->scale.getPitchColours (false, true);
-        pitchIndexPerNote = tuning->getScaleIndexesPerNote();
     }
 
     numberOfPitches = (size_t) texts.size();
@@ -245,7 +242,17 @@ const LatticePoint* LatticeView::findPointForNote (int midiNote) const
     if (! juce::isPositiveAndBelow (midiNote, 128))
         return nullptr;
 
-    const auto pitchIndex = pitchIndexPerNote[(size_t) midiNote];
+    // Markers are placed again at every change of a note's pressure or bend: the notes' pitches
+    // are read from the tuning once per computation of the lattice, not for each of them.
+    if (! pitchIndexPerNote.has_value())
+    {
+        pitchIndexPerNote.emplace();
+
+        if (auto* tuning = rootData.currentTuning)
+            *pitchIndexPerNote = tuning->getScaleIndexesPerNote();
+    }
+
+    const auto pitchIndex = (*pitchIndexPerNote)[(size_t) midiNote];
 
     if (! pitchIndex)
         return nullptr;
@@ -269,8 +276,15 @@ juce::Colour LatticeView::getNoteColour (const juce::MPENote& note)
 {
     // A note whose pitch has no point gets no visible marker, rather than one in the corner.
     if (const auto* point = findPointForNote (note.initialNote))
-        if ((size_t) point->pitchIndex < markerColours.size())
-            return markerColours[(size_t) point->pitchIndex];
+    {
+        if (auto* tuning = rootData.currentTuning)
+        {
+            const auto colours = tuning->scale.getPitchColours (false, true);
+
+            if ((size_t) point->pitchIndex < colours.size())
+                return colours[(size_t) point->pitchIndex];
+        }
+    }
 
     return juce::Colours::transparentBlack;
 }

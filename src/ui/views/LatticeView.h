@@ -91,9 +91,8 @@ private:
     void releaseHeldNote();
 
     size_t numberOfPitches = 0;
-    std::array<std::optional<int>, 128> pitchIndexPerNote {};   // as of the last computation
-    std::vector<juce::Colour> markerColours;                     // per pitch, stored order
-    std::optional<int> heldNote;                                 // the note a click is playing
+    mutable std::optional<std::array<std::optional<int>, 128>> pitchIndexPerNote;   // read when first needed
+    std::optional<int> heldNote;                                                    // the note a click is playing
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LatticeView)
 };

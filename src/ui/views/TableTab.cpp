@@ -51,6 +51,7 @@ TableTab::TableTab (KelvaraStudioAudioProcessor& processor)
 
 TableTab::~TableTab()
 {
+    table.setModel (nullptr);   // the rows go before the table, which must not ask for them then
     keyboardState.removeListener (this);
     rootData.removeCurrentTuningListener (this);
     cancelPendingUpdate();
