@@ -4,8 +4,10 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/FontHelper.h"
 #include "ui/frame/UIColours.h"
+#include "ui/views/LatticeTab.h"
 #include "ui/views/MappingTab.h"
 #include "ui/views/PlaceholderView.h"
+#include "ui/views/TableTab.h"
 
 namespace
 {
@@ -89,12 +91,16 @@ TabbedView::TabbedView (KelvaraStudioAudioProcessor& processorToUse)
 
     for (auto& description : descriptions)
     {
-        std::unique_ptr<juce::Component> content;
+        std::unique_ptr<juce::Component> content = std::make_unique<PlaceholderView> (description.name);
 
-        if (juce::String (description.name) == "Mapping")
+        if (&description.member == &latticeTab)
+            content = std::make_unique<LatticeTab> (processor);
+
+        if (&description.member == &tableTab)
+            content = std::make_unique<TableTab> (processor);
+
+        if (&description.member == &mappingTab)
             content = std::make_unique<MappingTab> (processor);
-        else
-            content = std::make_unique<PlaceholderView> (description.name);
 
         description.member = std::make_unique<Tab> (description.name, description.icon,
                                                     description.iconScale, std::move (content));
