@@ -129,7 +129,7 @@ void PitchBendRetuner::valueTreePropertyChanged (juce::ValueTree& node, const ju
     }
     else if (property == IDs::synthMode)
     {
-        mtsEspMode = rootData.synthMode.get() == SynthMode::MtsEspMaster;
+        mtsEspMode = rootData.getEffectiveSynthMode() == SynthMode::MtsEspMaster;
     }
 }
 
