@@ -67,6 +67,21 @@ void FixedSizeMidiNoteActivity::removeEntry (size_t c, std::int64_t entry) noexc
         topIndex[c] = numNotes[c] - 1;
 }
 
+void FixedSizeMidiNoteActivity::releaseAll() noexcept
+{
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        for (std::int64_t entry = 0; entry < numNotes[c]; ++entry)
+        {
+            const auto note = (size_t) messages[c][(size_t) entry].getNoteNumber();
+            isActive[c][note] = false;
+            --numChannelsHolding[note];
+        }
+
+        numNotes[c] = 0;
+    }
+}
+
 int FixedSizeMidiNoteActivity::getNumNotes (int channel) const noexcept
 {
     return isValidChannel (channel) ? (int) numNotes[(size_t) (channel - 1)] : 0;

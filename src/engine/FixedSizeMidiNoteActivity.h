@@ -37,6 +37,12 @@ public:
     */
     void noteOff (const juce::MidiMessage& message) noexcept;
 
+    /** Releases every held note of every channel at once. Each channel's top message stays
+        the note that was on top (the last one that sounded there), as after releasing its
+        notes one by one from the bottom.
+    */
+    void releaseAll() noexcept;
+
     int getNumNotes (int channel) const noexcept;
     bool hasNotes (int channel) const noexcept { return getNumNotes (channel) > 0; }
     const juce::MidiMessage& getTopMessage (int channel) const noexcept;

@@ -73,6 +73,9 @@ PitchBendRetuner::PitchBendRetuner (RootData& rootDataToUse, LockedTuner& locked
     inputPitchBend.fill (centrePitchBend);
     outputTopNotes.fill (-1);
 
+    for (auto& channel : lastBendOfOutputNote)
+        channel.fill ((std::uint16_t) centrePitchBend);
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         for (int note = 0; note < numNotes; ++note)
@@ -126,7 +129,7 @@ void PitchBendRetuner::valueTreePropertyChanged (juce::ValueTree& node, const ju
     }
     else if (property == IDs::synthMode)
     {
-        mtsEspMode = rootData.synthMode.get() == SynthMode::MtsEspMaster;
+        mtsEspMode = rootData.getEffectiveSynthMode() == SynthMode::MtsEspMaster;
     }
 }
 
@@ -253,6 +256,12 @@ void PitchBendRetuner::emit (const juce::MidiMessage& message, int time) noexcep
     stage (message.getRawData(), message.getRawDataSize(), time);
 }
 
+void PitchBendRetuner::emitNoteBend (int channel, int note, int value, int time) noexcept
+{
+    lastBendOfOutputNote[(size_t) (channel - 1)][(size_t) note] = (std::uint16_t) value;
+    emitPitchWheel (channel, value, time);
+}
+
 void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) noexcept
 {
     const juce::uint8 bytes[] = { (juce::uint8) (0xe0 | (channel - 1)), (juce::uint8) (value & 0x7f), (juce::uint8) ((value >> 7) & 0x7f) };
@@ -368,9 +377,12 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
             releaseRoutedNote (channel, note, 0, time);
     }
 
-    if (! inputNotes.hasNotes (channel))
+    // A note on a quiet channel starts from the centre, unless (with MPE input) the wheel came
+    // while the channel was quiet: MPE controllers send a note's own bend just before its note-on.
+    if (! inputNotes.hasNotes (channel) && ! (wheelCameWhileQuiet[c] && inputIsMpe.load()))
         inputPitchBend[c] = centrePitchBend;
 
+    wheelCameWhileQuiet[c] = false;
     inputNotes.noteOn (juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jmin (velocity, 127)));
 
     const auto pitch = lookUpPitch (note, channel, centrePitchBend);
@@ -385,7 +397,10 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     if (sentNote < 0)
         return;
 
-    const auto bend = computeBend (channel, note, sentNote, &pitch);
+    auto bend = computeBend (channel, note, sentNote, &pitch);
+
+    if (bend == noBend) // the wheel bends the key to no usable frequency: it starts unbent
+        bend = centrePitchBend;
 
     if (bend < 0)
         return;
@@ -420,7 +435,7 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
 
     // The bend on both sides of the note-on: receivers that reset the bend at a
     // note-on, and those that apply it only to sounding notes, both get it.
-    emitPitchWheel (outputChannel, bend, time);
+    emitNoteBend (outputChannel, sentNote, bend, time);
     emit (noteOn, time);
     emitPitchWheel (outputChannel, bend, time);
 
@@ -543,14 +558,19 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
     // The previous note of the channel sounds again at its tuned pitch. Should
     // its bend now lie outside the range (the player's wheel or the range
     // changed meanwhile), it stays silent rather than sound out of tune, as a
-    // new note would be dropped.
-    const auto source = outputToInput[(size_t) (sent.channel - 1)][(size_t) newTop.getNoteNumber()];
-    const auto bend = getPitchBendInterpolated (source.channel, source.note, newTop.getNoteNumber());
+    // new note would be dropped. A note whose key has lost its tuned pitch
+    // sounds again where it was.
+    const auto topNote = newTop.getNoteNumber();
+    const auto source = outputToInput[(size_t) (sent.channel - 1)][(size_t) topNote];
+    auto bend = computeBend (source.channel, source.note, topNote, nullptr);
+
+    if (bend == noBend)
+        bend = lastBendOfOutputNote[(size_t) (sent.channel - 1)][(size_t) topNote];
 
     if (! isInPitchWheelRange (bend))
         return;
 
-    emitPitchWheel (sent.channel, bend, time);
+    emitNoteBend (sent.channel, topNote, bend, time);
     emit (newTop, time);
 }
 
@@ -563,7 +583,15 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (data[0]); // 2 or 3, checked by the caller
 
     if (isPitchWheel)
+    {
         inputPitchBend[(size_t) (channel - 1)] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+        wheelCameWhileQuiet[(size_t) (channel - 1)] = ! inputNotes.hasNotes (channel);
+    }
+    else if (kind == 0xa0)
+    {
+        handlePolyPressure (data, time);
+        return;
+    }
 
     const auto hasAssigner = blockHasAssigner;
 
@@ -601,10 +629,11 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
             if (source.channel != channel)
                 continue;
 
-            const auto bend = getPitchBendInterpolated (channel, source.note, topNote);
+            // A note whose key has lost its tuned pitch keeps the bend it has.
+            const auto bend = computeBend (channel, source.note, topNote, nullptr);
 
             if (isInPitchWheelRange (bend))
-                emitPitchWheel (outputChannel, bend, time);
+                emitNoteBend (outputChannel, topNote, bend, time);
 
             continue;
         }
@@ -613,6 +642,48 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
         const juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], data[2] };
         stage (copy, length, time);
     }
+}
+
+void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) noexcept
+{
+    // The pressure of one note belongs where that note went: its output channel and note
+    // number. A note that was not sent (dropped, or not held) has nowhere to go.
+    const auto c = (size_t) (data[0] & 0x0f);
+    const auto note = (size_t) data[1];
+
+    if (note >= (size_t) numNotes || ! isRouted[c][note])
+        return;
+
+    const auto sent = inputToOutput[c][note];
+    const juce::uint8 pressure[] = { (juce::uint8) (0xa0 | (sent.channel - 1)), (juce::uint8) sent.note, data[2] };
+    stage (pressure, 3, time);
+}
+
+void PitchBendRetuner::releaseAllNotes (juce::MidiBuffer& output) noexcept
+{
+    // Only the top note of a channel sounds; the ones below it were silenced when it came.
+    for (int channel = 1; channel <= numChannels; ++channel)
+    {
+        if (outputNotes.hasNotes (channel))
+        {
+            const juce::uint8 noteOff[] = { (juce::uint8) (0x80 | (channel - 1)), (juce::uint8) outputNotes.getTopNoteNumber (channel), 0 };
+            output.addEvent (noteOff, 3, 0);
+        }
+    }
+
+    inputNotes.releaseAll();
+    outputNotes.releaseAll();
+
+    for (int channel = 1; channel <= numChannels; ++channel)
+        refreshOutputTopNote (channel);
+
+    for (auto& channel : isRouted)
+        channel.fill (false);
+
+    const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+
+    if (channelAssigner != nullptr)
+        channelAssigner->allNotesOff();
 }
 
 bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value, int time) noexcept
@@ -627,7 +698,8 @@ bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value
 //==============================================================================
 int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept
 {
-    return computeBend (channel, inputNote, outputNote, nullptr);
+    const auto bend = computeBend (channel, inputNote, outputNote, nullptr);
+    return bend == noBend ? centrePitchBend : bend;
 }
 
 PitchBendRetuner::TunedPitch PitchBendRetuner::makeTunedPitch (const std::optional<double>& frequency) noexcept
@@ -677,7 +749,7 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
     const auto bent = lookUp (wheel);
 
     if (! bent.isUsable)
-        return centrePitchBend;
+        return noBend;
 
     double semitones = 0.0;
 
@@ -687,7 +759,7 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
         const auto unbent = wheel == centrePitchBend ? bent : lookUp (centrePitchBend);
 
         if (! unbent.isUsable)
-            return centrePitchBend;
+            return noBend;
 
         semitones = 12.0 * std::log2 (bent.frequency / unbent.frequency);
     }

@@ -82,6 +82,14 @@ public:
     */
     int getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept;
 
+    /** Audio thread: ends every note the retuner has sent, as if every key were let go at
+        once: a note-off (velocity 0) at sample 0 of `output` for the sounding note of each
+        output channel, then no input or output note is held any more. The owner calls it
+        when the notes' own note-offs can no longer reach the retuner (its branch is switched
+        off), so that no note is left sounding in the receiver or held in the tables.
+    */
+    void releaseAllNotes (juce::MidiBuffer& output) noexcept;
+
     //==============================================================================
     std::atomic<float> pitchBendRange { 0.0f };
     std::atomic<bool> mtsEspMode { false };
@@ -116,7 +124,12 @@ private:
 
     static TunedPitch makeTunedPitch (const std::optional<double>& frequency) noexcept;
     TunedPitch lookUpPitch (int note, int channel, int pitchBend) const noexcept;
+    /** The bend, or noBend when the note has no tuned pitch any more (its key is unmapped,
+        there is no table): the note then keeps the bend it has. */
     int computeBend (int channel, int inputNote, int outputNote, const TunedPitch* knownCentrePitch) const noexcept;
+    static constexpr int noBend = -0x7fffffff;
+    void handlePolyPressure (const juce::uint8* data, int time) noexcept;
+    void emitNoteBend (int channel, int note, int value, int time) noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void emit (const juce::MidiMessage& message, int time) noexcept;
     void stageOnChannels (int kind, const juce::uint8* data, int length, int firstChannel, int lastChannel, int time) noexcept;
@@ -140,6 +153,10 @@ private:
     ChannelNoteTable<NoteLocation> inputToOutput;
     ChannelNoteTable<NoteLocation> outputToInput;
     ChannelNoteTable<bool> isRouted {}; // the input note was sent and is not yet released
+    ChannelNoteTable<std::uint16_t> lastBendOfOutputNote; // the bend last sent for each output note
+    // Whether the last pitch wheel of an input channel came while it held no note: with MPE
+    // input that is the wheel of the channel's next note, sent ahead of its note-on.
+    std::array<bool, numChannels> wheelCameWhileQuiet {};
     FixedSizeMidiNoteActivity inputNotes, outputNotes;
 
     // outputNotes' top note number per channel (-1 before the first note), kept beside it

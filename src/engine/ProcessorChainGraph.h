@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 /**
     A juce::AudioProcessorGraph with a fixed number of slots, each holding one
@@ -24,6 +25,16 @@
 
     The graph owns the processors of its slots; anyone else keeps plain
     pointers to them (getProcessor).
+
+    JUCE's graph sizes its working buffers by use: the first block after a
+    preparation or a rewiring would grow them on the audio thread (an audio
+    buffer of the block's shape, MIDI buffers that start at 512 bytes). So
+    after each, the graph renders one block of its own on the message thread,
+    with every slot processor suspended (untouched: it neither runs nor sees
+    the block) and a block of MIDI as large as a busy block's output, which
+    leaves every buffer of the new rendering at its working size. During a
+    rewiring the graph itself is suspended, so the audio thread never renders
+    the half-wired states in between.
 */
 template <size_t N, bool parallel>
 class ProcessorChainGraph : public juce::AudioProcessorGraph
@@ -42,6 +53,8 @@ public:
 
     ~ProcessorChainGraph() override
     {
+        isBeingDestroyed = true;
+
         // An open editor refers to its processor: it must go before the node does.
         for (auto& node : nodes)
             if (node != nullptr)
@@ -60,6 +73,7 @@ public:
     void setProcessor (size_t slot, std::unique_ptr<juce::AudioProcessor> processor)
     {
         jassert (slot < N);
+        const ScopedRewiring rewiring (*this);
         auto& node = nodes[slot];
 
         if (node != nullptr)
@@ -95,6 +109,8 @@ public:
     /** Recreates the four input and output nodes and rebuilds every connection. */
     void resetIONodes()
     {
+        const ScopedRewiring rewiring (*this);
+
         midiInputNode = replaceIONode (midiInputNode, IOProcessor::midiInputNode);
         midiOutputNode = replaceIONode (midiOutputNode, IOProcessor::midiOutputNode);
         audioInputNode = replaceIONode (audioInputNode, IOProcessor::audioInputNode);
@@ -194,6 +210,24 @@ public:
     }
 
     //==============================================================================
+    /** Prepares the graph, then sizes the new rendering's buffers (see the class comment). */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override
+    {
+        juce::AudioProcessorGraph::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+        isPrepared = true;
+        sizeRenderingBuffers();
+    }
+
+    void releaseResources() override
+    {
+        isPrepared = false;
+        juce::AudioProcessorGraph::releaseResources();
+    }
+
+    /** The MIDI that the buffers of a rendering are sized for: more than a block of the
+        busiest playing turns into after the retuner's fan-out. */
+    static constexpr int reservedMidiBytes = 32 * 1024;
+
     bool canAddBus (bool) const override { return true; }
     bool canRemoveBus (bool) const override { return true; }
     bool supportsMPE() const override { return true; }
@@ -204,6 +238,7 @@ public:
     */
     bool applyBusLayouts (const juce::AudioProcessor::BusesLayout& layouts) override
     {
+        const ScopedRewiring rewiring (*this);
         const auto applied = juce::AudioProcessor::applyBusLayouts (layouts);
 
         for (auto& node : nodes)
@@ -219,6 +254,87 @@ public:
     std::array<Node::Ptr, N> nodes;
 
 private:
+    /** Keeps the audio thread out of the graph while it is rewired (the graph is suspended:
+        its owner passes the block on untouched), then sizes the buffers of the finished
+        rendering before the audio thread gets it. Nested rewirings size once, at the end. */
+    struct ScopedRewiring
+    {
+        explicit ScopedRewiring (ProcessorChainGraph& graphToRewire) : graph (graphToRewire)
+        {
+            if (graph.rewiringDepth++ == 0)
+            {
+                wasSuspended = graph.isSuspended();
+                graph.suspendProcessing (true);
+            }
+        }
+
+        ~ScopedRewiring()
+        {
+            if (--graph.rewiringDepth != 0)
+                return;
+
+            graph.sizeRenderingBuffers();
+            graph.suspendProcessing (wasSuspended);
+        }
+
+        ProcessorChainGraph& graph;
+        bool wasSuspended = false;
+    };
+
+    /** Renders one block on the message thread, every slot processor suspended, so that the
+        current rendering's buffers take the size of the blocks to come (see the class comment).
+        The audio thread is kept out by the graph's callback lock. */
+    void sizeRenderingBuffers()
+    {
+        if (! isPrepared || isBeingDestroyed || getBlockSize() <= 0
+            || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+
+        juce::MidiBuffer midi;
+        midi.ensureSize ((size_t) reservedMidiBytes + 64);
+
+        // One long system-exclusive message: nobody reads it, every slot being suspended.
+        std::vector<juce::uint8> filler ((size_t) reservedMidiBytes - 16, (juce::uint8) 0);
+        filler.front() = 0xf0;
+        filler.back() = 0xf7;
+        midi.addEvent (filler.data(), (int) filler.size(), 0);
+
+        const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+        const juce::ScopedLock callbackLock (getCallbackLock());
+        std::array<bool, N> slotWasSuspended {};
+
+        for (size_t slot = 0; slot < N; ++slot)
+        {
+            if (auto* processor = getProcessor (slot))
+            {
+                slotWasSuspended[slot] = processor->isSuspended();
+                processor->suspendProcessing (true);
+            }
+        }
+
+        if (getProcessingPrecision() == juce::AudioProcessor::doublePrecision)
+        {
+            juce::AudioBuffer<double> audio (numChannels, getBlockSize());
+            audio.clear();
+            juce::AudioProcessorGraph::processBlock (audio, midi);
+        }
+        else
+        {
+            juce::AudioBuffer<float> audio (numChannels, getBlockSize());
+            audio.clear();
+            juce::AudioProcessorGraph::processBlock (audio, midi);
+        }
+
+        for (size_t slot = 0; slot < N; ++slot)
+            if (auto* processor = getProcessor (slot))
+                processor->suspendProcessing (slotWasSuspended[slot]);
+    }
+
+    bool isPrepared = false;
+    bool isBeingDestroyed = false;
+    int rewiringDepth = 0;
+
     Node::Ptr replaceIONode (Node::Ptr existing, IOProcessor::IODeviceType type)
     {
         if (existing != nullptr)

@@ -26,9 +26,30 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
 
+    /** Prepares the graph and reserves the room in which notes are released on a switch-off. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** Audio thread: the branch plays. */
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using ProcessorChainGraph<2, false>::processBlock;
+
+    /** Audio thread, while the branch is switched off: audio and MIDI pass untouched, as for
+        any bypassed processor. The first such block also releases every note the retuner has
+        sent, and hands the note-offs to the hosted instrument: while bypassed the retuner
+        hears no note-offs, so it would otherwise hold notes whose keys were let go, and
+        mistake their next strike for a repeat. */
+    void processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using ProcessorChainGraph<2, false>::processBlockBypassed;
+
     PitchBendRetuner* pitchBendRetuner = nullptr;
     PluginHostProcessor* pluginHostProcessor = nullptr;
 
 private:
+    bool notesReleasedWhileBypassed = false;
+    juce::AudioBuffer<float> releaseAudio;
+    juce::MidiBuffer releaseMidi;
+
+    void releaseSentNotes (const juce::AudioBuffer<float>& blockShape) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiEffectPluginHost)
 };

@@ -155,8 +155,12 @@ void SimpleSynthVoice::noteStopped (bool allowTailOff)
 void SimpleSynthVoice::notePitchbendChanged()
 {
     auto frequency = lookUpFrequency();
-    // A key that lost its mapping still holds a sounding voice: it drops to 1 Hz rather than
-    // keep an outdated pitch, and is released with its key as usual.
+
+    // A key that lost its mapping (or a table that is gone) gives no frequency: the note keeps
+    // the pitch it has until its key is released, rather than fall to an inaudible thump.
+    if (frequency <= 0.0)
+        return;
+
     frequency = frequency < 1.0 ? 1.0 : juce::jmin (frequency, getSampleRate() / 2.0);
 
     noteFrequency = (float) frequency;

@@ -271,3 +271,11 @@ void RootData::copyTuningsFrom (const RootData& other)
     for (size_t i = 0; i < sharedTuningGroups->tunings.size(); ++i)
         sharedTuningGroups->tunings[i]->setState (*other.tuningGroups.tunings[i]);
 }
+
+SynthMode RootData::getEffectiveSynthMode() const
+{
+    if (Edition::current().isMidiEffect())
+        return SynthMode::RetunedMidi;
+
+    return synthMode.get();
+}

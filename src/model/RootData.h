@@ -108,6 +108,12 @@ public:
     TypedValue<int> edoCount;
     TypedValue<int> primeLimit;
     TypedValue<SynthMode> synthMode;
+
+    /** The output the program acts on. In Kelvara Studio that is synthMode itself. The
+        MIDI-effect edition always sends retuned MIDI: it has no synthesizer to fall back on and
+        is never MTS-ESP master, so a stored 0 or 2 (a Kelvara Studio preset, say) retunes as 1
+        and stays stored as it was. */
+    SynthMode getEffectiveSynthMode() const;
     TypedValue<bool> whiteKeysOnly;
     TypedValue<int> tuningGroupIndex;
     SimpleSynthData simpleSynth;

@@ -13,11 +13,16 @@
     (support/AllocationCounter.h watches operator new and the C allocator, which JUCE's containers
     use).
 
-    Block buffers are reserved up front, as the graph's buffers are after its first blocks: a
-    buffer that the host hands over is not the processor's to size.
+    Every block counts, the first one after a preparation included, and after a rewiring of a
+    graph (a slot filled or emptied, as when an instrument is loaded, or a new bus layout) the
+    next block counts too. The block buffers that the test hands over are reserved up front, as
+    a host's are: they are not the processor's to size.
 */
 
 #include "editions/Edition.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "engine/LockedTuner.h"
 #include "engine/MidiClearer.h"
@@ -37,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using kelvara::test::ScopedAllocationCounter;
@@ -164,6 +170,9 @@ namespace
         /** What the message thread does between two blocks. */
         void messageThreadChores (int b)
         {
+            if (rewire != nullptr)
+                rewire (b);
+
             auto& tuning = *rootData.currentTuning;
 
             if (b % 16 == 0)
@@ -238,6 +247,7 @@ namespace
         RootData rootData { juce::ValueTree (IDs::Data), &undoManager, nullptr };
         LockedTuner lockedTuner;
         MidiKeyboardInputState* input = nullptr;   // set when a keyboard input state takes part
+        std::function<void (int)> rewire;          // changes of a graph's wiring, before block b
         int blocksSeenNonEmpty = 0;
     };
 
@@ -340,12 +350,20 @@ TEST (AudioThreadAllocation, MainChainInAProcessorChainGraph)
     chain.setPlayConfigDetails (2, 2, 44100.0, blockSize);
     chain.prepareToPlay (44100.0, blockSize);
 
+    // From the first block on. Meanwhile the empty slot is filled and emptied again, and the
+    // whole chain rewired, as by changes of its processors or its layout while it plays.
+    rig.rewire = [&chain] (int b)
+    {
+        if (b == 20)
+            chain.setProcessor (7, std::make_unique<Muter>());
+        else if (b == 30)
+            chain.setProcessor (7, nullptr);
+        else if (b == 40)
+            chain.resetIONodes();
+    };
+
     const auto process = [&] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) { chain.processBlock (audio, midi); };
 
-    // JUCE's graph sizes some of its own buffers (its MIDI output, its audio output) by use, in
-    // its first blocks; the chain's processors are measured from the second pass on.
-    rig.runStream (process);
-    rig.blocksSeenNonEmpty = 0;
     expectNoHeapOperations (rig.runStream (process));
     EXPECT_GT (rig.blocksSeenNonEmpty, numBlocks / 2);
 
@@ -361,9 +379,11 @@ namespace
         Edition previous;
     };
 
-    /** Runs the busy stream twice through the program's processor, fed as the device callback
-        feeds it; the second pass is measured (see MainChainInAProcessorChainGraph). */
-    void expectTheProcessorNeverTouchesTheHeap (KelvaraStudioAudioProcessor& processor, SynthMode mode)
+    /** Runs the busy stream through the program's processor, fed as the device callback feeds
+        it, from the first block after its preparation on; the rewire function changes wiring
+        on the way, before the block whose index it is given. */
+    void expectTheProcessorNeverTouchesTheHeap (KelvaraStudioAudioProcessor& processor, SynthMode mode,
+                                                const std::function<void (int)>& rewire = {})
     {
         SCOPED_TRACE ((int) mode);
         processor.rootData.synthMode = mode;
@@ -374,21 +394,20 @@ namespace
         juce::MidiBuffer midi;
         midi.ensureSize (reservedMidiBytes);
 
-        for (int pass = 0; pass < 2; ++pass)
+        for (int b = 0; b < numBlocks; ++b)
         {
-            for (int b = 0; b < numBlocks; ++b)
-            {
-                processor.midiKeyboardInputState->feedInstrumentFromIncomingMidi();
-                audio.clear();
-                midi.data.clearQuick();
-                midi.data.addArray (busyStream()[(size_t) b].data);
-                const auto operations = heapOperationsOnAudioThread ([&] { processor.processBlock (audio, midi); });
+            if (rewire != nullptr)
+                rewire (b);
 
-                if (pass == 1)
-                    EXPECT_EQ (operations, 0) << "block " << b;
-            }
+            processor.midiKeyboardInputState->feedInstrumentFromIncomingMidi();
+            audio.clear();
+            midi.data.clearQuick();
+            midi.data.addArray (busyStream()[(size_t) b].data);
+            const auto operations = heapOperationsOnAudioThread ([&] { processor.processBlock (audio, midi); });
+            EXPECT_EQ (operations, 0) << "block " << b;
 
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            if (b % 16 == 15)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         }
 
         processor.releaseResources();
@@ -413,6 +432,16 @@ TEST (AudioThreadAllocation, KelvaraStudiosProcessorInEverySynthMode)
 
     for (const auto mode : { SynthMode::None, SynthMode::RetunedMidi })
         expectTheProcessorNeverTouchesTheHeap (processor, mode);
+
+    // An instrument comes into the plug-in slot and goes again while the branch plays.
+    auto& pluginHost = *processor.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    expectTheProcessorNeverTouchesTheHeap (processor, SynthMode::RetunedMidi, [&pluginHost] (int b)
+    {
+        if (b == 10)
+            pluginHost.setProcessor (0, std::make_unique<Muter>());
+        else if (b == 40)
+            pluginHost.setProcessor (0, nullptr);
+    });
 }
 
 //==============================================================================

@@ -132,6 +132,27 @@ TEST_F (PitchBendRetunerTest, UnmappedKeysAndAMissingTunerSendNothing)
     EXPECT_EQ (midi.getNumEvents(), 0);
 }
 
+TEST_F (PitchBendRetunerTest, ANoteWhoseKeyLosesItsMappingKeepsItsPitch)
+{
+    setOutputMode (MidiMode::MIDI);
+    setCustomKeysWithGaps ({}, 30.0); // every key mapped, 30 cents sharp
+
+    const auto start = play (on (1, 60));
+    ASSERT_EQ (start.size(), 3u);
+    ASSERT_NE (start[0], "pb 1 8192");
+    const auto ownBend = start[0];
+
+    // Key 60 loses its mapping: the wheel leaves the sounding note where it is.
+    setCustomKeysWithGaps ({ 0 }, 30.0);
+    EXPECT_EQ (play (wheel (1, 12000)), Lines {});
+    EXPECT_EQ (play (wheel (1, 8192)), Lines {});
+
+    // Held under a newer note, it sounds again at that same pitch when the newer one goes.
+    play (on (1, 62));
+    EXPECT_EQ (play (off (1, 62)), (Lines { "off 1 62 0", ownBend, "on 1 60 100" }));
+    EXPECT_EQ (play (off (1, 60)), (Lines { "off 1 60 0" }));
+}
+
 TEST_F (PitchBendRetunerTest, MidiModeKeepsOneSoundingNotePerChannel)
 {
     setOutputMode (MidiMode::MIDI);
@@ -261,14 +282,30 @@ TEST_F (PitchBendRetunerTest, ControlChangesAreCopiedOverTheOutputChannels)
     EXPECT_EQ (play (juce::MidiMessage::channelPressureChange (1, 33)).size(), 4u);
 }
 
-TEST_F (PitchBendRetunerTest, PolyPressureKeepsItsNoteNumber)
+TEST_F (PitchBendRetunerTest, PolyPressureGoesWhereItsNoteWent)
 {
-    root().mpeNumMemberChannels = 2;
-    const auto out = play (juce::MidiMessage::aftertouchChange (1, 61, 20));
+    setShiftedTwelveTone (60.0); // every note goes out one 12-tone note higher
+    const auto pressure = [] (int channel, int note) { return describe (juce::MidiMessage::aftertouchChange (channel, note, 20)); };
 
-    ASSERT_EQ (out.size(), 2u);
-    const auto expected = juce::MidiMessage::aftertouchChange (3, 61, 20);
-    EXPECT_EQ (out[1], describe (expected));
+    struct Case { const char* name; MidiMode mode; int sentChannel; };
+    const Case cases[] = {
+        { "MIDI", MidiMode::MIDI, 1 },
+        { "MPE", MidiMode::MPE, 2 },
+        { "multichannel", MidiMode::MultiChannel, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setOutputMode (c.mode);
+        ASSERT_EQ (play (on (1, 61)).size(), 3u);
+        EXPECT_EQ (play (juce::MidiMessage::aftertouchChange (1, 61, 20)), (Lines { pressure (c.sentChannel, 62) }));
+
+        // Pressure of a note that is not sounding has nowhere to go.
+        EXPECT_EQ (play (juce::MidiMessage::aftertouchChange (1, 70, 20)), Lines {});
+        play (off (1, 61));
+        EXPECT_EQ (play (juce::MidiMessage::aftertouchChange (1, 61, 20)), Lines {});
+    }
 }
 
 TEST_F (PitchBendRetunerTest, PitchWheelIsTranslatedPerMemberChannel)
@@ -302,6 +339,27 @@ TEST_F (PitchBendRetunerTest, ANewNoteOnAQuietChannelStartsFromTheCentre)
     play (wheel (1, 16383));
 
     EXPECT_EQ (play (on (1, 60)), (Lines { "pb 1 8192", "on 1 60 100", "pb 1 8192" }));
+}
+
+TEST_F (PitchBendRetunerTest, MpeInputKeepsTheWheelSentJustBeforeANoteOn)
+{
+    root().inputMidiMode = MidiMode::MPE;
+
+    // The bend that the same wheel gives a sounding note.
+    play (on (3, 60));
+    const auto bent = play (wheel (3, 10240));
+    ASSERT_EQ (bent.size(), 1u);
+    ASSERT_NE (bent[0], "pb 3 8192");
+    play (wheel (3, 8192));
+    play (off (3, 60));
+
+    // An MPE controller sends the note's bend first, on its fresh channel.
+    play (wheel (3, 10240));
+    EXPECT_EQ (play (on (3, 60)), (Lines { bent[0], "on 3 60 100", bent[0] }));
+
+    // A wheel left over from the channel's previous note is not the new note's.
+    play (off (3, 60));
+    EXPECT_EQ (play (on (3, 60)), (Lines { "pb 3 8192", "on 3 60 100", "pb 3 8192" }));
 }
 
 TEST_F (PitchBendRetunerTest, MpeInputPassesMasterChannelControlChangesOnce)

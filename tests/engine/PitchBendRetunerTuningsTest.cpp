@@ -330,10 +330,10 @@ TEST_F (RetunerTwelveToneTest, AFrequencyThatIsNotFiniteCountsAsAFailedLookup)
     EXPECT_EQ (play (on (2, 121)), Lines {});
     EXPECT_EQ (play (off (2, 121)), Lines {});
 
-    // A finite one passes; a wheel that bends it into the overflow gives the centre, as any
-    // failed lookup does, not a clamped or out-of-range bend.
+    // A finite one passes; a wheel that bends it into the overflow leaves it where it is, as
+    // any failed lookup does for a sounding note, rather than send a clamped or out-of-range bend.
     EXPECT_EQ (play (on (1, 119)), (Lines { "pb 1 8192", "on 1 119 100", "pb 1 8192" }));
-    EXPECT_EQ (play (wheel (1, 10240)), (Lines { "pb 1 8192" }));
+    EXPECT_EQ (play (wheel (1, 10240)), Lines {});
     EXPECT_EQ (play (wheel (1, 4096)), (Lines { "pb 1 4096" })); // one key down, one semitone
     EXPECT_EQ (retuner().getPitchBendInterpolated (2, 121, 60), centre);
 

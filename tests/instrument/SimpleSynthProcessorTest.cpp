@@ -286,10 +286,12 @@ TEST_F (SimpleSynthProcessorTest, APitchWheelRetunesSoundingNotesAfterATuningCha
     EXPECT_NEAR (voice.getNoteFrequency(), 450.0f, 0.01f);
     EXPECT_NEAR (frequencyOf (left, sampleRate, 4800), 450.0, 0.5);
 
-    // A key that lost its mapping drops to 1 Hz at the next pitch wheel.
+    // A key that lost its mapping keeps its last frequency at the next pitch wheel, and sounds
+    // on at that pitch until it is released.
     setCustomKeysWithGaps ({ 0 });
-    renderLeft (blockSize, { wheel (1, 8192) });
-    EXPECT_FLOAT_EQ (voice.getNoteFrequency(), 1.0f);
+    const auto afterUnmapping = renderLeft (oneSecond / 2, { wheel (1, 8192), wheel (1, 12000) });
+    EXPECT_NEAR (voice.getNoteFrequency(), 450.0f, 0.01f);
+    EXPECT_NEAR (frequencyOf (afterUnmapping, sampleRate, 4800), 450.0, 0.5);
 }
 
 TEST_F (SimpleSynthProcessorTest, APitchWheelOnlyRetunesItsOwnChannel)

@@ -142,25 +142,18 @@ TEST_F (SynthAudioThreadAllocationTest, TheSynthProcessorGraphNeverAllocatesWhil
     graph.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> audio (2, blockSize);
 
-    // JUCE's graphs (the plug-in branch is one) size some of their MIDI buffers by use, during
-    // the first blocks that carry that much MIDI: the stream is measured on its second pass.
-    for (int pass = 0; pass < 2; ++pass)
+    // From the first block after the preparation on.
+    std::int64_t worst = 0;
+
+    for (int index = 0; index < numBlocks; ++index)
     {
-        std::int64_t worst = 0;
+        changeStateBetweenBlocks (index);
+        graph.selectBranch (index % 17 < 12 ? SynthMode::None : SynthMode::RetunedMidi);
+        auto midi = busyBlock (index);
+        audio.clear();
 
-        for (int index = 0; index < numBlocks; ++index)
-        {
-            changeStateBetweenBlocks (index);
-            graph.selectBranch (index % 17 < 12 ? SynthMode::None : SynthMode::RetunedMidi);
-            auto midi = busyBlock (index);
-            audio.clear();
-
-            worst = juce::jmax (worst, heapOperationsOnAudioThread ([&] { graph.processBlock (audio, midi); }));
-        }
-
-        if (pass == 1)
-        {
-            EXPECT_EQ (worst, 0);
-        }
+        worst = juce::jmax (worst, heapOperationsOnAudioThread ([&] { graph.processBlock (audio, midi); }));
     }
+
+    EXPECT_EQ (worst, 0);
 }

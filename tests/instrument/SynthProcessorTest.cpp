@@ -5,6 +5,10 @@
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 using namespace synthtest;
 
 namespace
@@ -143,4 +147,102 @@ TEST_F (SynthProcessorTest, ANoteReleasedWhileTheSynthesizerIsBypassedDoesNotCom
         graph->processBlock (audio, none);
         EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
     }
+}
+
+namespace
+{
+    /** Stands in for a hosted instrument: keeps the notes it has been sent and sounds nothing. */
+    struct RecordingInstrument : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "Recording instrument"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
+        {
+            for (const auto metadata : midi)
+            {
+                const auto message = metadata.getMessage();
+
+                if (message.isNoteOn())
+                    sounding.insert ({ message.getChannel(), message.getNoteNumber() });
+                else if (message.isNoteOff())
+                    sounding.erase ({ message.getChannel(), message.getNoteNumber() });
+
+                if (message.isNoteOnOrOff())
+                    received.push_back ((message.isNoteOn() ? "on " : "off ") + std::to_string (message.getChannel())
+                                        + " " + std::to_string (message.getNoteNumber()));
+            }
+
+            audio.clear();
+            midi.clear();
+        }
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return true; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+        std::set<std::pair<int, int>> sounding;
+        std::vector<std::string> received;
+    };
+}
+
+TEST_F (SynthProcessorTest, SwitchingTheInstrumentBranchOffReleasesTheRetunersNotes)
+{
+    auto recorder = std::make_unique<RecordingInstrument>();
+    auto& instrument = *recorder;
+    graph->midiEffectPluginHost->pluginHostProcessor->setProcessor (0, std::move (recorder));
+
+    const auto play = [this] (std::vector<juce::MidiMessage> messages)
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+        audio.clear();
+        juce::MidiBuffer midi;
+        for (const auto& message : messages)
+            midi.addEvent (message, 0);
+        graph->processBlock (audio, midi);
+    };
+
+    using Lines = std::vector<std::string>;
+
+    // Twelve equal steps in MIDI output mode: every note goes out as it came in.
+    root().setOutputMidiMode (MidiMode::MIDI);
+
+    // Two keys held on the instrument branch: two notes sound in the instrument.
+    graph->selectBranch (SynthMode::RetunedMidi);
+    play ({ on (1, 60), on (2, 64) });
+    ASSERT_EQ (instrument.sounding.size(), 2u);
+    instrument.received.clear();
+
+    // Switched off, the instrument gets the note-offs at once; the keys let go meanwhile go
+    // around the retuner, to the built-in synthesizer.
+    graph->selectBranch (SynthMode::None);
+    play ({});
+    EXPECT_EQ (instrument.received, (Lines { "off 1 60", "off 2 64" }));
+    EXPECT_TRUE (instrument.sounding.empty());
+    play ({ off (1, 60), off (2, 64) });
+    play ({});
+
+    // Back on, the same key strikes again and its release stops it; nothing is left sounding
+    // and no note-on comes without its key.
+    graph->selectBranch (SynthMode::RetunedMidi);
+    instrument.received.clear();
+    play ({ on (1, 60) });
+    EXPECT_EQ (instrument.received, (Lines { "on 1 60" }));
+    play ({ off (1, 60) });
+    EXPECT_EQ (instrument.received, (Lines { "on 1 60", "off 1 60" }));
+    EXPECT_TRUE (instrument.sounding.empty());
+
+    // A second switch-off with nothing held sends nothing.
+    instrument.received.clear();
+    graph->selectBranch (SynthMode::None);
+    play ({});
+    EXPECT_TRUE (instrument.received.empty());
 }

@@ -1,5 +1,7 @@
 #include "ui/frame/MenuBar.h"
 
+#include "editions/Edition.h"
+
 #include "BinaryData.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/GroupPopup.h"
@@ -213,7 +215,7 @@ void MenuBar::updateInputAndRetunerButton()
 {
     setTextIfChanged (inputButton, rootData.inputMidiMode.get() == MidiMode::MIDI ? "MIDI" : "MPE");
 
-    switch (rootData.synthMode.get())
+    switch (rootData.getEffectiveSynthMode())
     {
         case SynthMode::None:
             setTextIfChanged (retunerButton, "None");
@@ -363,6 +365,10 @@ void MenuBar::paint (juce::Graphics& g)
     {
         g.drawFittedText (text, below.getX(), 2, 40, 11, juce::Justification::centred, 1);
     };
+
+    // The logo is the family's; the MIDI-effect edition names itself above it.
+    if (Edition::current().isMidiEffect())
+        g.drawFittedText ("MIDI EFFECT", logo.getX() + 4, 2, 120, 11, juce::Justification::centredLeft, 1);
 
     caption ("INPUT", inputButton);
     caption ("TUNING", tuningNameLabel);

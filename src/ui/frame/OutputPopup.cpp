@@ -14,8 +14,14 @@ namespace
 OutputPopup::OutputPopup (RootData& rootDataToUse)
     : rootData (rootDataToUse)
 {
-    addOutputToggle (noneButton, [this] { rootData.synthMode = SynthMode::None; });
-    addAndMakeVisible (divider1);
+    // The MIDI-effect edition always retunes: "None" would leave its output retuned while
+    // showing nothing, so it has no such choice.
+    if (! Edition::current().isMidiEffect())
+    {
+        addOutputToggle (noneButton, [this] { rootData.synthMode = SynthMode::None; });
+        addAndMakeVisible (divider1);
+    }
+
     addOutputToggle (midiButton, [this] { chooseRetunedMidi (MidiMode::MIDI); });
     addOutputToggle (mpeButton, [this] { chooseRetunedMidi (MidiMode::MPE); });
     addOutputToggle (multichannelButton, [this] { chooseRetunedMidi (MidiMode::MultiChannel); });
@@ -105,7 +111,7 @@ void OutputPopup::setEndChannel (int channel)
 
 void OutputPopup::midiOrSynthModeChanged()
 {
-    const auto synthMode = rootData.synthMode.get();
+    const auto synthMode = rootData.getEffectiveSynthMode();
     const auto outputMode = rootData.getOutputMidiMode();
     const bool retuning = synthMode == SynthMode::RetunedMidi;
 
@@ -153,6 +159,10 @@ void OutputPopup::midiOrSynthModeChanged()
         default:                      height = 0; break;
     }
 
+    // Without the "None" row and its divider the choices take 30 pixels less.
+    if (Edition::current().isMidiEffect() && height > 0)
+        height -= 30;
+
     setSize (240, height);
 }
 
@@ -180,6 +190,9 @@ void OutputPopup::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
 
 std::vector<juce::Component*> OutputPopup::getComponents()
 {
+    if (Edition::current().isMidiEffect())
+        return { &midiButton, &mpeButton, &multichannelButton, &divider2, &mtsEspMasterButton };
+
     return { &noneButton, &divider1, &midiButton, &mpeButton, &multichannelButton, &divider2, &mtsEspMasterButton };
 }
 
