@@ -4,7 +4,9 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/FontHelper.h"
 #include "ui/frame/UIColours.h"
+#include "ui/views/InfoTab.h"
 #include "ui/views/PlaceholderView.h"
+#include "ui/views/RadialTab.h"
 
 namespace
 {
@@ -88,7 +90,16 @@ TabbedView::TabbedView (KelvaraStudioAudioProcessor& processorToUse)
 
     for (auto& description : descriptions)
     {
-        auto content = std::make_unique<PlaceholderView> (description.name);
+        std::unique_ptr<juce::Component> content;
+        const juce::String name (description.name);
+
+        if (name == "Info")
+            content = std::make_unique<InfoTab> (processor);
+        else if (name == "Graph")
+            content = std::make_unique<RadialTab> (processor);
+        else
+            content = std::make_unique<PlaceholderView> (description.name);
+
         description.member = std::make_unique<Tab> (description.name, description.icon,
                                                     description.iconScale, std::move (content));
         tabs.push_back (description.member.get());
