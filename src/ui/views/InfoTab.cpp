@@ -10,6 +10,9 @@
 namespace
 {
     constexpr int anyNumberOfLines = 1000;
+
+    // A segment at least this wide keeps the 2-pixel gap to the next one.
+    constexpr float minimumWidthWithGap = 4.0f;
 }
 
 InfoTab::InfoTab (KelvaraStudioAudioProcessor& processorToUse)
@@ -167,8 +170,12 @@ std::vector<InfoTab::PitchBarSegment> InfoTab::layoutPitchBar (const std::vector
 
         PitchBarSegment part { {}, i == 0, x, x >= nextFreeTextX };
 
-        if (x <= end - 2.0f)
+        // Segments too narrow to keep a 2-pixel gap (hundreds of pitches) join up without it,
+        // so that a dense scale still shows as a bar of its colours.
+        if (end - x >= minimumWidthWithGap)
             part.segment = { x, bar.getY(), end - 2.0f - x, bar.getHeight() };
+        else if (end > x)
+            part.segment = { x, bar.getY(), end - x, bar.getHeight() };
 
         if (part.showText)
             nextFreeTextX = x + textHeight;

@@ -42,9 +42,9 @@ public:
 
     /** The bar's segments for pitches at these places in the period (ascending): each
         segment runs from where the previous one ended to 2 pixels before the next
-        pitch's place (the last one to the bar's end). Texts of textHeight pixels stand
-        at the segments' left edges, dropped where they would overlap the text drawn
-        before them. */
+        pitch's place (the last one to the bar's end); segments narrower than 4 pixels
+        keep no gap. Texts of textHeight pixels stand at the segments' left edges,
+        dropped where they would overlap the text drawn before them. */
     static std::vector<PitchBarSegment> layoutPitchBar (const std::vector<float>& normalisedValues,
                                                         juce::Rectangle<float> bar, float textHeight);
 

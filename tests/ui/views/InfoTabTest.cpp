@@ -145,6 +145,13 @@ TEST_F (InfoTabTest, DenseScalesKeepTheirTextsApart)
 
     EXPECT_GT (shown, 30);
     EXPECT_LT (shown, 36);
+
+    // The segments, too narrow for gaps, fill the bar edge to edge.
+    EXPECT_EQ (segments.front().segment.getX(), 25.0f);
+    EXPECT_NEAR (segments.back().segment.getRight(), 475.0f, 1.0e-3f);
+
+    for (size_t i = 1; i < segments.size(); ++i)
+        ASSERT_NEAR (segments[i].segment.getX(), segments[i - 1].segment.getRight(), 1.0e-3f);
 }
 
 TEST_F (InfoTabTest, APeriodNotAboveOneDrawsNoBar)
