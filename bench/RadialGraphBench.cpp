@@ -96,12 +96,21 @@ static void BM_PaintGraphWhileNotesSound (benchmark::State& state)
 
         juce::Image image (juce::Image::ARGB, 1000, 700, true);
 
+        // Cold: as after a change of the tuning or the size, everything is drawn afresh.
+        // Warm: as while notes move over an unchanged tuning.
+        const bool cold = state.range (1) != 0;
+
         for (auto _ : state)
         {
+            if (cold)
+                graph.resized();
+
             image.clear (image.getBounds());
             juce::Graphics g (image);
             graph.paintEntireComponent (g, true);
         }
+
+        state.SetLabel (cold ? "after a tuning change" : "notes moving");
 
         for (int i = 0; i < 16; ++i)
             instrument.noteOff (i + 1, 40 + 3 * i, juce::MPEValue::from7BitInt (0));
@@ -109,4 +118,5 @@ static void BM_PaintGraphWhileNotesSound (benchmark::State& state)
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
-BENCHMARK (BM_PaintGraphWhileNotesSound)->Arg (12)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintGraphWhileNotesSound)->Args ({ 12, 0 })->Args ({ 1000, 0 })->Args ({ 12, 1 })->Args ({ 1000, 1 })
+    ->Unit (benchmark::kMillisecond);

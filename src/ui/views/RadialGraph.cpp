@@ -21,6 +21,55 @@ namespace
     }
 
     constexpr float dotDiameter = 14.0f;
+
+    /** Blends an anti-aliased straight line of the given width into the image, in its own
+        pixels. A thousand spokes drawn as stroked paths cost tens of milliseconds; this costs
+        a few pixels per step along the line. */
+    void blendLine (juce::Image::BitmapData& pixels, juce::Point<float> from, juce::Point<float> to,
+                    float width, juce::Colour colour)
+    {
+        const auto delta = to - from;
+        const bool steep = std::abs (delta.y) > std::abs (delta.x);
+        const float length = std::max (std::abs (delta.x), std::abs (delta.y));
+
+        if (length < 0.5f || width <= 0.0f)
+            return;
+
+        // Walk the major axis; across it the line covers `span` pixels (its width measured
+        // along the minor axis), centred on the line.
+        const float slope = (steep ? delta.x : delta.y) / (steep ? delta.y : delta.x);
+        const float span = width * std::sqrt (1.0f + slope * slope);
+        const float startMajor = steep ? from.y : from.x;
+        const float startMinor = steep ? from.x : from.y;
+        const float endMajor = steep ? to.y : to.x;
+        const int majorLimit = steep ? pixels.height : pixels.width;
+        const int minorLimit = steep ? pixels.width : pixels.height;
+        const auto source = colour.getPixelARGB();
+
+        const int first = std::max (0, (int) std::floor (std::min (startMajor, endMajor)));
+        const int last = std::min (majorLimit - 1, (int) std::ceil (std::max (startMajor, endMajor)));
+
+        for (int major = first; major <= last; ++major)
+        {
+            const float centre = startMinor + slope * ((float) major + 0.5f - startMajor);
+            const float low = centre - span / 2.0f, high = centre + span / 2.0f;
+
+            for (int minor = std::max (0, (int) std::floor (low)); minor <= std::min (minorLimit - 1, (int) std::floor (high)); ++minor)
+            {
+                const float coverage = std::min (high, (float) minor + 1.0f) - std::max (low, (float) minor);
+
+                if (coverage <= 0.0f)
+                    continue;
+
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (steep ? pixels.getPixelPointer (minor, major)
+                                                                        : pixels.getPixelPointer (major, minor));
+                pixel->blend (source, (juce::uint32) juce::roundToInt (std::min (coverage, 1.0f) * 255.0f));
+            }
+        }
+    }
+
+    // The least room, left and right, between two labels around the circle.
+    constexpr float labelGap = 4.0f;
 }
 
 //==============================================================================
@@ -28,6 +77,11 @@ RadialGraph::PitchCircle::PitchCircle (int indexInScale, RadialGraph& owner)
     : index (indexInScale), graph (&owner)
 {
     setOpaque (false);
+    setRepaintsOnMouseActivity (true);
+
+    // The ring it paints stays inside its bounds; unclipped, a scale of a thousand dots
+    // costs no clip-region work per dot and per repaint.
+    setPaintingIsUnclipped (true);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 }
 
@@ -38,20 +92,12 @@ void RadialGraph::PitchCircle::mouseDrag (const juce::MouseEvent& e)
 
 void RadialGraph::PitchCircle::paint (juce::Graphics& g)
 {
-    const auto centre = getLocalBounds().toFloat().getCentre();
-    const bool active = isMouseOverOrDragging();
+    if (! isMouseOverOrDragging())
+        return;
 
-    if (active)
-    {
-        g.setColour (colour.withAlpha (0.3f));
-        g.fillEllipse (juce::Rectangle<float> (dotDiameter + 12.0f, dotDiameter + 12.0f).withCentre (centre));
-    }
-
-    const auto dot = juce::Rectangle<float> (dotDiameter, dotDiameter).withCentre (centre);
-    g.setColour (colour);
-    g.fillEllipse (dot);
-    g.setColour (UIColours::mainBackground.withAlpha (0.6f));
-    g.drawEllipse (dot, 1.0f);
+    g.setColour (colour.withAlpha (0.3f));
+    g.fillEllipse (juce::Rectangle<float> (dotDiameter + 12.0f, dotDiameter + 12.0f)
+                       .withCentre (getLocalBounds().toFloat().getCentre()));
 }
 
 //==============================================================================
@@ -97,9 +143,12 @@ void RadialGraph::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
         tools.setVisible (expanded);
         toolsPanel.setVisible (! expanded);
     }
-    else if (property == rootData.showIntervalArc.getPropertyID()
-             || property == rootData.showHarmonics.getPropertyID()
+    else if (property == rootData.showHarmonics.getPropertyID()
              || property == rootData.numberOfHarmonics.getPropertyID())
+    {
+        invalidateStaticLayer();
+    }
+    else if (property == rootData.showIntervalArc.getPropertyID())
     {
         repaint();
     }
@@ -117,7 +166,7 @@ void RadialGraph::handleAsyncUpdate()
 
 void RadialGraph::rebuildPitches()
 {
-    repaint();
+    invalidateStaticLayer();
 
     auto& tuning = *rootData.currentTuning;
     auto values = tuning.scale.getNormalisedPitchValues (false);
@@ -190,6 +239,7 @@ void RadialGraph::resized()
     }
 
     placeLabels();
+    invalidateStaticLayer();
 }
 
 void RadialGraph::placeLabels()
@@ -216,11 +266,19 @@ void RadialGraph::placeLabels()
     std::stable_sort (order.begin(), order.end(),
                       [this] (size_t a, size_t b) { return pitchCircles[a]->angle < pitchCircles[b]->angle; });
 
+    // The walk starts at the dot under the mouse, so the label of a dot being dragged is
+    // always shown and its neighbours give way.
+    const auto held = std::find_if (order.begin(), order.end(),
+                                    [this] (size_t i) { return pitchCircles[i]->isMouseOverOrDragging(); });
+
+    if (held != order.end())
+        std::rotate (order.begin(), held, order.end());
+
     std::optional<size_t> first, last;
 
     for (auto i : order)
     {
-        const auto area = areas[i].expanded (1.0f);
+        const auto area = areas[i].expanded (labelGap, 1.0f);
         bool clear = ! last || ! area.intersects (areas[*last]);
 
         if (clear && first && *first != *last)
@@ -282,29 +340,64 @@ void RadialGraph::paint (juce::Graphics& g)
     if (rootData.showIntervalArc.get())
         drawIntervalArc (g);
 
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! staticLayer.isValid() || pixelScale != staticLayerScale)
+        renderStaticLayer (pixelScale);
+
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
+}
+
+void RadialGraph::invalidateStaticLayer()
+{
+    staticLayer = {};
+    repaint();
+}
+
+void RadialGraph::renderStaticLayer (float pixelScale)
+{
+    staticLayerScale = pixelScale > 0.0f ? pixelScale : 1.0f;
+    staticLayer = juce::Image (juce::Image::ARGB,
+                               juce::jmax (1, (int) std::ceil ((float) getWidth() * staticLayerScale)),
+                               juce::jmax (1, (int) std::ceil ((float) getHeight() * staticLayerScale)), true);
+
+    juce::Graphics g (staticLayer);
+    g.addTransform (juce::AffineTransform::scale (staticLayerScale));
+
     if (showTools)
         drawHarmonicRings (g);
 
+    drawSpokes (staticLayer, staticLayerScale);
     drawPitchLabels (g);
+    drawDots (g);
+}
+
+void RadialGraph::drawSpokes (juce::Image& image, float pixelScale)
+{
+    const auto centre = getCentre() * pixelScale;
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+
+    for (const auto& circle : pitchCircles)
+        blendLine (pixels, centre, circle->getBounds().getCentre().toFloat() * pixelScale, 1.5f * pixelScale, circle->colour);
+}
+
+void RadialGraph::drawDots (juce::Graphics& g)
+{
+    for (const auto& circle : pitchCircles)
+    {
+        g.setColour (circle->colour);
+        g.fillEllipse (juce::Rectangle<float> (dotDiameter, dotDiameter).withCentre (circle->getBounds().toFloat().getCentre()));
+    }
 }
 
 void RadialGraph::drawPitchLabels (juce::Graphics& g)
 {
-    const auto centre = getCentre();
     g.setFont (labelFont);
+    g.setColour (UIColours::textLight);
 
     for (const auto& circle : pitchCircles)
-    {
         if (circle->labelShown)
-        {
-            g.setColour (UIColours::textLight);
             g.drawSingleLineText (circle->labelText, circle->labelOrigin.x, circle->labelOrigin.y);
-        }
-
-        g.setColour (circle->colour);
-        const auto dotCentre = circle->getBounds().getCentre().toFloat();
-        g.drawLine (centre.x, centre.y, dotCentre.x, dotCentre.y, 1.5f);
-    }
 }
 
 void RadialGraph::drawHarmonicRings (juce::Graphics& g)

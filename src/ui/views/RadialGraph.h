@@ -35,7 +35,9 @@ public:
     RadialGraph (KelvaraStudioAudioProcessor& processor, bool showTools);
     ~RadialGraph() override;
 
-    /** One pitch's dot: 40 x 40 pixels around its centre, dragged to retune. */
+    /** One pitch's dot: 40 x 40 pixels around its centre, dragged to retune. The graph
+        draws the dot (with the rest of what changes only with the tuning); the dot's own
+        paint adds the ring that shows it under the mouse. */
     class PitchCircle : public juce::Component
     {
     public:
@@ -121,9 +123,23 @@ private:
     void placeLabels();
     void drawHarmonicRings (juce::Graphics& g);
     void drawPitchLabels (juce::Graphics& g);
+    void drawSpokes (juce::Image& image, float pixelScale);
+
+    /** Draws the dots themselves (their components only take the mouse). */
+    void drawDots (juce::Graphics& g);
+
+    /** Renders the rings, labels, spokes and dots, which change only with the tuning, the
+        size and the ring settings, into staticLayer at this pixel scale. */
+    void renderStaticLayer (float pixelScale);
+    void invalidateStaticLayer();
 
     juce::Font labelFont;
     std::vector<float> dotAngles;   // the dots' angles in scale order, for placing notes
+
+    // Sounding notes repaint the graph whenever they move; the layer under them is drawn
+    // once and then only copied.
+    juce::Image staticLayer;
+    float staticLayerScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadialGraph)
 };

@@ -55,13 +55,13 @@ TEST_F (GraphGalleryTest, InfoAndGraphTabs)
         root().showIntervalArc = true;
         root().showHarmonics = true;
         instrument.noteOn (2, 69, juce::MPEValue::from7BitInt (100));
-        instrument.noteOn (3, 73, juce::MPEValue::from7BitInt (80));
-        instrument.noteOn (4, 76, juce::MPEValue::from7BitInt (60));
+        instrument.noteOn (3, 71, juce::MPEValue::from7BitInt (80));
+        instrument.noteOn (4, 73, juce::MPEValue::from7BitInt (60));
         render (juce::String (name) + "-graph-tools");
 
         instrument.noteOff (2, 69, juce::MPEValue::from7BitInt (0));
-        instrument.noteOff (3, 73, juce::MPEValue::from7BitInt (0));
-        instrument.noteOff (4, 76, juce::MPEValue::from7BitInt (0));
+        instrument.noteOff (3, 71, juce::MPEValue::from7BitInt (0));
+        instrument.noteOff (4, 73, juce::MPEValue::from7BitInt (0));
         root().showIntervalArc = false;
         root().showHarmonics = false;
     }
