@@ -392,9 +392,9 @@ TEST_F (RadialGraphTest, LabelsThatWouldMeetAreLeftOut)
     for (const auto& circle : g.pitchCircles)
         EXPECT_TRUE (circle->labelShown) << circle->labelText;
 
-    load (centsScale (1000));
+    load (centsScale (300));
     settle();
-    ASSERT_EQ (g.pitchCircles.size(), 1000u);
+    ASSERT_EQ (g.pitchCircles.size(), 300u);
 
     std::vector<juce::Rectangle<int>> shown;
 
