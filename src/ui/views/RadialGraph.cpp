@@ -90,9 +90,13 @@ void RadialGraph::PitchCircle::mouseDrag (const juce::MouseEvent& e)
     graph->dragPitchTo (*this, e.getEventRelativeTo (graph).position);
 }
 
+void RadialGraph::PitchCircle::mouseEnter (const juce::MouseEvent&) { underMouse = true; }
+void RadialGraph::PitchCircle::mouseExit (const juce::MouseEvent&)  { underMouse = false; }
+
 void RadialGraph::PitchCircle::paint (juce::Graphics& g)
 {
-    if (! isMouseOverOrDragging())
+    // Asked of a thousand dots at every repaint while notes move: a flag, not a mouse query.
+    if (! underMouse)
         return;
 
     g.setColour (colour.withAlpha (0.3f));
@@ -269,7 +273,7 @@ void RadialGraph::placeLabels()
     // The walk starts at the dot under the mouse, so the label of a dot being dragged is
     // always shown and its neighbours give way.
     const auto held = std::find_if (order.begin(), order.end(),
-                                    [this] (size_t i) { return pitchCircles[i]->isMouseOverOrDragging(); });
+                                    [this] (size_t i) { return pitchCircles[i]->underMouse; });
 
     if (held != order.end())
         std::rotate (order.begin(), held, order.end());
@@ -345,6 +349,9 @@ void RadialGraph::paint (juce::Graphics& g)
     if (! staticLayer.isValid() || pixelScale != staticLayerScale)
         renderStaticLayer (pixelScale);
 
+    // Only the part of the layer that holds anything is blended: the rest is transparent.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (staticLayerContent);
     g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
 }
 
@@ -363,6 +370,17 @@ void RadialGraph::renderStaticLayer (float pixelScale)
 
     juce::Graphics g (staticLayer);
     g.addTransform (juce::AffineTransform::scale (staticLayerScale));
+
+    staticLayerContent = circleBounds.getSmallestIntegerContainer();
+
+    for (const auto& circle : pitchCircles)
+    {
+        staticLayerContent = staticLayerContent.getUnion (circle->getBounds());
+
+        if (circle->labelShown)
+            staticLayerContent = staticLayerContent.getUnion ({ circle->labelOrigin.x, circle->labelOrigin.y - (int) labelFont.getHeight(),
+                                                                (int) circle->labelWidth + 2, 2 * (int) labelFont.getHeight() });
+    }
 
     if (showTools)
         drawHarmonicRings (g);

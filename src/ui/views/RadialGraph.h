@@ -44,7 +44,13 @@ public:
         PitchCircle (int index, RadialGraph& graph);
 
         void mouseDrag (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
+
+        // The mouse is over the dot, or dragging it (a drag keeps the dot under the mouse
+        // until the button is let go).
+        bool underMouse = false;
 
         static constexpr int size = 40;
 
@@ -140,6 +146,7 @@ private:
     // once and then only copied.
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
+    juce::Rectangle<int> staticLayerContent;   // what the layer covers, in the graph's coordinates
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadialGraph)
 };
