@@ -4,9 +4,11 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "ui/frame/FontHelper.h"
 #include "ui/frame/UIColours.h"
+#include "ui/views/InfoTab.h"
 #include "ui/views/LatticeTab.h"
 #include "ui/views/MappingTab.h"
 #include "ui/views/PlaceholderView.h"
+#include "ui/views/RadialTab.h"
 #include "ui/views/TableTab.h"
 
 namespace
@@ -91,16 +93,20 @@ TabbedView::TabbedView (KelvaraStudioAudioProcessor& processorToUse)
 
     for (auto& description : descriptions)
     {
-        std::unique_ptr<juce::Component> content = std::make_unique<PlaceholderView> (description.name);
+        std::unique_ptr<juce::Component> content;
 
-        if (&description.member == &latticeTab)
+        if (&description.member == &infoTab)
+            content = std::make_unique<InfoTab> (processor);
+        else if (&description.member == &graphTab)
+            content = std::make_unique<RadialTab> (processor);
+        else if (&description.member == &latticeTab)
             content = std::make_unique<LatticeTab> (processor);
-
-        if (&description.member == &tableTab)
+        else if (&description.member == &tableTab)
             content = std::make_unique<TableTab> (processor);
-
-        if (&description.member == &mappingTab)
+        else if (&description.member == &mappingTab)
             content = std::make_unique<MappingTab> (processor);
+        else
+            content = std::make_unique<PlaceholderView> (description.name);
 
         description.member = std::make_unique<Tab> (description.name, description.icon,
                                                     description.iconScale, std::move (content));
