@@ -1,50 +1,54 @@
 #include "engine/FixedSizeMidiNoteActivity.h"
 
+FixedSizeMidiNoteActivity::FixedSizeMidiNoteActivity() = default;
+
 void FixedSizeMidiNoteActivity::noteOn (const juce::MidiMessage& message) noexcept
 {
-    if (! message.isNoteOn (false))
-        return;
+    if (message.isNoteOn (false))
+        noteOn (message.getChannel(), message.getNoteNumber(), message.getVelocity());
+}
 
-    const auto channel = message.getChannel();
-    const auto note = message.getNoteNumber();
-
-    if (! isValidChannel (channel) || ! isValidNote (note))
+void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int velocity) noexcept
+{
+    if (! isValidChannel (channel) || ! isValidNote (noteNumber) || velocity <= 0)
         return;
 
     const auto c = (size_t) (channel - 1);
 
-    if (numNotes[c] >= maxNotesPerChannel || isActive[c][(size_t) note])
+    if (numNotes[c] >= maxNotesPerChannel || isActive[c][(size_t) noteNumber])
         return;
 
-    messages[c][(size_t) numNotes[c]] = message;
-    topIndex[c] = numNotes[c];
+    const Entry entry { (std::uint8_t) noteNumber, (std::uint8_t) juce::jmin (velocity, 127) };
+    entries[c][(size_t) numNotes[c]] = entry;
+    tops[c] = entry;
+    hasTop[c] = true;
     ++numNotes[c];
-    isActive[c][(size_t) note] = true;
-    ++numChannelsHolding[(size_t) note];
+    isActive[c][(size_t) noteNumber] = true;
+    ++numChannelsHolding[(size_t) noteNumber];
 }
 
 void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexcept
 {
-    if (! message.isNoteOff (true))
-        return;
+    if (message.isNoteOff (true))
+        noteOff (message.getChannel(), message.getNoteNumber());
+}
 
-    const auto channel = message.getChannel();
-    const auto note = message.getNoteNumber();
-
-    if (! isValidChannel (channel) || ! isValidNote (note))
+void FixedSizeMidiNoteActivity::noteOff (int channel, int noteNumber) noexcept
+{
+    if (! isValidChannel (channel) || ! isValidNote (noteNumber))
         return;
 
     const auto c = (size_t) (channel - 1);
 
-    if (numNotes[c] == 0 || ! isActive[c][(size_t) note])
+    if (numNotes[c] == 0 || ! isActive[c][(size_t) noteNumber])
         return;
 
-    isActive[c][(size_t) note] = false;
-    --numChannelsHolding[(size_t) note];
+    isActive[c][(size_t) noteNumber] = false;
+    --numChannelsHolding[(size_t) noteNumber];
 
     for (auto entry = numNotes[c] - 1; entry >= 0; --entry)
     {
-        if (messages[c][(size_t) entry].getNoteNumber() == note)
+        if (entries[c][(size_t) entry].note == noteNumber)
         {
             removeEntry (c, entry);
             return;
@@ -52,28 +56,28 @@ void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexc
     }
 }
 
-void FixedSizeMidiNoteActivity::removeEntry (size_t c, std::int64_t entry) noexcept
+void FixedSizeMidiNoteActivity::removeEntry (size_t c, int entry) noexcept
 {
-    auto& stack = messages[c];
+    auto& stack = entries[c];
 
     for (auto i = entry; i + 1 < numNotes[c]; ++i)
         stack[(size_t) i] = stack[(size_t) (i + 1)];
 
     --numNotes[c];
 
-    // An emptied stack keeps its top index: its only entry was the one just
-    // removed, and it stays in place as the last note that sounded here.
+    // An emptied stack keeps its top: its only entry was the one just removed, and it
+    // stays as the last note that sounded here.
     if (numNotes[c] > 0)
-        topIndex[c] = numNotes[c] - 1;
+        tops[c] = stack[(size_t) (numNotes[c] - 1)];
 }
 
 void FixedSizeMidiNoteActivity::releaseAll() noexcept
 {
     for (size_t c = 0; c < (size_t) numChannels; ++c)
     {
-        for (std::int64_t entry = 0; entry < numNotes[c]; ++entry)
+        for (int entry = 0; entry < numNotes[c]; ++entry)
         {
-            const auto note = (size_t) messages[c][(size_t) entry].getNoteNumber();
+            const auto note = (size_t) entries[c][(size_t) entry].note;
             isActive[c][note] = false;
             --numChannelsHolding[note];
         }
@@ -84,13 +88,29 @@ void FixedSizeMidiNoteActivity::releaseAll() noexcept
 
 int FixedSizeMidiNoteActivity::getNumNotes (int channel) const noexcept
 {
-    return isValidChannel (channel) ? (int) numNotes[(size_t) (channel - 1)] : 0;
+    return isValidChannel (channel) ? numNotes[(size_t) (channel - 1)] : 0;
 }
 
-const juce::MidiMessage& FixedSizeMidiNoteActivity::getTopMessage (int channel) const noexcept
+juce::MidiMessage FixedSizeMidiNoteActivity::getTopMessage (int channel) const noexcept
 {
     const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-    return messages[c][(size_t) topIndex[c]];
+
+    if (! hasTop[c])
+        return {};
+
+    return juce::MidiMessage::noteOn ((int) c + 1, tops[c].note, (juce::uint8) tops[c].velocity);
+}
+
+int FixedSizeMidiNoteActivity::getTopNoteNumber (int channel) const noexcept
+{
+    const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
+    return hasTop[c] ? (int) tops[c].note : -1;
+}
+
+int FixedSizeMidiNoteActivity::getTopVelocity (int channel) const noexcept
+{
+    const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
+    return hasTop[c] ? (int) tops[c].velocity : 0;
 }
 
 bool FixedSizeMidiNoteActivity::isNoteActive (int channel, int noteNumber) const noexcept
@@ -102,13 +122,4 @@ bool FixedSizeMidiNoteActivity::isNoteActive (int channel, int noteNumber) const
 bool FixedSizeMidiNoteActivity::isNoteActiveOnAnyChannel (int noteNumber) const noexcept
 {
     return isValidNote (noteNumber) && numChannelsHolding[(size_t) noteNumber] > 0;
-}
-
-int FixedSizeMidiNoteActivity::getTopNoteNumber (int channel) const noexcept
-{
-    const auto& top = getTopMessage (channel);
-    const auto* data = top.getRawData();
-    const auto kind = data[0] & 0xf0;
-
-    return top.getRawDataSize() >= 3 && (kind == 0x80 || kind == 0x90) ? (int) data[1] : -1;
 }

@@ -16,6 +16,10 @@
     top message stays that note (the last one that sounded there); before any
     note-on it is JUCE's default message, which is no note message.
 
+    A stack keeps each note-on as its note number and velocity, the bytes that
+    make it up besides the channel: the retuner asks after the notes for every
+    event, and small numbers are quicker to search and move than messages.
+
     Channels are numbered 1..16, the channel of a message being the low four
     bits of its status byte.
 */
@@ -25,17 +29,23 @@ public:
     static constexpr int numChannels = 16;
     static constexpr int maxNotesPerChannel = 128;
 
-    FixedSizeMidiNoteActivity() = default;
+    FixedSizeMidiNoteActivity();
 
     /** Pushes a note-on (velocity above 0) unless its note is already held on
         its channel or the channel's stack is full. Other messages are ignored.
     */
     void noteOn (const juce::MidiMessage& message) noexcept;
 
+    /** The same from the message's parts: channel 1..16, note 0..127, velocity 1..127. */
+    void noteOn (int channel, int noteNumber, int velocity) noexcept;
+
     /** Removes the released note (note-off, or note-on with velocity 0) from its
         channel's stack. Anything else, and notes that are not held, are ignored.
     */
     void noteOff (const juce::MidiMessage& message) noexcept;
+
+    /** The same from the message's parts. */
+    void noteOff (int channel, int noteNumber) noexcept;
 
     /** Releases every held note of every channel at once. Each channel's top message stays
         the note that was on top (the last one that sounded there), as after releasing its
@@ -45,24 +55,38 @@ public:
 
     int getNumNotes (int channel) const noexcept;
     bool hasNotes (int channel) const noexcept { return getNumNotes (channel) > 0; }
-    const juce::MidiMessage& getTopMessage (int channel) const noexcept;
+
+    /** The channel's top note-on, or JUCE's default message before its first note. */
+    juce::MidiMessage getTopMessage (int channel) const noexcept;
 
     /** The note number of the channel's top message, or -1 while that is no note
         message (before the channel's first note-on). Cheaper than reading the
         message: the retuner asks it for every output channel of a fanned-out event.
     */
     int getTopNoteNumber (int channel) const noexcept;
+
+    /** The velocity of the channel's top note-on (0 before its first note). */
+    int getTopVelocity (int channel) const noexcept;
+
     bool isNoteActive (int channel, int noteNumber) const noexcept;
     bool isNoteActiveOnAnyChannel (int noteNumber) const noexcept;
 
 private:
     static bool isValidChannel (int channel) noexcept { return channel >= 1 && channel <= numChannels; }
     static bool isValidNote (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < maxNotesPerChannel; }
-    void removeEntry (size_t channelIndex, std::int64_t entry) noexcept;
+    void removeEntry (size_t channelIndex, int entry) noexcept;
 
-    std::array<std::int64_t, numChannels> numNotes {};
-    std::array<std::int64_t, numChannels> topIndex {};
-    std::array<std::array<juce::MidiMessage, maxNotesPerChannel>, numChannels> messages;
+    /** One note-on of a stack. */
+    struct Entry
+    {
+        std::uint8_t note = 0;
+        std::uint8_t velocity = 0;
+    };
+
+    std::array<int, numChannels> numNotes {};
+    std::array<Entry, numChannels> tops {};         // the top entry, kept when the stack empties
+    std::array<bool, numChannels> hasTop {};        // false until the channel's first note-on
+    std::array<std::array<Entry, maxNotesPerChannel>, numChannels> entries {};
     std::array<std::array<bool, maxNotesPerChannel>, numChannels> isActive {};
     std::array<int, maxNotesPerChannel> numChannelsHolding {}; // per note number, so that "held anywhere" is one read
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace
@@ -18,8 +19,20 @@ namespace
 
     bool isInPitchWheelRange (int value) noexcept { return value >= 0 && value <= maxPitchWheel; }
 
-    /** Rounds to the nearest integer, halves to the even one. */
-    double roundHalfEven (double value) noexcept { return std::nearbyint (value); }
+    /** Rounds to the nearest integer, halves to the even one, as std::nearbyint does under the
+        default rounding mode. Adding and taking away 1.5 * 2^52 leaves no fraction bits, so the
+        addition itself rounds, to nearest and halves to even: no library call (nearbyint saves
+        and restores the floating-point environment), and exactly the same result.
+    */
+    double roundHalfEven (double value) noexcept
+    {
+        constexpr double shifter = 6755399441055744.0;
+
+        if (! (std::abs (value) < 1.0e15))
+            return std::nearbyint (value);
+
+        return (value + shifter) - shifter;
+    }
 
     /** Appends an event at the end of a buffer whose events all lie at or before time.
 
@@ -52,15 +65,37 @@ namespace
 
     /** A lookup that gave a frequency we can compute with: finite and above 0. Anything else
         (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
+    /** The length of a channel message (status 0x80..0xef) from its kind: program change and
+        channel pressure carry one data byte, the others two. */
+    int channelMessageLength (int kind) noexcept
+    {
+        return kind == 0xc0 || kind == 0xd0 ? 2 : 3;
+    }
+
+    void prefetch (const void* address) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        __builtin_prefetch (address);
+       #else
+        juce::ignoreUnused (address);
+       #endif
+    }
+
+    int countTrailingZeros (std::uint32_t bits) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        return __builtin_ctz (bits);
+       #else
+        int count = 0;
+        for (; (bits & 1u) == 0; bits >>= 1)
+            ++count;
+        return count;
+       #endif
+    }
+
     bool isUsableFrequency (const std::optional<double>& frequency) noexcept
     {
         return frequency.has_value() && std::isfinite (*frequency) && *frequency > 0.0;
-    }
-
-    bool hasSameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
-    {
-        return a.getRawDataSize() == b.getRawDataSize()
-            && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
     }
 }
 
@@ -71,7 +106,6 @@ PitchBendRetuner::PitchBendRetuner (RootData& rootDataToUse, LockedTuner& locked
       rootTree (rootDataToUse.state)
 {
     inputPitchBend.fill (centrePitchBend);
-    outputTopNotes.fill (-1);
 
     for (auto& channel : lastBendOfOutputNote)
         channel.fill ((std::uint16_t) centrePitchBend);
@@ -193,6 +227,10 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
     stagedBytes = 0;
     ++blockNumber;
 
+    // Read once per block, like the routing below: a change takes effect from the next block on.
+    blockSettings = readBendSettings();
+    blockInputIsMpe = inputIsMpe.load();
+
     {
         // Read once per block: a change of routing takes effect from the next block on.
         const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
@@ -217,7 +255,7 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
         }
 
         // A stray data byte, or a channel message cut short, cannot be read safely.
-        if (status < 0x80 || size < juce::MidiMessage::getMessageLengthFromFirstByte (data[0]))
+        if (status < 0x80 || size < channelMessageLength (status & 0xf0))
             continue;
 
         const auto channel = (status & 0x0f) + 1;
@@ -251,9 +289,10 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
     midi.data.addArray (staging.data(), stagedBytes);
 }
 
-void PitchBendRetuner::emit (const juce::MidiMessage& message, int time) noexcept
+void PitchBendRetuner::emitNote (int kind, int channel, int note, int velocity, int time) noexcept
 {
-    stage (message.getRawData(), message.getRawDataSize(), time);
+    const juce::uint8 bytes[] = { (juce::uint8) (kind | (channel - 1)), (juce::uint8) note, (juce::uint8) velocity };
+    stage (bytes, 3, time);
 }
 
 void PitchBendRetuner::emitNoteBend (int channel, int note, int value, int time) noexcept
@@ -289,7 +328,16 @@ void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) 
     auto* record = staging.data() + stagedBytes;
     std::memcpy (record, &position, sizeof (position));
     std::memcpy (record + sizeof (position), &size, sizeof (size));
-    std::memcpy (record + headerSize, bytes, (size_t) numBytes);
+
+    // Channel messages, nearly every event, are copied with sizes known here (no library call).
+    switch (numBytes)
+    {
+        case 3:  std::memcpy (record + headerSize, bytes, 3); break;
+        case 2:  std::memcpy (record + headerSize, bytes, 2); break;
+        case 1:  record[headerSize] = bytes[0]; break;
+        default: std::memcpy (record + headerSize, bytes, (size_t) numBytes); break;
+    }
+
     stagedBytes += recordSize;
 }
 
@@ -364,14 +412,14 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     const auto c = (size_t) (channel - 1);
 
     // A repeat of the newest held note of the channel adds nothing.
-    if (inputNotes.hasNotes (channel) && inputNotes.getTopMessage (channel).getNoteNumber() == note)
+    if (inputNotes.hasNotes (channel) && inputNotes.getTopNoteNumber (channel) == note)
         return;
 
     // A held note struck again below the top: its earlier routing is released
     // first, or that output note would never receive its note-off.
     if (inputNotes.isNoteActive (channel, note))
     {
-        inputNotes.noteOff (juce::MidiMessage::noteOff (channel, note));
+        inputNotes.noteOff (channel, note);
 
         if (isRouted[c][(size_t) note])
             releaseRoutedNote (channel, note, 0, time);
@@ -379,20 +427,20 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
 
     // A note on a quiet channel starts from the centre, unless (with MPE input) the wheel came
     // while the channel was quiet: MPE controllers send a note's own bend just before its note-on.
-    if (! inputNotes.hasNotes (channel) && ! (wheelCameWhileQuiet[c] && inputIsMpe.load()))
+    if (! inputNotes.hasNotes (channel) && ! (wheelCameWhileQuiet[c] && blockInputIsMpe))
         inputPitchBend[c] = centrePitchBend;
 
     wheelCameWhileQuiet[c] = false;
-    inputNotes.noteOn (juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jmin (velocity, 127)));
+    inputNotes.noteOn (channel, note, juce::jmin (velocity, 127));
 
-    const auto pitch = lookUpPitch (note, channel, centrePitchBend);
+    const auto pitch = lookUpPitch (note, channel, centrePitchBend, blockSettings.mtsEsp);
 
     if (! pitch.isUsable)
         return;
 
     // With MTS-ESP the receiver tunes the played note number itself: it is sent as it is, so
     // neither a busy neighbourhood nor a tuned pitch beyond the 12-tone keys can drop it.
-    const auto sentNote = mtsEspMode.load() ? note : findOutputNoteFor (pitch.exactNote);
+    const auto sentNote = blockSettings.mtsEsp ? note : findOutputNoteFor (pitch.exactNote);
 
     if (sentNote < 0)
         return;
@@ -423,31 +471,50 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     // The channel's current note falls silent but stays held, to sound again
     // when this one is released.
     if (outputNotes.hasNotes (outputChannel))
-        emit (juce::MidiMessage::noteOff (outputChannel, outputNotes.getTopMessage (outputChannel).getNoteNumber(), (juce::uint8) 0), time);
+        emitNote (0x80, outputChannel, outputNotes.getTopNoteNumber (outputChannel), 0, time);
 
     if (takesOverHeldNote)
     {
-        outputNotes.noteOff (juce::MidiMessage::noteOff (outputChannel, sentNote));
+        outputNotes.noteOff (outputChannel, sentNote);
         refreshOutputTopNote (outputChannel);
     }
 
-    const auto noteOn = juce::MidiMessage::noteOn (outputChannel, sentNote, (juce::uint8) juce::jmin (velocity, 127));
+    const auto sentVelocity = juce::jmin (velocity, 127);
 
     // The bend on both sides of the note-on: receivers that reset the bend at a
     // note-on, and those that apply it only to sounding notes, both get it.
     emitNoteBend (outputChannel, sentNote, bend, time);
-    emit (noteOn, time);
+    emitNote (0x90, outputChannel, sentNote, sentVelocity, time);
     emitPitchWheel (outputChannel, bend, time);
 
-    outputNotes.noteOn (noteOn);
+    outputNotes.noteOn (outputChannel, sentNote, sentVelocity);
     refreshOutputTopNote (outputChannel);
     isRouted[c][(size_t) note] = true;
 }
 
 void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
 {
-    if (channel >= 1 && channel <= numChannels)
-        outputTopNotes[(size_t) (channel - 1)] = outputNotes.getTopNoteNumber (channel);
+    if (channel < 1 || channel > numChannels)
+        return;
+
+    const auto index = (size_t) (channel - 1);
+    const auto bit = 1u << index;
+    auto& top = outputTops[index];
+
+    if (top.note >= 0)
+        channelsBentBy[(size_t) (top.source.channel - 1)] &= ~bit;
+
+    top.note = outputNotes.getTopNoteNumber (channel);
+
+    if (top.note < 0)
+    {
+        channelsWithoutNotes |= bit;
+        return;
+    }
+
+    top.source = outputToInput[index][(size_t) top.note];
+    channelsWithoutNotes &= ~bit;
+    channelsBentBy[(size_t) (top.source.channel - 1)] |= bit;
 }
 
 void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept
@@ -511,7 +578,7 @@ int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexc
 //==============================================================================
 void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int time) noexcept
 {
-    inputNotes.noteOff (juce::MidiMessage::noteOff (channel, note));
+    inputNotes.noteOff (channel, note);
 
     // A note that was dropped at its note-on sent nothing, so its release sends
     // nothing either: its table entry may be stale and point at another
@@ -533,34 +600,35 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
             channelAssigner->noteOff (sent.note, sent.channel);
     }
 
-    const auto noteOff = juce::MidiMessage::noteOff (sent.channel, sent.note, (juce::uint8) juce::jmin (velocity, 127));
+    const auto releaseVelocity = juce::jmin (velocity, 127);
     const auto hadNotes = outputNotes.hasNotes (sent.channel);
-    const auto previousTop = outputNotes.getTopMessage (sent.channel);
+    const auto previousTop = outputNotes.getTopNoteNumber (sent.channel);
+    const auto previousTopVelocity = outputNotes.getTopVelocity (sent.channel);
 
-    outputNotes.noteOff (noteOff);
+    outputNotes.noteOff (sent.channel, sent.note);
     refreshOutputTopNote (sent.channel);
 
     if (! hadNotes || ! outputNotes.hasNotes (sent.channel))
     {
-        emit (noteOff, time);
+        emitNote (0x80, sent.channel, sent.note, releaseVelocity, time);
         return;
     }
 
-    const auto& newTop = outputNotes.getTopMessage (sent.channel);
-
     // The released note was no longer sounding: a newer note had taken the
     // channel and silenced it then.
-    if (hasSameBytes (newTop, previousTop))
+    const auto topNote = outputNotes.getTopNoteNumber (sent.channel);
+    const auto topVelocity = outputNotes.getTopVelocity (sent.channel);
+
+    if (topNote == previousTop && topVelocity == previousTopVelocity)
         return;
 
-    emit (noteOff, time);
+    emitNote (0x80, sent.channel, sent.note, releaseVelocity, time);
 
     // The previous note of the channel sounds again at its tuned pitch. Should
     // its bend now lie outside the range (the player's wheel or the range
     // changed meanwhile), it stays silent rather than sound out of tune, as a
     // new note would be dropped. A note whose key has lost its tuned pitch
     // sounds again where it was.
-    const auto topNote = newTop.getNoteNumber();
     const auto source = outputToInput[(size_t) (sent.channel - 1)][(size_t) topNote];
     auto bend = computeBend (source.channel, source.note, topNote, nullptr);
 
@@ -571,7 +639,7 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
         return;
 
     emitNoteBend (sent.channel, topNote, bend, time);
-    emit (newTop, time);
+    emitNote (0x90, sent.channel, topNote, topVelocity, time);
 }
 
 //==============================================================================
@@ -580,7 +648,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     const auto channel = (data[0] & 0x0f) + 1;
     const auto kind = data[0] & 0xf0;
     const auto isPitchWheel = kind == 0xe0;
-    const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (data[0]); // 2 or 3, checked by the caller
+    const auto length = channelMessageLength (kind); // checked by the caller
 
     if (isPitchWheel)
     {
@@ -601,7 +669,7 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
     // A control change on the master channel of MPE input passes as it is. The fan-out below
     // already sends it there unchanged whenever its range holds channel 1 (always so without an
     // assigner), and a second copy would reach the receiver twice.
-    if (channel == 1 && inputIsMpe.load() && kind == 0xb0 && ! (first <= 1 && 1 <= last))
+    if (channel == 1 && blockInputIsMpe && kind == 0xb0 && ! (first <= 1 && 1 <= last))
         stage (data, length, time);
 
     // Fanned out, one control change already reaches every output channel. The copies of it made
@@ -617,23 +685,40 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
         return;
     }
 
-    for (int outputChannel = first; outputChannel <= last; ++outputChannel)
+    // Only the output channels whose top note came from this input channel, and those that
+    // never carried a note, take part; they are visited in channel order.
+    const auto inRange = ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
+    const auto bentHere = channelsBentBy[(size_t) (channel - 1)] & inRange;
+    auto visit = bentHere | (channelsWithoutNotes & inRange);
+
+    // The pitches of the bent notes are looked up below, one after the other: their places in
+    // the pitch cache are fetched all at once first, so that the memory waits overlap.
+    if (channel >= 1 && channel <= numChannels)
     {
-        const auto topNote = outputTopNotes[(size_t) (outputChannel - 1)];
+        const auto wheel = inputPitchBend[(size_t) (channel - 1)];
 
-        if (topNote >= 0)
+        for (auto bits = bentHere; bits != 0; bits &= bits - 1)
         {
-            const auto source = outputToInput[(size_t) (outputChannel - 1)][(size_t) topNote];
+            const auto& top = outputTops[(size_t) countTrailingZeros (bits)];
+            prefetch (&pitchCache[pitchCacheSlot (pitchCacheKey (top.source.note, channel, wheel))]);
+        }
+    }
 
-            // The channel's note came from another input channel: that channel's wheel bends it.
-            if (source.channel != channel)
-                continue;
+    while (visit != 0)
+    {
+        const auto index = (size_t) countTrailingZeros (visit);
+        visit &= visit - 1;
+        const auto outputChannel = (int) index + 1;
+
+        if ((bentHere >> index) & 1u)
+        {
+            const auto& top = outputTops[index];
 
             // A note whose key has lost its tuned pitch keeps the bend it has.
-            const auto bend = computeBend (channel, source.note, topNote, nullptr);
+            const auto bend = computeBend (channel, top.source.note, top.note, nullptr);
 
             if (isInPitchWheelRange (bend))
-                emitNoteBend (outputChannel, topNote, bend, time);
+                emitNoteBend (outputChannel, top.note, bend, time);
 
             continue;
         }
@@ -698,7 +783,7 @@ bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value
 //==============================================================================
 int PitchBendRetuner::getPitchBendInterpolated (int channel, int inputNote, int outputNote) const noexcept
 {
-    const auto bend = computeBend (channel, inputNote, outputNote, nullptr);
+    const auto bend = computeBend (readBendSettings(), channel, inputNote, outputNote, nullptr);
     return bend == noBend ? centrePitchBend : bend;
 }
 
@@ -710,29 +795,52 @@ PitchBendRetuner::TunedPitch PitchBendRetuner::makeTunedPitch (const std::option
     return { true, *frequency, 12.0 * std::log2 (*frequency / 440.0) + 69.0 };
 }
 
-PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpPitch (int note, int channel, int pitchBend) const noexcept
+inline PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpPitch (int note, int channel, int pitchBend, bool withFrequency) const noexcept
 {
     // Only keys that fit the cache's key are kept; anything else is looked up every time.
     if (channel < 1 || channel > numChannels || note < 0 || note >= numNotes || ! isInPitchWheelRange (pitchBend))
         return makeTunedPitch (lockedTuner.getFrequencyForMidiNote (note, channel, pitchBend));
 
-    const auto key = ((std::uint32_t) (channel - 1) << 21) | ((std::uint32_t) note << 14) | (std::uint32_t) pitchBend;
-    auto& entry = pitchCache[(size_t) ((key * 2654435761u) >> (32 - pitchCacheBits))];
+    const auto key = pitchCacheKey (note, channel, pitchBend);
+    const auto slot = pitchCacheSlot (key);
+    const auto& entry = pitchCache[slot];
 
-    if (entry.generation != 0 && entry.key == key && entry.generation == lockedTuner.getGeneration())
-        return entry.pitch;
+    if (entry.generation == 0 || entry.key != key || entry.generation != lockedTuner.getGeneration())
+        return lookUpPitchAndKeep (note, channel, pitchBend, key, slot);
 
+    if (std::isnan (entry.exactNote))
+        return {};
+
+    return { true, withFrequency ? cachedFrequencies[slot] : 0.0, entry.exactNote };
+}
+
+PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpPitchAndKeep (int note, int channel, int pitchBend,
+                                                                   std::uint32_t key, size_t slot) const noexcept
+{
     const auto lookup = lockedTuner.lookUpFrequency (note, channel, pitchBend);
-    entry = { key, lookup.generation, makeTunedPitch (lookup.frequency) };
-    return entry.pitch;
+    const auto pitch = makeTunedPitch (lookup.frequency);
+    pitchCache[slot] = { key, lookup.generation, pitch.isUsable ? pitch.exactNote : std::numeric_limits<double>::quiet_NaN() };
+    cachedFrequencies[slot] = pitch.frequency;
+    return pitch;
+}
+
+PitchBendRetuner::BendSettings PitchBendRetuner::readBendSettings() const noexcept
+{
+    const auto range = (double) pitchBendRange.load();
+    const auto isUsable = range != 0.0 && std::isfinite (range);
+    return { isUsable, range, mtsEspMode.load() };
 }
 
 int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
                                    const TunedPitch* knownCentrePitch) const noexcept
 {
-    const auto range = (double) pitchBendRange.load();
+    return computeBend (blockSettings, channel, inputNote, outputNote, knownCentrePitch);
+}
 
-    if (! (range != 0.0) || ! std::isfinite (range))
+int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
+                                   const TunedPitch* knownCentrePitch) const noexcept
+{
+    if (! settings.hasRange)
         return centrePitchBend;
 
     const auto wheel = inputPitchBend[(size_t) (juce::jlimit (1, numChannels, channel) - 1)];
@@ -743,7 +851,7 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
         if (pitchBend == centrePitchBend && knownCentrePitch != nullptr)
             return *knownCentrePitch;
 
-        return lookUpPitch (inputNote, channel, pitchBend);
+        return lookUpPitch (inputNote, channel, pitchBend, settings.mtsEsp);
     };
 
     const auto bent = lookUp (wheel);
@@ -753,7 +861,7 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
 
     double semitones = 0.0;
 
-    if (mtsEspMode.load())
+    if (settings.mtsEsp)
     {
         // The receiver plays the note's own tuned pitch: only the player's wheel is left to send.
         const auto unbent = wheel == centrePitchBend ? bent : lookUp (centrePitchBend);
@@ -769,7 +877,7 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
         semitones = bent.exactNote - (double) outputNote;
     }
 
-    const auto steps = semitones * 8192.0 / range;
+    const auto steps = semitones * 8192.0 / settings.range;
 
     // Far below the range the value would not fit an int; it is out of range all the same.
     if (std::isnan (steps) || steps < -100000.0)

@@ -123,15 +123,31 @@ private:
     };
 
     static TunedPitch makeTunedPitch (const std::optional<double>& frequency) noexcept;
-    TunedPitch lookUpPitch (int note, int channel, int pitchBend) const noexcept;
+    /** The pitch of a note under a wheel value, from the cache when it holds it; its frequency
+        is filled in only when asked for (MTS-ESP mode computes with it). */
+    TunedPitch lookUpPitch (int note, int channel, int pitchBend, bool withFrequency) const noexcept;
+    TunedPitch lookUpPitchAndKeep (int note, int channel, int pitchBend, std::uint32_t key, size_t slot) const noexcept;
     /** The bend, or noBend when the note has no tuned pitch any more (its key is unmapped,
         there is no table): the note then keeps the bend it has. */
     int computeBend (int channel, int inputNote, int outputNote, const TunedPitch* knownCentrePitch) const noexcept;
+
+    /** What a bend is computed with: the output range in semitones (when it is a range at
+        all) and whether MTS-ESP tunes the receiver. Read once per block. */
+    struct BendSettings
+    {
+        bool hasRange = false;
+        double range = 0.0;
+        bool mtsEsp = false;
+    };
+
+    BendSettings readBendSettings() const noexcept;
+    int computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
+                     const TunedPitch* knownCentrePitch) const noexcept;
     static constexpr int noBend = -0x7fffffff;
     void handlePolyPressure (const juce::uint8* data, int time) noexcept;
     void emitNoteBend (int channel, int note, int value, int time) noexcept;
+    void emitNote (int kind, int channel, int note, int velocity, int time) noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
-    void emit (const juce::MidiMessage& message, int time) noexcept;
     void stageOnChannels (int kind, const juce::uint8* data, int length, int firstChannel, int lastChannel, int time) noexcept;
     void emitPitchWheel (int channel, int value, int time) noexcept;
     void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
@@ -159,9 +175,22 @@ private:
     std::array<bool, numChannels> wheelCameWhileQuiet {};
     FixedSizeMidiNoteActivity inputNotes, outputNotes;
 
-    // outputNotes' top note number per channel (-1 before the first note), kept beside it
-    // because a fanned-out pitch wheel reads it for every output channel.
-    std::array<int, numChannels> outputTopNotes;
+    /** What a fanned-out pitch wheel needs of an output channel, kept beside outputNotes and
+        outputToInput in one small table: the channel's top note number (-1 before its first
+        note) and the input note and channel that the top note came from. */
+    struct OutputTop
+    {
+        int note = -1;
+        NoteLocation source;
+    };
+
+    std::array<OutputTop, numChannels> outputTops;
+
+    // Bit k - 1 of an input channel's mask: output channel k's top note came from that input
+    // channel. So a pitch wheel visits only the output channels that it bends, and those that
+    // never carried a note (through which it passes as it is).
+    std::array<std::uint32_t, numChannels> channelsBentBy {};
+    std::uint32_t channelsWithoutNotes = (1u << numChannels) - 1;
     juce::MidiBuffer retunedEvents; // takes what the staging area cannot hold
 
     // The block's output events in MidiBuffer layout, written without any per-event call.
@@ -187,13 +216,29 @@ private:
     {
         std::uint32_t key = 0;
         std::uint32_t generation = 0; // 0: empty
-        TunedPitch pitch;
+        double exactNote = 0.0;       // NaN: the lookup failed
     };
 
-    static constexpr int pitchCacheBits = 12;
+    // 16-byte places, so that twice as many answers fit the same memory; the frequencies,
+    // which only MTS-ESP mode reads, lie apart.
+    static constexpr int pitchCacheBits = 13;
     mutable std::array<CachedPitch, (size_t) 1 << pitchCacheBits> pitchCache {};
+    mutable std::array<double, (size_t) 1 << pitchCacheBits> cachedFrequencies {};
+
+    static std::uint32_t pitchCacheKey (int note, int channel, int pitchBend) noexcept
+    {
+        return ((std::uint32_t) (channel - 1) << 21) | ((std::uint32_t) note << 14) | (std::uint32_t) pitchBend;
+    }
+
+    static size_t pitchCacheSlot (std::uint32_t key) noexcept
+    {
+        return (size_t) ((key * 2654435761u) >> (32 - pitchCacheBits));
+    }
+
     std::uint64_t blockNumber = 0;
     bool blockHasAssigner = false; // read once per block under the assigner's lock
+    BendSettings blockSettings;
+    bool blockInputIsMpe = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };

@@ -301,7 +301,7 @@ private:
 
         const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-        const juce::ScopedLock callbackLock (getCallbackLock());
+        const juce::ScopedLock audioThreadKeptOut (getCallbackLock());
         std::array<bool, N> slotWasSuspended {};
 
         for (size_t slot = 0; slot < N; ++slot)
