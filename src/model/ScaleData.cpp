@@ -30,7 +30,11 @@ ScaleData::ScaleData (juce::ValueTree scaleNode, juce::UndoManager* undoManagerT
 void ScaleData::setState (const ScaleData& other)
 {
     database = other.database.get();
-    id = other.id.get();
+
+    // The row id is no edit of its own, but it belongs to the content: undoing a load must give
+    // back the id of the content it brings back, or a later save would overwrite the row of the
+    // scale that was undone with the other scale's content.
+    id.setValue (other.id.get(), undoManager);
     title = other.title.get();
     shortTitle = other.shortTitle.get();
     description = other.description.get();
@@ -103,10 +107,15 @@ std::vector<std::shared_ptr<PitchData>> ScaleData::getPitches (bool sorted) cons
     return pitches;
 }
 
+double ScaleData::getPeriodRatio() const
+{
+    return PitchData::getPeriodOfSteps (state);
+}
+
 std::vector<float> ScaleData::getNormalisedPitchValues (bool sorted) const
 {
     const auto pitches = getPitches (sorted);
-    const auto periodRatio = getPeriodFromMathString (period.get());
+    const auto periodRatio = getPeriodRatio();
 
     if (periodRatio <= 1.0)
         return {};
