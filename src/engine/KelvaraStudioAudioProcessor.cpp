@@ -222,8 +222,10 @@ bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t
     if (textLength == 0 || textLength > sizeInBytes - 8)
         return false;
 
-    // JUCE's reader trusts the text: invalid UTF-8 would make it read past the blob.
-    if (! FileText::isValidUtf8 (bytes + 8, textLength))
+    // JUCE's reader trusts the text: invalid UTF-8 would make it read past the blob, and some
+    // XML would keep it reading for ever.
+    if (! FileText::isValidUtf8 (bytes + 8, textLength)
+        || ! FileText::isReadableXml (reinterpret_cast<const char*> (bytes + 8), textLength))
         return false;
 
     const auto xml = getXmlFromBinary (data, (int) sizeInBytes);

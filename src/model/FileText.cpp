@@ -58,6 +58,32 @@ bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
     return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes);
 }
 
+bool FileText::isReadableXml (const char* utf8, size_t numBytes) noexcept
+{
+    if (utf8 == nullptr)
+        return numBytes == 0;
+
+    std::string_view text (utf8, numBytes);
+    text = text.substr (0, text.find ('\0'));   // where the text ends for JUCE
+
+    size_t pos = 0;
+
+    while (pos < text.size() && juce::CharacterFunctions::isWhitespace (text[pos]))
+        ++pos;
+
+    if (text.compare (pos, 2, "<?") == 0)
+    {
+        const auto declarationEnd = text.find ("?>", pos + 2);
+
+        if (declarationEnd == std::string_view::npos)
+            return false;
+
+        pos = declarationEnd + 2;
+    }
+
+    return text.find ("<?", pos) == std::string_view::npos;
+}
+
 std::optional<juce::String> FileText::decode (const void* data, size_t numBytes)
 {
     if (numBytes == 0)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string_view>
 
 /*  The checks every reader of outside text goes through before it hands the text to JUCE.
 
@@ -16,6 +17,11 @@ namespace FileText
     /** Whether the bytes are UTF-8 that can be read without running past them: every sequence
         complete and well formed up to the end or the first NUL (where the text ends for JUCE). */
     bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+    /** Whether JUCE's XML reader gets to the end of the UTF-8 text: it loops for ever on a
+        processing instruction ("<?...?>") followed by text inside an element, so any "<?" after
+        the XML declaration at the start makes the text unreadable. The program writes none. */
+    bool isReadableXml (const char* utf8, size_t numBytes) noexcept;
 
     /** The text of a text file as juce::File::loadFileAsString reads it, UTF-16 after its
         byte-order mark, else UTF-8 (a byte-order mark dropped); nothing when the bytes are not

@@ -135,10 +135,11 @@ TEST_F (KelvaraStandalonePluginHolderTest, IgnoresAFilterStateThatDoesNotDecode)
     }
 }
 
-TEST_F (KelvaraStandalonePluginHolderTest, IgnoresASavedStateWhoseTextIsNotValidUtf8)
+TEST_F (KelvaraStandalonePluginHolderTest, IgnoresASavedStateThatCannotBeReadSafely)
 {
-    // Read at every start: JUCE's reader would run past the end of such a blob.
-    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset" })
+    // Read at every start: JUCE's reader would run past the end of the first two blobs and
+    // never finish the third.
+    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset" })
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock blob;

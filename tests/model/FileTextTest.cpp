@@ -48,3 +48,23 @@ TEST (FileText, DecodesAsAFileIsReadAndRefusesWhatIsNotText)
     EXPECT_FALSE (decode (std::string ("\xff\xfe" "<\0" "\x3c\xd8", 6)).has_value()) << "a high surrogate at the very end";
     EXPECT_FALSE (decode (std::string ("\xff\xfe" "\x00\xdc" "<\0", 6)).has_value()) << "a lone low surrogate";
 }
+
+TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinish)
+{
+    struct Case { const char* name; std::string text; bool readable; };
+    const Case cases[] = {
+        { "a file as the program writes it",  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Tuning/>", true },
+        { "blanks before the declaration",    "\r\n <?xml version=\"1.0\"?><Tuning/>",                   true },
+        { "no declaration",                   "<Tuning a=\"&lt;?\"/>",                                  true },
+        { "an instruction followed by text",  "<UserTunings><?p?>t</UserTunings>",                      false },
+        { "a second declaration",             "<?xml version=\"1.0\"?><a><?xml version=\"1.0\"?></a>", false },
+        { "a declaration that never ends",    "<?xml version=\"1.0\" <Tuning/>",                         false },
+        { "an instruction after a NUL",       std::string ("<a/>\0<?p?>x", 11),                          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (FileText::isReadableXml (c.text.data(), c.text.size()), c.readable);
+    }
+}

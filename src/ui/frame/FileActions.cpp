@@ -335,10 +335,10 @@ std::unique_ptr<juce::XmlElement> FileActions::readXml (const juce::File& file, 
 
     // As juce::File::loadFileAsString reads it (a byte-order mark picks UTF-16, else UTF-8), but
     // checked first: JUCE would read past the end of invalid text. Such a file is no XML file of
-    // this program, whatever it is.
+    // this program, whatever it is; so is text that would keep JUCE's XML reader going for ever.
     const auto text = FileText::decode (bytes.getData(), bytes.getSize());
 
-    if (! text.has_value())
+    if (! text.has_value() || ! FileText::isReadableXml (text->toRawUTF8(), text->getNumBytesAsUTF8()))
         return nullptr;
 
     juce::XmlDocument document (*text);

@@ -64,7 +64,7 @@ namespace
     };
 }
 
-TEST_F (FileActionsSafetyTest, FilesThatAreNotValidTextAreRefusedAndChangeNothing)
+TEST_F (FileActionsSafetyTest, FilesThatCannotBeReadSafelyAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE (fixture ("cut-utf8.preset").existsAsFile());
     const auto before = stateText();
@@ -76,6 +76,10 @@ TEST_F (FileActionsSafetyTest, FilesThatAreNotValidTextAreRefusedAndChangeNothin
         { "invalid-utf8-data.preset",      [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
         { "invalid-utf8.tuning",           [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
         { "invalid-utf8-user-tunings.xml", [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
+        // JUCE's XML reader would never finish these.
+        { "endless.tuning",                [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
+        { "endless-user-tunings.xml",      [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
+        { "endless.preset",                [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
     };
 
     for (const auto& c : cases)
@@ -93,7 +97,7 @@ TEST_F (FileActionsSafetyTest, FilesThatAreNotValidTextAreRefusedAndChangeNothin
 
 TEST_F (FileActionsSafetyTest, ABlobWithInvalidTextIsNoStateOfThisProgram)
 {
-    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset" })
+    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset" })
     {
         SCOPED_TRACE (name);
         const auto blob = bytesOf (fixture (name));
