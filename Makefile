@@ -3,17 +3,21 @@
 #   make run-midi-effect  the same for Kelvara Studio Midi Effect
 #   make test             install, build, run every test (under Xvfb)
 #   make bench            build and run the benchmarks (optimised build)
+#   make fuzz             build the fuzz targets (clang, libFuzzer, AddressSanitizer, UBSan) in build-fuzz
+#   make fuzz-run         build them and run each for FUZZ_SECONDS (default 300)
 
 BUILD_DIR   ?= build
 BUILD_TYPE  ?= Debug
 BENCH_DIR   ?= build-bench
+FUZZ_DIR    ?= build-fuzz
+FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
 
 export CCACHE_BASEDIR    := $(CURDIR)
 export CCACHE_NOHASHDIR  := 1
 export CCACHE_SLOPPINESS := time_macros
 
-.PHONY: all deps configure build run run-midi-effect test bench clean
+.PHONY: all deps configure build run run-midi-effect test bench fuzz fuzz-run clean
 
 all: build
 
@@ -42,5 +46,21 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target kelvara_bench
 	$(BENCH_DIR)/bench/kelvara_bench
 
+# The sanitizers go on everything (JUCE included) so that a fault anywhere on the way is caught;
+# only the targets link libFuzzer's main.
+FUZZ_FLAGS := -fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
+
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	    "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" \
+	    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
+	    -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_BENCHMARKS=OFF -DKELVARA_BUILD_FUZZERS=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kelvara_fuzzers
+
+fuzz-run: fuzz
+	bash scripts/run-fuzzers.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the programs need.
 # Skips the work when everything is already there, so a second run is quick.
+# With the argument "fuzz" it also installs what the fuzz targets need (clang with libFuzzer).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,10 @@ packages=(
     xvfb xauth imagemagick xdotool locales
     dpf-plugins-vst amsynth
 )
+
+if [ "${1:-}" = "fuzz" ]; then
+    packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "app/KelvaraStandalonePluginHolder.h"
 
 #include "app/ChooserStart.h"
+#include "app/SafeFileWriter.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 
@@ -384,8 +385,9 @@ bool KelvaraStandalonePluginHolder::saveStateToFile (const juce::File& file)
     if (processor != nullptr)
         processor->getStateInformation (data);
 
-    // replaceWithData writes beside the target first, so a failed save leaves the old file.
-    if (processor == nullptr || data.isEmpty() || ! file.replaceWithData (data.getData(), data.getSize()))
+    // The writer checks a copy beside the target before it replaces it, so a failed save leaves
+    // the old file.
+    if (processor == nullptr || data.isEmpty() || ! SafeFileWriter::replaceWithData (file, data.getData(), data.getSize()))
     {
         showStateFileError (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
         return false;

@@ -35,6 +35,10 @@ void StandaloneFilterApp::initialise (const juce::String&)
 {
     mainWindow = createWindow();
     mainWindow->setVisible (true);
+
+    // Without this, SIGTERM would end the process on the spot and lose every change made since
+    // the last save; as a quit request it saves the state as closing the window does.
+    terminationSignal = std::make_unique<TerminationSignal> ([this] { systemRequestedQuit(); });
 }
 
 void StandaloneFilterApp::shutdown()
@@ -42,6 +46,8 @@ void StandaloneFilterApp::shutdown()
     // A quit that bypassed the close button and the system's quit request (Ctrl+C in the
     // terminal, which JUCE turns into a plain quit) would otherwise lose every change made
     // since the last save.
+    terminationSignal = nullptr;
+
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/KelvaraStandaloneFilterWindow.h"
+#include "app/TerminationSignal.h"
 #include "editions/Edition.h"
 
 /*  The JUCE application object of both programs; each entry point names its edition.
@@ -20,7 +21,8 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
-    /** Creates the main window and shows it. */
+    /** Creates the main window and shows it, and from then on takes SIGTERM (logout, shutdown,
+        `kill`) as a system quit request. */
     void initialise (const juce::String& commandLine) override;
 
     /** Saves the state, deletes the main window, then writes the settings file if it has
@@ -42,4 +44,5 @@ protected:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<KelvaraStandaloneFilterWindow> mainWindow;
+    std::unique_ptr<TerminationSignal> terminationSignal;
 };

@@ -18,6 +18,7 @@
 #include "instrument/MidiEffectPluginHost.h"
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
+#include "model/FileText.h"
 #include "model/IDs.h"
 #include "model/Tuner.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
@@ -232,6 +233,12 @@ bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t
     const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (textLength == 0 || textLength > sizeInBytes - 8)
+        return false;
+
+    // JUCE's reader trusts the text: invalid UTF-8 would make it read past the blob, and some
+    // XML would keep it reading for ever.
+    if (! FileText::isValidUtf8 (bytes + 8, textLength)
+        || ! FileText::isReadableXml (reinterpret_cast<const char*> (bytes + 8), textLength))
         return false;
 
     const auto xml = getXmlFromBinary (data, (int) sizeInBytes);

@@ -60,7 +60,8 @@ public:
     bool restoreState (const void* data, int sizeInBytes);
 
     /** Whether the bytes are a complete state blob of this program: JUCE's binary XML container
-        (magic, a length within the data, the text) holding a "Data" root. */
+        (magic, a length within the data, valid UTF-8 text) holding a "Data" root. Every reader of
+        a blob (preset, state file, the settings' saved state, a host) goes through this check. */
     static bool isStateOfThisProgram (const void* data, size_t sizeInBytes);
     static constexpr juce::uint32 stateBlobMagic = 0x21324356;
 

@@ -2,7 +2,17 @@
 
 bool MidiFilterRules::isMalformed (const juce::uint8* data, int numBytes) noexcept
 {
-    return numBytes >= 2 && data[1] >= 0x80;
+    if (numBytes >= 2 && data[1] >= 0x80)
+        return true;
+
+    // Inside a system-exclusive message only its closing 0xF7 may have the top bit: a receiving
+    // device reads any other such byte as a new message (a note-on that nothing ever ends).
+    if (numBytes >= 2 && data[0] == 0xf0)
+        for (int i = 1; i < numBytes; ++i)
+            if (data[i] >= 0x80 && ! (data[i] == 0xf7 && i == numBytes - 1))
+                return true;
+
+    return false;
 }
 
 bool MidiFilterRules::isControlMessage (const juce::uint8* data, int numBytes) noexcept

@@ -10,7 +10,8 @@
     Off, program change, Start, Continue and Stop).
 
     An event of two or more bytes whose second byte has its top bit set is malformed: a data byte
-    can never have it. Only the malformed events are dropped; the well-formed events beside them
+    can never have it. So is a system-exclusive message with such a byte anywhere before its
+    closing 0xF7. Only the malformed events are dropped; the well-formed events beside them
     stay, since one of them may be the note-off that ends a sounding note.
 
     The rules live in MidiFilterRules so that they can be tested and used without a flag.

@@ -1,8 +1,9 @@
 #include "model/ExpressionEvaluator.h"
 
-#include <juce_core/juce_core.h>
+#include "model/NumberText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -15,6 +16,63 @@ constexpr int maxNestingDepth = 256;
 
 struct SyntaxError {};
 
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double largestCount = 4294967295.0;   // counts beyond 32 bits give infinity
+
+// n! of the whole part of n; NaN below 0, infinity once the product leaves 64 bits.
+double factorial (double n)
+{
+    if (std::isnan (n) || n < 0.0)
+        return notANumber;
+
+    if (n > largestCount)
+        return infinity;
+
+    const auto count = (std::uint64_t) n;
+    std::uint64_t product = 1;
+
+    for (std::uint64_t i = 2; i <= count; ++i)
+    {
+        if (product > std::numeric_limits<std::uint64_t>::max() / i)
+            return infinity;
+
+        product *= i;
+    }
+
+    return (double) product;
+}
+
+// The number of ways to choose r of n (whole parts); NaN for negative counts or r above n,
+// infinity once a partial product leaves 64 bits.
+double combinations (double n, double r)
+{
+    if (std::isnan (n) || std::isnan (r) || n < 0.0 || r < 0.0 || n < r)
+        return notANumber;
+
+    if (n > largestCount || r > largestCount)
+        return infinity;
+
+    const auto total = (std::uint64_t) n;
+    auto chosen = (std::uint64_t) r;
+
+    if (chosen > total / 2)
+        chosen = total - chosen;
+
+    std::uint64_t result = 1;
+
+    for (std::uint64_t i = 1; i <= chosen; ++i)
+    {
+        const auto factor = total - chosen + i;
+
+        if (result > std::numeric_limits<std::uint64_t>::max() / factor)
+            return infinity;
+
+        result = result * factor / i;
+    }
+
+    return (double) result;
+}
+
 class RecursiveDescent
 {
 public:
@@ -22,7 +80,7 @@ public:
 
     double evaluateWhole()
     {
-        const auto value = readExpression();
+        const auto value = readList();
         skipBlanks();
 
         if (pos != text.size())
@@ -70,6 +128,17 @@ private:
     {
         if (! accept (c))
             throw SyntaxError();
+    }
+
+    // The comma evaluates both sides and yields the right one.
+    double readList()
+    {
+        auto value = readExpression();
+
+        while (accept (','))
+            value = readExpression();
+
+        return value;
     }
 
     double readExpression()
@@ -133,7 +202,7 @@ private:
         if (c == '(')
         {
             ++pos;
-            const auto value = readExpression();
+            const auto value = readList();
             expect (')');
             return value;
         }
@@ -182,11 +251,9 @@ private:
             }
         }
 
-        // JUCE reads the number with "." as the decimal point whatever the C locale says, and
-        // gives infinity or zero for numbers beyond the range of a double.
-        const std::string number (text.substr (start, pos - start));
-        auto reader = juce::CharPointer_ASCII (number.c_str());
-        return juce::CharacterFunctions::readDoubleValue (reader);
+        // "." is the decimal point whatever the locale; numbers beyond a double's range give
+        // infinity or zero.
+        return NumberText::readLeading (text.substr (start, pos - start));
     }
 
     std::string_view readIdentifier()
@@ -203,16 +270,13 @@ private:
     {
         const auto name = readIdentifier();
 
-        if (name == "pi")  return 3.14159265358979323846;
-        if (name == "e")   return 2.71828182845904523536;
+        if (name == "pi")  return readEmptyArguments (3.14159265358979323846);
+        if (name == "e")   return readEmptyArguments (2.71828182845904523536);
 
+        // A function of one argument takes a signed operand, with or without parentheses:
+        // "sqrt 4" is sqrt(4), and "sqrt 4^2" is (sqrt 4)^2.
         if (auto* unary = findUnaryFunction (name))
-        {
-            expect ('(');
-            const auto argument = readExpression();
-            expect (')');
-            return unary (argument);
-        }
+            return unary (readUnary());
 
         if (auto* binary = findBinaryFunction (name))
         {
@@ -225,6 +289,15 @@ private:
         }
 
         throw SyntaxError();
+    }
+
+    // A constant may be written as a call without arguments: "pi()".
+    double readEmptyArguments (double value)
+    {
+        if (accept ('('))
+            expect (')');
+
+        return value;
     }
 
     using UnaryFunction = double (*) (double);
@@ -242,6 +315,7 @@ private:
             { "cos",   [] (double x) { return std::cos (x); } },
             { "cosh",  [] (double x) { return std::cosh (x); } },
             { "exp",   [] (double x) { return std::exp (x); } },
+            { "fac",   factorial },
             { "floor", [] (double x) { return std::floor (x); } },
             { "ln",    [] (double x) { return std::log (x); } },
             { "log",   [] (double x) { return std::log10 (x); } },
@@ -264,6 +338,8 @@ private:
     {
         if (name == "pow")    return [] (double x, double y) { return std::pow (x, y); };
         if (name == "atan2")  return [] (double y, double x) { return std::atan2 (y, x); };
+        if (name == "ncr")    return combinations;
+        if (name == "npr")    return [] (double n, double r) { return combinations (n, r) * factorial (r); };
         return nullptr;
     }
 };

@@ -35,7 +35,11 @@ void ScaleData::setState (const ScaleData& other)
     const ChangeBatch batch;
 
     database = other.database.get();
-    id = other.id.get();
+
+    // The row id is no edit of its own, but it belongs to the content: undoing a load must give
+    // back the id of the content it brings back, or a later save would overwrite the row of the
+    // scale that was undone with the other scale's content.
+    id.setValue (other.id.get(), undoManager);
     title = other.title.get();
     shortTitle = other.shortTitle.get();
     description = other.description.get();
@@ -136,10 +140,15 @@ std::vector<int> ScaleData::getOrderByValue (const std::vector<double>& values)
     return order;
 }
 
+double ScaleData::getPeriodRatio() const
+{
+    return PitchData::getPeriodOfSteps (state);
+}
+
 std::vector<float> ScaleData::getNormalisedPitchValues (bool sorted) const
 {
     const auto values = getPitchValues();
-    const auto periodRatio = getPeriodFromMathString (period.get());
+    const auto periodRatio = getPeriodRatio();
 
     if (periodRatio <= 1.0)
         return {};

@@ -20,8 +20,9 @@ public:
     ~ScaleData() override = default;
 
     /** Makes this scale a copy of the other one: its seven properties (as the other reads them,
-        defaults included; "id" without undo) and deep copies of all its children, through this
-        scale's undo manager. */
+        defaults included) and deep copies of all its children, through this scale's undo manager.
+        The id travels with the content through undo and redo, so a save after an undo writes to
+        the row the shown content came from. */
     void setState (const ScaleData& other);
 
     /** Appends a new "Pitch" node with a fresh uuid and an empty text (one undoable step) and
@@ -49,6 +50,10 @@ public:
     /** One display colour per normalised value: the value as hue; grey for a pitch that no key
         plays while the tuning's custom mapping is on. */
     std::vector<juce::Colour> getPitchColours (bool sorted, bool dim) const;
+
+    /** The frequency ratio of the period, read as every part reads it: a missing or blank period
+        text stands for the default period (see PitchData::getPeriodOfSteps). */
+    double getPeriodRatio() const;
 
     /** The text of a Scala scale file for this scale; its first line is "! " and the name. */
     juce::String toScalaSCLFile (const juce::String& name) const;

@@ -1,6 +1,7 @@
 #include "model/StringParser.h"
 
 #include "model/ExpressionEvaluator.h"
+#include "model/NumberText.h"
 
 #include <regex>
 
@@ -44,8 +45,7 @@ double divideAround (const juce::String& text, const juce::String& separator)
 
 double StringParser::readLeadingNumber (const juce::String& text)
 {
-    // juce::String reads numbers with "." as the decimal point regardless of the C locale.
-    return text.getDoubleValue();
+    return NumberText::readLeading (text.toStdString());
 }
 
 //==============================================================================

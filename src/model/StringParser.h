@@ -42,7 +42,8 @@ public:
 
     virtual ~StringParser() = default;
 
-    /** The leading number of a text ("12abc" gives 12, "abc" gives 0), read locale-independently. */
+    /** The leading number of a text ("12abc" gives 12, "abc" gives 0), read locale-independently;
+        a value beyond a double's range is infinite (see NumberText). */
     static double readLeadingNumber (const juce::String& text);
 };
 

@@ -57,7 +57,7 @@ Tuner::Tuner (RootData& source) : rootData (source)
     rootNote = tuning->getRootNoteSnapped();
     rootFrequency = tuning->rootFrequency.get();
     ignoreBlackKeys = tuning->ignoreBlackKeys.get();
-    period = getPeriodFromMathString (tuning->scale.period.get());
+    period = tuning->scale.getPeriodRatio();
 
     // A stored multichannel input mode has no range of its own; RootData answers plain MIDI's.
     inputBendRange = rootData.getInputPitchBendRange (rootData.inputMidiMode.get()).get();

@@ -135,6 +135,30 @@ TEST_F (KelvaraStandalonePluginHolderTest, IgnoresAFilterStateThatDoesNotDecode)
     }
 }
 
+TEST_F (KelvaraStandalonePluginHolderTest, IgnoresASavedStateThatCannotBeReadSafely)
+{
+    // Read at every start: JUCE's reader would run past the end of the first two blobs and
+    // never finish the third.
+    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (juce::File (KELVARA_TESTDATA_DIR).getChildFile ("outside-text").getChildFile (name).loadFileAsData (blob));
+        settings.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (blob));
+        makeHolder();
+        EXPECT_EQ (recorder().stateRestores, 0);
+        EXPECT_EQ (recorder().marker, "initial");
+
+        const auto file = home.get().getChildFile ("saved.state");
+        ASSERT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+        EXPECT_FALSE (holder->loadStateFromFile (file));
+        EXPECT_EQ (recorder().stateRestores, 0);
+        ASSERT_NE (findAlertWindow(), nullptr);
+        EXPECT_EQ (findAlertWindow()->getName(), "Error whilst loading");
+        closeModalWindows();
+    }
+}
+
 TEST_F (KelvaraStandalonePluginHolderTest, SavePluginStateStoresTheBlobAsMemoryBlockText)
 {
     makeHolder();

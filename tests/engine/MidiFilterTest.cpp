@@ -107,6 +107,12 @@ TEST (MidiFilter, DropsOnlyTheMalformedEventsNeverTheirNeighbours)
           { at (3, { 0xf8 }), at (3, { 0xfe }) }, { at (3, { 0xf8 }), at (3, { 0xfe }) } },
         { "a system-exclusive message with a high second byte is malformed",
           { at (7, { 0xf0, 0x80, 0xf7 }), at (8, { 0x90, 60, 1 }) }, { at (8, { 0x90, 60, 1 }) } },
+        { "a system-exclusive message with a note-on inside is malformed",
+          { at (7, { 0xf0, 0x90, 60, 0x64, 0xf7 }), at (7, { 0xf0, 0x7d, 0x01, 0x93, 60, 0x64, 0xf7 }) }, {} },
+        { "a status byte just before the closing 0xF7 is malformed too",
+          { at (2, { 0xf0, 0x7d, 0x01, 0xf8, 0xf7 }) }, {} },
+        { "a well-formed system-exclusive message stays",
+          { at (2, { 0xf0, 0x7d, 0x01, 0x02, 0xf7 }) }, { at (2, { 0xf0, 0x7d, 0x01, 0x02, 0xf7 }) } },
     };
 
     for (const auto& c : cases)

@@ -83,7 +83,8 @@ TEST (ScaleData, ScaleWithoutPitchesGivesEmptyLists)
 
 TEST (ScaleData, PeriodNotAboveOneGivesNoNormalisedValuesButAllPitches)
 {
-    for (auto period : { "1/1", "1/2", "0", "" })
+    // A blank period is not among them: it stands for the default period, 2/1.
+    for (auto period : { "1/1", "1/2", "0" })
     {
         SCOPED_TRACE (period);
         const ScaleData scale (makeScale ({ "9/8", "5/4" }, period), nullptr);
@@ -260,6 +261,7 @@ TEST (ScaleData, SetStateReplacesEverythingAndUndoesInOneStep)
     undoManager.undo();
     EXPECT_EQ (target.title.get(), "Before");
     EXPECT_EQ (target.period.get(), "2/1");
+    EXPECT_TRUE (target.id.get().isEmpty()) << "the id goes back with the content it belongs to";
     EXPECT_EQ (textsOf (target.getPitches (false)), juce::StringArray ({ "9/8", "5/4" }));
 }
 

@@ -269,12 +269,36 @@ TEST_P (TextParsing, ExpressionsEvaluateArithmetic)
         { "log10(1000)",    3.0 },
         { "pow(2, 1/12)",   std::pow (2.0, 1.0 / 12.0) },
         { "2*pi",           2.0 * 3.14159265358979323846 },
+        { "pi()",           3.14159265358979323846 },
+        { "1,5",            5.0 },         // the comma evaluates both sides and yields the right one
+        { "(1, 2) * 3",     6.0 },
+        { "sqrt(1, 16)",    4.0 },
+        { "sqrt 4",         2.0 },         // a one-argument function needs no parentheses
+        { "sqrt 4^2",       4.0 },         // and binds tighter than a power: (sqrt 4)^2
+        { "sqrt 4 + 1",     3.0 },
+        { "-sqrt 4",        -2.0 },
+        { "sqrt sqrt 16",   2.0 },
+        { "ln e",           1.0 },
+        { "fac 5",          120.0 },
+        { "fac(4.7)",       24.0 },        // of the whole part
+        { "fac(0)",         1.0 },
+        { "fac(20)",        2432902008176640000.0 },
+        { "fac(21)",        infinity },    // past 64 bits
+        { "ncr(5, 2)",      10.0 },
+        { "ncr(52, 5)",     2598960.0 },
+        { "ncr(6, 6)",      1.0 },
+        { "npr(5, 2)",      20.0 },
+        { "2^(ncr(4,2)/12)", std::pow (2.0, 0.5) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        EXPECT_NEAR (ExpressionEvaluator::evaluate (c.text), c.expected, 1e-12);
+
+        if (std::isinf (c.expected))
+            EXPECT_EQ (ExpressionEvaluator::evaluate (c.text), c.expected);
+        else
+            EXPECT_NEAR (ExpressionEvaluator::evaluate (c.text), c.expected, 1e-12 * std::max (1.0, std::abs (c.expected)));
     }
 }
 
@@ -287,12 +311,51 @@ TEST_P (TextParsing, ExpressionsDivideByZeroAsIeeeArithmeticDoes)
 
 TEST_P (TextParsing, MalformedExpressionsGiveNaN)
 {
-    for (auto text : { "", "   ", "(1", "1)", "1 +", "* 2", "2 3", "1,5", "foo", "sqrt 4", "sqrt(4", "pow(2)",
-                       "2pi", "1e", "=1", "1..2", "\xc3\xa9" })
+    for (auto text : { "", "   ", "(1", "1)", "1 +", "* 2", "2 3", "1,", ",1", "foo", "sqrt", "sqrt(4", "pow(2)",
+                       "2pi", "1e", "=1", "1..2", "\xc3\xa9", "pi(2)", "fac(-1)", "ncr(2, 5)", "ncr(-1, 0)",
+                       "npr(1)", "fac()" })
     {
         SCOPED_TRACE (text);
         EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (text)));
     }
+}
+
+TEST_P (TextParsing, ExponentsBeyondTheRangeOfADoubleAreNotTakenForOtherNumbers)
+{
+    // A reader that keeps the exponent in an int wraps round: 1e4294967296 read as 1, and
+    // 2e4294967297 as 20.
+    EXPECT_EQ (ExpressionEvaluator::evaluate ("1e4294967296"), infinity);
+    EXPECT_EQ (ExpressionEvaluator::evaluate ("1e-4294967296"), 0.0);
+    EXPECT_EQ (StringParser::readLeadingNumber ("2e4294967297"), infinity);
+    EXPECT_EQ (StringParser::readLeadingNumber ("-2e4294967297"), -infinity);
+    EXPECT_EQ (StringParser::readLeadingNumber ("2e-4294967297"), 0.0);
+    EXPECT_EQ (getPeriodFromMathString ("2e4294967297"), infinity);
+    EXPECT_EQ (getPeriodFromMathString ("1200e4294967296c"), infinity);
+
+    EXPECT_FALSE (acceptsPitchText ("=1e4294967296"));
+    EXPECT_FALSE (acceptsPitchText ("=2e4294967297"));
+    EXPECT_FALSE (acceptsPeriodText ("=2e4294967297"));
+    EXPECT_FALSE (acceptsPitchText ("1e4294967296/1"));
+}
+
+TEST_P (TextParsing, LeadingNumbersReadAsBefore)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        { "12abc", 12.0 }, { "  -1.5e3x", -1500.0 }, { "+.5", 0.5 }, { "2.", 2.0 }, { "1e", 1.0 },
+        { "1e+", 1.0 }, { "3e2", 300.0 }, { "abc", 0.0 }, { "", 0.0 }, { "-", 0.0 }, { ".", 0.0 },
+        { "0x10", 0.0 },              // no hexadecimal
+        { "inf", infinity }, { "-INF", -infinity }, { "infinity", infinity },
+        { "701.955", 701.955 }, { "0.1", 0.1 }, { "1,5", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (StringParser::readLeadingNumber (c.text), c.expected);
+    }
+
+    EXPECT_TRUE (std::isnan (StringParser::readLeadingNumber ("nan")));
 }
 
 TEST (ExpressionEvaluator, DeepNestingIsRefusedWithoutExhaustingTheStack)
@@ -313,6 +376,20 @@ TEST (ExpressionEvaluator, DeepNestingIsRefusedWithoutExhaustingTheStack)
     nestedCalls += "1" + std::string (600, ')');
     ASSERT_LE (nestedCalls.size(), ExpressionEvaluator::maxTextLength);
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (nestedCalls)));
+
+    std::string callsWithoutParentheses;
+
+    for (int i = 0; i < 800; ++i)
+        callsWithoutParentheses += "sqrt ";
+
+    EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (callsWithoutParentheses + "1")));
+
+    std::string commas = "1";
+
+    for (int i = 0; i < 1000; ++i)
+        commas += ",1";
+
+    EXPECT_EQ (ExpressionEvaluator::evaluate (commas), 1.0) << "a long list is no deep nesting";
 
     const std::string modest = std::string (50, '(') + "2" + std::string (50, ')');
     EXPECT_EQ (ExpressionEvaluator::evaluate (modest), 2.0);

@@ -389,6 +389,28 @@ TEST_F (TunerTest, BrokenPeriodStillPlaysTheFirstPeriod)
     EXPECT_FALSE (tuner.getFrequencyForMidiNote (59, 1, centre).has_value()); // period 0: infinite
 }
 
+TEST_F (TunerTest, ABlankPeriodIsTheDefaultPeriodForStepsTableAndColours)
+{
+    // A period stored as blank text: the steps of an equal division already read it as 2/1;
+    // the table and the key colours must read it the same way, not as a period of 0.
+    for (const juce::String blank : { "", "   " })
+    {
+        SCOPED_TRACE ("period \"" + blank + "\"");
+        setPitches ({ "0\\3", "1\\3", "2\\3" }, blank);
+        setRoot (60, 100.0);
+        const Tuner tuner (root());
+
+        EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (61, 1, centre), 100.0 * std::cbrt (2.0));
+        EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (63, 1, centre), 200.0);
+        EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (57, 1, centre), 50.0);
+
+        EXPECT_DOUBLE_EQ (tuning().scale.getPeriodRatio(), 2.0);
+        const auto normalised = tuning().scale.getNormalisedPitchValues (false);
+        ASSERT_EQ (normalised.size(), 3u) << "the key colours need a place in the period for every pitch";
+        EXPECT_NEAR (normalised[1], 1.0f / 3.0f, 1e-6f);
+    }
+}
+
 TEST_F (TunerTest, KeyRatiosAreThePitchValuesOfEveryForm)
 {
     // The table converts pitch texts itself; it must agree with the pitch wrapper on every form.

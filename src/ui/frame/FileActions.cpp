@@ -1,7 +1,9 @@
 #include "ui/frame/FileActions.h"
 
+#include "app/SafeFileWriter.h"
 #include "database/Database.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/FileText.h"
 #include "model/IDs.h"
 #include "model/RootData.h"
 #include "model/ScalaFile.h"
@@ -40,7 +42,7 @@ FileActionResult FileActions::savePreset (const juce::File& file)
     juce::MemoryBlock blob;
     stateOwner.getStateInformation (blob);
 
-    if (! canBeWritten (file) || ! file.replaceWithData (blob.getData(), blob.getSize()))
+    if (! canBeWritten (file) || ! SafeFileWriter::replaceWithData (file, blob.getData(), blob.getSize()))
         return FileActionResult::failed (savingErrorTitle, savingErrorMessage);
 
     setPresetName (file);
@@ -331,9 +333,15 @@ std::unique_ptr<juce::XmlElement> FileActions::readXml (const juce::File& file, 
     if (problem != ReadProblem::none)
         return nullptr;
 
-    // As juce::File::loadFileAsString reads it: a byte-order mark picks UTF-16, else UTF-8.
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    juce::XmlDocument document (text);
+    // As juce::File::loadFileAsString reads it (a byte-order mark picks UTF-16, else UTF-8), but
+    // checked first: JUCE would read past the end of invalid text. Such a file is no XML file of
+    // this program, whatever it is; so is text that would keep JUCE's XML reader going for ever.
+    const auto text = FileText::decode (bytes.getData(), bytes.getSize());
+
+    if (! text.has_value() || ! FileText::isReadableXml (text->toRawUTF8(), text->getNumBytesAsUTF8()))
+        return nullptr;
+
+    juce::XmlDocument document (*text);
     document.setEmptyTextElementsIgnored (true);
     return document.getDocumentElement();
 }
@@ -345,12 +353,12 @@ juce::String FileActions::toXmlFileText (const juce::XmlElement& element)
 
 bool FileActions::writeText (const juce::File& file, const juce::String& text)
 {
-    return canBeWritten (file) && file.replaceWithText (text, false, false, fileLineEnd);
+    return canBeWritten (file) && SafeFileWriter::replaceWithText (file, text, fileLineEnd);
 }
 
 bool FileActions::canBeWritten (const juce::File& file)
 {
-    // JUCE's replace operations would still fail on these, but only after asserting.
+    // The writer would refuse these too; checking first keeps the reason plain.
     return file.getFullPathName().isNotEmpty() && ! file.isDirectory() && file.getParentDirectory().isDirectory();
 }
 

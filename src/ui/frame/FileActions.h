@@ -44,8 +44,8 @@ struct FileActionResult
 
     Nothing is lost on a failure: a file that cannot be read, is too large, or is
     not of the expected kind leaves the state, the preset name and the undo history
-    as they were; a file that cannot be written stays as it was (JUCE's replace
-    operations write a temporary file first) and nothing else changes.
+    as they were; a file that cannot be written stays as it was (SafeFileWriter
+    writes and checks a temporary file first) and nothing else changes.
 
     The folder keys of ApplicationSettings follow the user: a load or import writes
     the chosen folder as soon as a file was chosen (the next chooser opens there
@@ -114,7 +114,8 @@ private:
     static ReadProblem readWhole (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
     static juce::String tooLargeMessage (const juce::File& file);
 
-    /** Reads and parses an XML file, or says why it could not. */
+    /** Reads and parses an XML file, or says why it could not; null without a problem when the
+        file is not XML (or not valid text in its encoding). */
     std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::int64 maxBytes, ReadProblem& problem);
 
     static juce::String toXmlFileText (const juce::XmlElement& element);

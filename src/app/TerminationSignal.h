@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+/*  Turns SIGTERM (what logging out, shutting down and a plain `kill` send) into a quit request
+    on the message thread, so that the program saves its state as it does when its window is
+    closed. JUCE itself only catches SIGINT.
+
+    The signal handler does nothing but write one byte into a pipe (async-signal-safe); the
+    message loop watches the pipe's other end and calls the callback there. Any number of
+    signals before the callback runs give one call.
+
+    One instance at a time; create and destroy it on the message thread while JUCE's message
+    manager exists. The previous handler of SIGTERM is restored when it goes.
+*/
+class TerminationSignal
+{
+public:
+    explicit TerminationSignal (std::function<void()> onTerminationRequested);
+    ~TerminationSignal();
+
+    /** Whether the handler is in place (it is not when the pipe could not be made). */
+    bool isWatching() const noexcept { return readEnd >= 0; }
+
+private:
+    void drainAndNotify();
+
+    std::function<void()> callback;
+    int readEnd = -1;
+    bool handlerInstalled = false;
+
+    TerminationSignal (const TerminationSignal&) = delete;
+    TerminationSignal& operator= (const TerminationSignal&) = delete;
+};

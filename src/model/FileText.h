@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string_view>
+
+/*  The checks every reader of outside text goes through before it hands the text to JUCE.
+
+    JUCE's UTF-8 reading (juce::String::fromUTF8, the binary XML of a state blob, XmlDocument)
+    trusts its input: a lead byte near the end of invalid UTF-8 makes it read past the bytes it
+    was given. Files, state blobs and settings text are therefore checked here first, and text
+    that is not valid is refused as unreadable rather than parsed.
+*/
+namespace FileText
+{
+    /** Whether the bytes are UTF-8 that can be read without running past them: every sequence
+        complete and well formed up to the end or the first NUL (where the text ends for JUCE). */
+    bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+    /** Whether JUCE's XML reader gets to the end of the UTF-8 text: it loops for ever on a
+        processing instruction ("<?...?>") followed by text inside an element, so any "<?" after
+        the XML declaration at the start makes the text unreadable. The program writes none. */
+    bool isReadableXml (const char* utf8, size_t numBytes) noexcept;
+
+    /** The text of a text file as juce::File::loadFileAsString reads it, UTF-16 after its
+        byte-order mark, else UTF-8 (a byte-order mark dropped); nothing when the bytes are not
+        valid text in that encoding (invalid UTF-8, an unpaired UTF-16 surrogate). */
+    std::optional<juce::String> decode (const void* data, size_t numBytes);
+}

@@ -1,0 +1,93 @@
+// SIGTERM (logout, shutdown, `kill`) saves the state as closing the window does.
+
+#include "app/StandaloneFilterApp.h"
+#include "app/StandaloneSettings.h"
+#include "app/TerminationSignal.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "StandaloneTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace standalone_test;
+
+namespace
+{
+    class TestApp : public StandaloneFilterApp
+    {
+    public:
+        TestApp() : StandaloneFilterApp (Edition::studio()) {}
+
+        int quitRequests = 0;
+
+    protected:
+        void quitApplication() override { ++quitRequests; }   // the test's message loop goes on
+    };
+
+    /** Runs the message loop until the condition holds (or a generous bound passes). */
+    template <typename Condition>
+    bool runMessagesUntil (Condition condition)
+    {
+        for (int turn = 0; turn < 500 && ! condition(); ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return condition();
+    }
+
+    juce::String savedPresetName (juce::PropertySet& settings)
+    {
+        const auto blob = StandaloneSettings::decodeState (settings.getValue (StandaloneSettings::filterStateKey));
+
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+            return xml->getStringAttribute ("presetName");
+
+        return {};
+    }
+}
+
+TEST (TerminationSignal, SigtermSavesTheStateAndQuitsLikeASystemQuit)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    TestApp app;
+    app.initialise ({});
+
+    auto& processor = *dynamic_cast<KelvaraStudioAudioProcessor*> (app.getMainWindow()->getAudioProcessor());
+    processor.rootData.presetName = "changed before the signal";
+
+    ASSERT_EQ (::raise (SIGTERM), 0);   // without a handler this would end the whole test run
+    ASSERT_TRUE (runMessagesUntil ([&] { return app.quitRequests > 0; }));
+
+    EXPECT_EQ (app.quitRequests, 1);
+    EXPECT_EQ (savedPresetName (*app.getAppProperties().getUserSettings()), "changed before the signal");
+
+    app.shutdown();
+
+    const auto settingsFile = home.get().getChildFile (".Kelvara Studio").getChildFile ("Kelvara Studio.settings");
+    juce::PropertiesFile written (settingsFile, StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+    EXPECT_EQ (savedPresetName (written), "changed before the signal") << "on disk once the program has quit";
+}
+
+TEST (TerminationSignal, SeveralSignalsGiveOneRequestAndTheOldHandlerComesBack)
+{
+    int requests = 0;
+
+    struct sigaction before {};
+    ::sigaction (SIGTERM, nullptr, &before);
+
+    {
+        TerminationSignal signal ([&] { ++requests; });
+        ASSERT_TRUE (signal.isWatching());
+
+        ::raise (SIGTERM);
+        ::raise (SIGTERM);
+        ASSERT_TRUE (runMessagesUntil ([&] { return requests > 0; }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (requests, 1);
+    }
+
+    struct sigaction after {};
+    ::sigaction (SIGTERM, nullptr, &after);
+    EXPECT_EQ (after.sa_handler, before.sa_handler);
+}

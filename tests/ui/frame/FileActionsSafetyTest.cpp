@@ -1,0 +1,148 @@
+// The settings menu's file actions with files that are not valid text and with saves that fail
+// part way (an injected write failure stands in for a full disk).
+
+#include <gtest/gtest.h>
+
+#include "app/SafeFileWriter.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/IDs.h"
+#include "support/TemporaryHome.h"
+#include "ui/frame/FileActions.h"
+
+#include <cerrno>
+
+namespace
+{
+    juce::File fixture (const char* name)
+    {
+        return juce::File (KELVARA_TESTDATA_DIR).getChildFile ("outside-text").getChildFile (name);
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    /** The disk fills up after the first few bytes of a save. */
+    struct FullDisk : SafeFileWriter::FileSystem
+    {
+        ssize_t write (int fd, const void* data, size_t numBytes) override
+        {
+            if (written >= 16)
+            {
+                errno = ENOSPC;
+                return -1;
+            }
+
+            const auto taken = FileSystem::write (fd, data, std::min<size_t> (numBytes, 16 - written));
+            written += (size_t) juce::jmax ((ssize_t) 0, taken);
+            return taken;
+        }
+
+        size_t written = 0;
+    };
+
+    class FileActionsSafetyTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (folder.createDirectory());
+            juce::MemoryBlock primer;   // the first blob copies the live groups into the root
+            processor->getStateInformation (primer);
+            processor->undoManager.clearUndoHistory();
+        }
+
+        juce::String stateText() const { return processor->rootData.state.createXml()->toString(); }
+
+        TemporaryHome home;
+        std::unique_ptr<KelvaraStudioAudioProcessor> processor = std::make_unique<KelvaraStudioAudioProcessor>();
+        FileActions actions { *processor };
+        juce::File folder = home.getFolder().getChildFile ("files");
+    };
+}
+
+TEST_F (FileActionsSafetyTest, FilesThatCannotBeReadSafelyAreRefusedAndChangeNothing)
+{
+    ASSERT_TRUE (fixture ("cut-utf8.preset").existsAsFile());
+    const auto before = stateText();
+    const auto presetName = processor->rootData.presetName.get();
+
+    struct Case { const char* file; std::function<FileActionResult (const juce::File&)> load; const char* title; };
+    const Case cases[] = {
+        { "cut-utf8.preset",               [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+        { "invalid-utf8-data.preset",      [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+        { "invalid-utf8.tuning",           [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
+        { "invalid-utf8-user-tunings.xml", [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
+        // JUCE's XML reader would never finish these.
+        { "endless.tuning",                [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
+        { "endless-user-tunings.xml",      [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
+        { "endless.preset",                [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto result = c.load (fixture (c.file));
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, c.title);
+        EXPECT_EQ (stateText(), before);
+        EXPECT_EQ (processor->rootData.presetName.get(), presetName);
+        EXPECT_TRUE (processor->userDatabase.getScales ({}).empty());
+    }
+}
+
+TEST_F (FileActionsSafetyTest, ABlobWithInvalidTextIsNoStateOfThisProgram)
+{
+    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset" })
+    {
+        SCOPED_TRACE (name);
+        const auto blob = bytesOf (fixture (name));
+        EXPECT_FALSE (KelvaraStudioAudioProcessor::isStateOfThisProgram (blob.getData(), blob.getSize()));
+
+        const auto before = stateText();
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (stateText(), before);
+    }
+}
+
+TEST_F (FileActionsSafetyTest, ASaveThatFailsPartWayReportsItAndKeepsTheOldFile)
+{
+    TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+    tuning.scale.title = "In the library";
+    tuning.scale.addEmptyPitch()->expression = "3/2";
+    ASSERT_TRUE (processor->userDatabase.addScale (tuning).has_value());
+
+    struct Case { const char* file; std::function<FileActionResult (const juce::File&)> save; };
+    const Case cases[] = {
+        { "kept.preset", [this] (auto& f) { return actions.savePreset (f); } },
+        { "kept.tuning", [this] (auto& f) { return actions.saveTuningFile (f); } },
+        { "kept.xml",    [this] (auto& f) { return actions.exportUserTunings (f); } },
+        { "kept.scl",    [this] (auto& f) { return actions.exportScala (f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto caseFolder = folder.getChildFile (juce::File::createLegalFileName (c.file) + "-case");
+        ASSERT_TRUE (caseFolder.createDirectory());
+        const auto file = caseFolder.getChildFile (c.file);
+        const juce::String oldContent ("what the user saved last week\r\n");
+        ASSERT_TRUE (file.replaceWithText (oldContent));
+        const auto presetName = processor->rootData.presetName.get();
+
+        FullDisk disk;
+        const SafeFileWriter::ScopedFileSystem scope (disk);
+        const auto result = c.save (file);
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, FileActions::savingErrorTitle);
+        EXPECT_EQ (result.message, FileActions::savingErrorMessage);
+        EXPECT_EQ (bytesOf (file), juce::MemoryBlock (oldContent.toRawUTF8(), oldContent.getNumBytesAsUTF8()));
+        EXPECT_EQ (processor->rootData.presetName.get(), presetName);
+        EXPECT_EQ (caseFolder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file is left behind";
+    }
+}
