@@ -348,9 +348,18 @@ void Database::markRebuilt (const std::string& filePath)
 //==============================================================================
 std::string Database::toFullTextQuery (const juce::String& search)
 {
-    // Cut in characters, not bytes: never inside a UTF-8 sequence.
+    const auto* blanks = " \t\n\v\f\r";
+
+    // Cut in characters, not bytes: never inside a UTF-8 sequence. A word cut in two
+    // is left out, as it would find nothing; a single long word is searched for its start.
+    auto text = search.substring (0, maxSearchLength);
+
+    if (search.length() > maxSearchLength && ! juce::CharacterFunctions::isWhitespace (search[maxSearchLength])
+        && text.containsAnyOf (blanks))
+        text = text.substring (0, text.lastIndexOfAnyOf (blanks));
+
     juce::StringArray words;
-    words.addTokens (search.substring (0, maxSearchLength), " \t\n\v\f\r", "");
+    words.addTokens (text, blanks, "");
     words.removeEmptyStrings();
 
     std::string query;

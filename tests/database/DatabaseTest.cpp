@@ -516,7 +516,7 @@ TEST (DatabaseQuery, OnlyTheFirstCharactersOfALongSearchAreSearched)
     const Case cases[] = {
         { a + e + "zzz", "\"" + (a + e).toStdString() + "\"" },      // the last character is kept whole
         { a + "b" + e, "\"" + (a + "b").toStdString() + "\"" },      // the next one is left out whole
-        { juce::String::repeatedString ("ab ", 10000), "" },          // 85 words and a part of one
+        { juce::String::repeatedString ("ab ", 10000), "" },          // 85 words and a part of one, left out
     };
 
     for (const auto& c : cases)
@@ -531,7 +531,7 @@ TEST (DatabaseQuery, OnlyTheFirstCharactersOfALongSearchAreSearched)
     }
 
     const auto words = juce::StringArray::fromTokens (juce::String (Database::toFullTextQuery (cases[2].search)), " ", "");
-    EXPECT_EQ (words.size(), limit / 3 + 1);
+    EXPECT_EQ (words.size(), limit / 3);
 }
 
 TEST_F (DatabaseFile, SearchWithTensOfThousandsOfWordsFindsByTheFirstWords)
