@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <tuple>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
