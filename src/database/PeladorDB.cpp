@@ -338,28 +338,30 @@ namespace
     {
         const auto columns = columnList();
         const std::string changedRows = "(SELECT RowNumber FROM temp.ScaleSearchChanged)";
-
-        std::vector<std::string> steps;
+        const char* const triggers[] = { "ScaleSearchAfterInsert", "ScaleSearchAfterUpdate", "ScaleSearchAfterDelete" };
 
         // The triggers go with the copy: a trigger that wrote to a missing table would
         // make every save fail.
-        for (const auto* trigger : { "ScaleSearchAfterInsert", "ScaleSearchAfterUpdate", "ScaleSearchAfterDelete" })
-            steps.push_back (std::string ("DROP TRIGGER IF EXISTS temp.") + trigger);
+        std::vector<std::string> setUp;
+
+        for (const auto* trigger : triggers)
+            setUp.push_back (std::string ("DROP TRIGGER IF EXISTS temp.") + trigger);
 
         if (fromScratch)
         {
-            steps.push_back ("DROP TABLE IF EXISTS temp.ScaleFTS5");
-            steps.push_back ("DROP TABLE IF EXISTS temp.ScaleSearchRows");
+            setUp.push_back ("DROP TABLE IF EXISTS temp.ScaleFTS5");
+            setUp.push_back ("DROP TABLE IF EXISTS temp.ScaleSearchRows");
         }
 
-        const std::string setUp[] = {
+        const std::string tables[] = {
             "CREATE TABLE IF NOT EXISTS temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ")",
             "CREATE VIRTUAL TABLE IF NOT EXISTS temp.ScaleFTS5 USING FTS5(" + columns
                 + ", content='ScaleSearchRows', content_rowid='RowNumber')",
             "CREATE TABLE IF NOT EXISTS temp.ScaleSearchChanged(RowNumber INTEGER PRIMARY KEY)",
             "CREATE TABLE IF NOT EXISTS temp.ScaleSearchState(DataVersion INTEGER, SchemaVersion INTEGER, ChangeVersion INTEGER)",
-            "DELETE FROM temp.ScaleSearchChanged",
         };
+
+        setUp.insert (setUp.end(), std::begin (tables), std::end (tables));
 
         // Without a log to trust, every row is compared with its copy.
         const std::string compare[] = {
@@ -369,7 +371,7 @@ namespace
                 "WHERE NOT EXISTS (SELECT 1 FROM main.Scale AS m WHERE m.rowid = c.RowNumber)",
         };
 
-        const std::string more[] = {
+        const std::string takeIn[] = {
             // The index forgets a row by the very texts it indexed: those of the copy.
             "INSERT INTO temp.ScaleFTS5(ScaleFTS5, rowid, " + columns + ") SELECT 'delete', RowNumber, " + columns
                 + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
@@ -379,17 +381,16 @@ namespace
             "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT RowNumber, " + columns
                 + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
             "DELETE FROM temp.ScaleSearchChanged",
-
-            "CREATE TEMP TRIGGER ScaleSearchAfterInsert AFTER INSERT ON main.Scale BEGIN "
-                + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
-            "CREATE TEMP TRIGGER ScaleSearchAfterUpdate AFTER UPDATE ON main.Scale BEGIN "
-                + forgetCopiedRow ("old.rowid") + " " + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
-            "CREATE TEMP TRIGGER ScaleSearchAfterDelete AFTER DELETE ON main.Scale BEGIN "
-                + forgetCopiedRow ("old.rowid") + " END",
-            "DELETE FROM temp.ScaleSearchState",
         };
 
-        steps.insert (steps.end(), std::begin (setUp), std::end (setUp));
+        const std::string createTriggers[] = {
+            std::string ("CREATE TEMP TRIGGER ") + triggers[0] + " AFTER INSERT ON main.Scale BEGIN "
+                + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
+            std::string ("CREATE TEMP TRIGGER ") + triggers[1] + " AFTER UPDATE ON main.Scale BEGIN "
+                + forgetCopiedRow ("old.rowid") + " " + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
+            std::string ("CREATE TEMP TRIGGER ") + triggers[2] + " AFTER DELETE ON main.Scale BEGIN "
+                + forgetCopiedRow ("old.rowid") + " END",
+        };
 
         // Within the savepoint the file's read lock is held from the first read of the
         // file until the release, so the versions written at the end are those of the
@@ -404,12 +405,29 @@ namespace
                 outcome = execute (out, connection, step->c_str());
         };
 
-        run (steps.data(), steps.data() + steps.size());
+        // While the table is the same (the usual case: another program saved a scale),
+        // copy and triggers stay as they are. Re-making triggers would change the
+        // temporary schema, and every statement on the copy would be prepared anew.
+        FileVersions synced, now;
+        const bool sameTable = ! fromScratch && readSearchState (connection, synced) && readFileVersions (connection, now)
+                            && synced.schema == now.schema;
+
+        if (! sameTable)
+            run (setUp.data(), setUp.data() + setUp.size());
+
+        const std::string clearChanged = "DELETE FROM temp.ScaleSearchChanged";
+        run (&clearChanged, &clearChanged + 1);
 
         if (outcome.code == SQLITE_OK && (fromScratch || ! noteLoggedChanges (connection)))
             run (std::begin (compare), std::end (compare));
 
-        run (std::begin (more), std::end (more));
+        run (std::begin (takeIn), std::end (takeIn));
+
+        if (! sameTable)
+            run (std::begin (createTriggers), std::end (createTriggers));
+
+        const std::string clearState = "DELETE FROM temp.ScaleSearchState";
+        run (&clearState, &clearState + 1);
 
         if (outcome.code == SQLITE_OK && ! writeSearchState (connection))
             outcome = makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
