@@ -136,10 +136,13 @@ PeladorDB_SQLiteResult PeladorDB_OpenDatabase (PeladorDB_SQLiteResult* result, s
 int PeladorDB_CloseDatabase (sqlite3* connection);
 
 /** Adds the columns older files lack, then creates the table (or, with rebuild,
-    drops and re-creates it). A migration that fails for another reason than a
-    missing table is reported on standard error and returned as the result. Run it
-    inside PeladorDB_BeginTransaction when other programs may open the same file,
-    so that two of them never migrate at once. */
+    drops and re-creates it), its indices and the change log that lets searches of
+    other connections take in changes row by row (table "ScaleChange" and three
+    triggers; a read-only file goes without). Each added column is written to
+    standard error; nothing is written when there was nothing to add. A migration
+    that fails for another reason than a missing table is reported on standard
+    error and returned as the result. Run it inside PeladorDB_BeginTransaction when
+    other programs may open the same file, so that two of them never migrate at once. */
 PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteResult* result, sqlite3* connection, bool rebuild);
 
 /** Groups the following changes into one transaction, so that a rebuild is seen by
