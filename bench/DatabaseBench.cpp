@@ -141,29 +141,61 @@ static void BM_SearchAfterOwnChange (benchmark::State& state)
 }
 BENCHMARK (BM_SearchAfterOwnChange)->Unit (benchmark::kMillisecond);
 
-// The first search after the other program saved: the full-text copy is rebuilt.
+// The first search after the other program saved (one row changed, added, or deleted
+// after this program's copy had taken it in), with the search that finds a thousand
+// rows: the full-text copy takes in the change first.
 static void BM_SearchAfterAnotherProgramsChange (benchmark::State& state)
 {
     auto& large = LargeUserDatabase::get();
     auto& database = *large.database;
     sqlite3* other = nullptr;
     sqlite3_open (large.folder.getChildFile ("user.sqlite3").getFullPathName().toRawUTF8(), &other);
+    sqlite3_busy_timeout (other, 5000);
+
+    const char* const changes[] = { "update", "add", "delete" };
+    const auto change = state.range (0);
+    state.SetLabel (changes[change]);
     int round = 0;
+
+    auto run = [other] (const std::string& sql) { sqlite3_exec (other, sql.c_str(), nullptr, nullptr, nullptr); };
+    const auto addRow = [&] (const std::string& id)
+    {
+        run ("INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, RootNote, "
+             "WhiteKeysOnly, Mapping) VALUES('" + id + "', 'Other " + id + "', 'O', 'A septimal tuning from the other program', "
+             "'', '[{\"expression\":\"7/4\"}]', '2/1', -1, -1, 0, 'null')");
+    };
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        const auto sql = "UPDATE Scale SET ShortTitle = 'O" + std::to_string (round++) + "' WHERE Id = '" + large.middleId + "'";
-        sqlite3_exec (other, sql.c_str(), nullptr, nullptr, nullptr);
+        const auto id = "f" + std::to_string (1000000 + round++);
+
+        if (change == 0)
+        {
+            run ("UPDATE Scale SET ShortTitle = 'O" + id + "' WHERE Id = '" + large.middleId + "'");
+        }
+        else if (change == 1)
+        {
+            addRow (id);
+        }
+        else
+        {
+            addRow (id);
+            benchmark::DoNotOptimize (database.getScales ("septimal").data());
+            run ("DELETE FROM Scale WHERE Id = '" + id + "'");
+        }
+
         state.ResumeTiming();
 
-        const auto scales = database.getScales ("rare");
+        const auto scales = database.getScales ("septimal");
         benchmark::DoNotOptimize (scales.data());
     }
 
+    // The rows added stay out of the other benchmarks.
+    run ("DELETE FROM Scale WHERE Id LIKE 'f1%'");
     sqlite3_close (other);
 }
-BENCHMARK (BM_SearchAfterAnotherProgramsChange)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SearchAfterAnotherProgramsChange)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
 static void BM_LoadScale (benchmark::State& state)
 {

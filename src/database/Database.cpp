@@ -2,6 +2,7 @@
 
 #include "database/PublicDB.h"
 #include "model/IDs.h"
+#include "model/ScalaFile.h"
 #include "model/TuningData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -157,6 +158,17 @@ namespace
         return row;
     }
 
+    /** The text as valid UTF-8: decoded as a stored text is (see Database::decodeStoredText). */
+    std::string asUtf8 (const char* text)
+    {
+        const std::string bytes (text != nullptr ? text : "");
+
+        if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+            return bytes;
+
+        return Database::decodeStoredText (bytes).toStdString();
+    }
+
     peladordb::Scale toRow (const PeladorDB_ScaleRow& stored)
     {
         peladordb::Scale row;
@@ -165,7 +177,8 @@ namespace
         row.shortTitle = stored.shortTitle;
         row.description = stored.description;
         row.author = stored.author;
-        row.pitches = peladordb::parsePitchJson (stored.pitches);
+        // A JSON reader refuses text that is not UTF-8 and would lose every pitch.
+        row.pitches = peladordb::parsePitchJson (asUtf8 (stored.pitches).c_str());
         row.period = stored.period;
 
         if (stored.rootFrequency != -1.0)
@@ -185,11 +198,6 @@ namespace
         return { row.id.c_str(), row.title.c_str(), row.shortTitle.c_str(), row.description.c_str(),
                  row.author.c_str(), pitchesJson.c_str(), row.period.c_str(), row.rootFrequency.value_or (-1.0),
                  row.rootNote.value_or (-1), row.whiteKeysOnly ? 1 : 0, row.mapping.c_str() };
-    }
-
-    juce::String fromUtf8 (const std::string& text)
-    {
-        return juce::String::fromUTF8 (text.data(), (int) text.size());
     }
 
     std::set<std::string>& rebuiltPublicFiles()
@@ -212,17 +220,19 @@ std::vector<peladordb::ScaleTitle> peladordb::PeladorDB::toScaleTitles (const Pe
     for (size_t i = 0; i < titles.count; ++i)
     {
         const auto& entry = titles.scales[i];
+        // Titles handed on are valid UTF-8, whatever other software stored. The id
+        // stays as stored: it is the key of the row.
         list.push_back ({ std::string (entry.id, strnlen (entry.id, sizeof (entry.id))),
-                          std::string (entry.title, strnlen (entry.title, sizeof (entry.title))),
-                          std::string (entry.shortTitle, strnlen (entry.shortTitle, sizeof (entry.shortTitle))) });
+                          asUtf8 (std::string (entry.title, strnlen (entry.title, sizeof (entry.title))).c_str()),
+                          asUtf8 (std::string (entry.shortTitle, strnlen (entry.shortTitle, sizeof (entry.shortTitle))).c_str()) });
     }
 
     return list;
 }
 
 //==============================================================================
-Database::Database (bool isUserDatabase, const juce::String& pathToUse, ErrorReporter errorReporter)
-    : userDatabase (isUserDatabase), path (pathToUse.toStdString())
+Database::Database (bool isUserDatabase, const juce::String& pathToUse, ErrorReporter errorReporterToUse)
+    : userDatabase (isUserDatabase), path (pathToUse.toStdString()), errorReporter (std::move (errorReporterToUse))
 {
     const auto result = openAndPrepareTable();
 
@@ -230,11 +240,29 @@ Database::Database (bool isUserDatabase, const juce::String& pathToUse, ErrorRep
         return;
 
     openError = juce::String::fromUTF8 (result.message);
+    showError ("Error opening database", openError);
 
+    // Lists that fail for the same reason later need not say it again.
+    reportedListError = openError;
+}
+
+void Database::showError (const juce::String& title, const juce::String& message) const
+{
     if (errorReporter)
-        errorReporter ("Error opening database", openError);
+        errorReporter (title, message);
     else
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error opening database", openError);
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+const PeladorDB_SQLiteResult& Database::remember (const PeladorDB_SQLiteResult& result) const
+{
+    lastError = isSuccess (result) ? juce::String() : juce::String::fromUTF8 (result.message);
+
+    // Some failures come without a text of their own.
+    if (! isSuccess (result) && lastError.isEmpty())
+        lastError = juce::String::fromUTF8 (sqlite3_errstr (result.code));
+
+    return result;
 }
 
 Database::~Database()
@@ -320,8 +348,18 @@ void Database::markRebuilt (const std::string& filePath)
 //==============================================================================
 std::string Database::toFullTextQuery (const juce::String& search)
 {
+    const auto* blanks = " \t\n\v\f\r";
+
+    // Cut in characters, not bytes: never inside a UTF-8 sequence. A word cut in two
+    // is left out, as it would find nothing; a single long word is searched for its start.
+    auto text = search.substring (0, maxSearchLength);
+
+    if (search.length() > maxSearchLength && ! juce::CharacterFunctions::isWhitespace (search[maxSearchLength])
+        && text.containsAnyOf (blanks))
+        text = text.substring (0, text.lastIndexOfAnyOf (blanks));
+
     juce::StringArray words;
-    words.addTokens (search, " \t\n\v\f\r", "");
+    words.addTokens (text, blanks, "");
     words.removeEmptyStrings();
 
     std::string query;
@@ -350,22 +388,52 @@ std::string Database::toFullTextQuery (const juce::String& search)
     return query;
 }
 
-std::vector<peladordb::ScaleTitle> Database::getScales (const juce::String& search) const
+juce::String Database::decodeStoredText (const std::string& bytes)
+{
+    return ScalaFile::decodeText (bytes.data(), bytes.size());
+}
+
+Database::ScaleList Database::listScales (const juce::String& search) const
 {
     if (connection == nullptr)
-        return {};
+    {
+        lastError = openError.isNotEmpty() ? openError : juce::String ("No database connection");
+        return { {}, lastError };
+    }
 
     const auto query = toFullTextQuery (search);
 
     PeladorDB_SQLiteResult result;
-    auto titles = query.empty() ? PeladorDB_GetAllScales (connection, &result)
+    auto titles = query.empty() ? PeladorDB_GetReadableScales (connection, &result)
                                 : PeladorDB_GetScalesFullTextSearch (connection, query.c_str(), &result);
+    remember (result);
 
     auto list = peladordb::PeladorDB().toScaleTitles (titles);
     std::free (titles.scales);
 
     list.erase (std::remove_if (list.begin(), list.end(), [] (const auto& entry) { return entry.id.empty(); }), list.end());
-    return list;
+    return { std::move (list), lastError };
+}
+
+std::vector<peladordb::ScaleTitle> Database::getScales (const juce::String& search) const
+{
+    auto list = listScales (search);
+    reportListError (list.error);
+    return std::move (list.scales);
+}
+
+void Database::reportListError (const juce::String& error) const
+{
+    // The list is asked for often (per keystroke while searching): the same failure
+    // is shown once, and again only after the file could be read in between.
+    if (error == reportedListError)
+        return;
+
+    reportedListError = error;
+
+    if (error.isNotEmpty())
+        showError (readErrorTitle, "The scales of " + fileAt (path).getFileName() + " could not all be read (" + error
+                                       + "). Only those that could be read are listed.");
 }
 
 std::optional<std::string> Database::addScale (const TuningData& tuning, const juce::String& title,
@@ -373,7 +441,10 @@ std::optional<std::string> Database::addScale (const TuningData& tuning, const j
                                                const juce::String& author, bool keepId)
 {
     if (connection == nullptr)
+    {
+        remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
         return std::nullopt;
+    }
 
     auto row = toPeladorDBScale (tuning);
     row.title = toUtf8 (title);
@@ -388,7 +459,10 @@ std::optional<std::string> Database::addScale (const TuningData& tuning, const j
         std::free (newId);
 
         if (row.id.size() != 32)
+        {
+            remember (makeResult (PeladorDB_UuidError, "UUID NULL or wrong length"));
             return std::nullopt;
+        }
     }
 
     // The texts go in whole; the library's fixed-width records would cut pitch
@@ -397,7 +471,7 @@ std::optional<std::string> Database::addScale (const TuningData& tuning, const j
     const auto libraryRow = toLibraryRow (row, pitchesJson);
 
     PeladorDB_SQLiteResult result;
-    if (! isSuccess (PeladorDB_InsertScaleRow (&result, connection, &libraryRow)))
+    if (! isSuccess (remember (PeladorDB_InsertScaleRow (&result, connection, &libraryRow))))
         return std::nullopt;
 
     return row.id;
@@ -412,22 +486,28 @@ std::optional<std::string> Database::addScale (const TuningData& tuning)
 PeladorDB_SQLiteResult Database::updateScale (const TuningData& tuning)
 {
     if (connection == nullptr)
-        return makeResult (SQLITE_MISUSE, openError.toRawUTF8());
+        return remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
 
     const auto row = toPeladorDBScale (tuning);
     const auto pitchesJson = peladordb::toPitchJson (row.pitches);
     const auto libraryRow = toLibraryRow (row, pitchesJson);
 
     PeladorDB_SQLiteResult result;
-    return PeladorDB_UpdateScaleRow (&result, connection, &libraryRow);
+    return remember (PeladorDB_UpdateScaleRow (&result, connection, &libraryRow));
 }
 
 std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 {
     if (connection == nullptr)
+    {
+        remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
         return nullptr;
+    }
 
-    auto* stored = PeladorDB_GetScaleRowByID (connection, id.toRawUTF8());
+    PeladorDB_SQLiteResult result;
+    auto* stored = PeladorDB_ReadScaleRowByID (connection, id.toRawUTF8(), &result);
+    remember (result);
+
     if (stored == nullptr)
         return nullptr;
 
@@ -438,22 +518,22 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     auto& scale = tuning->scale;
 
     scale.database = userDatabase ? DatabaseType::User : DatabaseType::Public;
-    scale.id = fromUtf8 (row.id);
-    scale.title = fromUtf8 (row.title);
-    scale.shortTitle = fromUtf8 (row.shortTitle);
-    scale.description = fromUtf8 (row.description);
-    scale.author = fromUtf8 (row.author);
-    scale.period = fromUtf8 (row.period);
+    scale.id = decodeStoredText (row.id);
+    scale.title = decodeStoredText (row.title);
+    scale.shortTitle = decodeStoredText (row.shortTitle);
+    scale.description = decodeStoredText (row.description);
+    scale.author = decodeStoredText (row.author);
+    scale.period = decodeStoredText (row.period);
 
     // Stored in ascending value order, so the loaded tree order is ascending too.
     for (const auto& storedPitch : row.pitches)
     {
         juce::ValueTree pitchNode (IDs::Pitch);
         PitchData pitch (pitchNode, nullptr);
-        pitch.expression = fromUtf8 (storedPitch.expression);
+        pitch.expression = decodeStoredText (storedPitch.expression);
 
         if (! storedPitch.name.empty())
-            pitch.name = fromUtf8 (storedPitch.name);
+            pitch.name = decodeStoredText (storedPitch.name);
 
         scale.state.appendChild (pitchNode, nullptr);
     }
@@ -475,5 +555,5 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 PeladorDB_SQLiteResult Database::deleteScale (const juce::String& id)
 {
     PeladorDB_SQLiteResult result;
-    return PeladorDB_DeleteScaleByID (&result, connection, id.toRawUTF8());
+    return remember (PeladorDB_DeleteScaleByID (&result, connection, id.toRawUTF8()));
 }

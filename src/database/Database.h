@@ -82,11 +82,25 @@ public:
         first time the process opens that file. A failure is reported as "Error
         opening database" with SQLite's message; the object then stays usable as far
         as its connection allows. */
-    Database (bool isUserDatabase, const juce::String& path, ErrorReporter errorReporter = {});
+    Database (bool isUserDatabase, const juce::String& path, ErrorReporter errorReporterToUse = {});
     ~Database();
 
+    /** A list of scales and, when the file could not be read whole, why. */
+    struct ScaleList
+    {
+        std::vector<peladordb::ScaleTitle> scales;
+        juce::String error;    // empty when the list is complete
+    };
+
     /** Every row (empty search) in title order, or the rows matching the words of
-        the search text, best match first. Each word is searched for literally. */
+        the search text, best match first. Each word is searched for literally; only
+        the first maxSearchLength characters of the text are searched. A damaged file
+        lists the rows that can still be read, with the error. */
+    ScaleList listScales (const juce::String& search) const;
+
+    /** The scales of listScales. A failure is also shown through the error reporter
+        ("Error reading database"), once until a listing succeeds again, so that a
+        list that lacks rows never goes unexplained. */
     std::vector<peladordb::ScaleTitle> getScales (const juce::String& search) const;
 
     /** Stores the tuning as a new row with the given metadata; with keepId (and a
@@ -105,7 +119,10 @@ public:
         that it is not taken for saved. */
     PeladorDB_SQLiteResult updateScale (const TuningData& tuning);
 
-    /** The row with the id as a new detached tuning without undo manager, or null. */
+    /** The row with the id as a new detached tuning without undo manager, or null:
+        when no row has the id, or when the row could not be read (getLastError then
+        says why). Stored texts that are not valid UTF-8 (written by other software)
+        are read as Latin-1, as Scala files are. */
     std::shared_ptr<TuningData> loadScale (const juce::String& id) const;
 
     /** Deletes the row with the id; 101 also when no row has it. */
@@ -126,14 +143,31 @@ public:
     /** The message of the failure met while opening, empty when opening went well. */
     const juce::String& getOpenError() const noexcept { return openError; }
 
+    /** SQLite's reason for the failure of the last listing, load, add, update or
+        delete; empty when it succeeded (a load that found no row succeeded). */
+    const juce::String& getLastError() const noexcept { return lastError; }
+
+    /** The longest search text searched, in characters. FTS5's cost grows with the
+        square of the number of words; no title or description needs more. */
+    static constexpr int maxSearchLength = 256;
+
+    static constexpr const char* readErrorTitle = "Error reading database";
+
     /** The text of a search prepared for the full-text query: every blank-separated
         word as one quoted FTS5 string (quotes inside doubled), so user text is never
         read as query syntax; several words are grouped in parentheses so that the
         library's "-Id:" filter covers all of them. Empty when the text has no words. */
     static std::string toFullTextQuery (const juce::String& search);
 
+    /** A stored text as the program reads it: UTF-8, or Latin-1 when it is not valid
+        UTF-8, so that no byte turns into a replacement character. */
+    static juce::String decodeStoredText (const std::string& bytes);
+
 private:
     PeladorDB_SQLiteResult openAndPrepareTable();
+    void reportListError (const juce::String& error) const;
+    void showError (const juce::String& title, const juce::String& message) const;
+    const PeladorDB_SQLiteResult& remember (const PeladorDB_SQLiteResult& result) const;
     static bool hasBeenRebuilt (const std::string& path);
     static void markRebuilt (const std::string& path);
 
@@ -141,6 +175,8 @@ private:
     const std::string path;
     sqlite3* connection = nullptr;
     juce::String openError;
+    ErrorReporter errorReporter;
+    mutable juce::String lastError, reportedListError;
 
     JUCE_DECLARE_NON_COPYABLE (Database)
 };

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,31 @@ namespace
         const char* column;
         const char* type;
     };
-    constexpr Migration migrations[] = { { "WhiteKeysOnly", "JSON" }, { "Author", "TEXT" } };
+    constexpr Migration migrations[] = { { "WhiteKeysOnly", "JSON" }, { "Author", "TEXT" }, { "Mapping", "JSON" } };
 
     constexpr const char* indices = "CREATE INDEX IF NOT EXISTS ScaleTitleOrder ON Scale(Title, Id, ShortTitle);"
                                     "CREATE INDEX IF NOT EXISTS ScaleById ON Scale(Id);";
+
+    // Every change of a row is logged with a rising number, by triggers that live in
+    // the file and so run in every program that writes to it, older versions too.
+    // A search then takes in another program's changes by reading the log instead
+    // of comparing every row (see the search copy below). Triggers and table are
+    // plain SQL: older versions of the program open the file as before. The log
+    // holds one small row per rowid ever used.
+    constexpr const char* changeLog =
+        "CREATE TABLE IF NOT EXISTS ScaleChange(RowNumber INTEGER PRIMARY KEY, Version INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS ScaleChangeOrder ON ScaleChange(Version);"
+        "CREATE TRIGGER IF NOT EXISTS ScaleChangeAfterInsert AFTER INSERT ON Scale BEGIN "
+        "INSERT OR REPLACE INTO ScaleChange(RowNumber, Version) VALUES(new.rowid, (SELECT coalesce(max(Version), 0) + 1 FROM ScaleChange)); END;"
+        "CREATE TRIGGER IF NOT EXISTS ScaleChangeAfterUpdate AFTER UPDATE ON Scale BEGIN "
+        "INSERT OR REPLACE INTO ScaleChange(RowNumber, Version) VALUES(old.rowid, (SELECT coalesce(max(Version), 0) + 1 FROM ScaleChange)); "
+        "INSERT OR REPLACE INTO ScaleChange(RowNumber, Version) VALUES(new.rowid, (SELECT coalesce(max(Version), 0) + 1 FROM ScaleChange)); END;"
+        "CREATE TRIGGER IF NOT EXISTS ScaleChangeAfterDelete AFTER DELETE ON Scale BEGIN "
+        "INSERT OR REPLACE INTO ScaleChange(RowNumber, Version) VALUES(old.rowid, (SELECT coalesce(max(Version), 0) + 1 FROM ScaleChange)); END;";
+
+    constexpr const char* changeLogTriggerCount =
+        "SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = 'Scale' "
+        "AND name IN ('ScaleChangeAfterInsert', 'ScaleChangeAfterUpdate', 'ScaleChangeAfterDelete')";
 
     constexpr const char* noConnectionMessage = "No database connection";
 
@@ -163,20 +186,56 @@ namespace
     // ---- The search copy ----------------------------------------------------------
     //
     // Full-text search runs on a copy of the Scale table in the connection's own
-    // temporary database. Nothing is written to the shared file for a search, and
-    // other programs never see the copy (let alone a half-built one). The
-    // connection's own changes reach the copy through temporary triggers, row by
-    // row and in the same transaction; the copy is rebuilt whole only when another
-    // connection committed changes ("data_version" moves) or the table was dropped
-    // or re-created ("schema_version" moves). Copy rows share the rowids of the
-    // table rows.
+    // temporary database. Nothing is written to the shared file for a search, other
+    // programs never see the copy (let alone a half-built one), and files of every
+    // layout and version stay as they are.
+    //
+    // The copy is a plain table of the rows, under the rowids of the file's table,
+    // with a full-text index over it that keeps no texts of its own. The two only
+    // ever change together, so the index always describes the copy exactly:
+    // - this connection's own changes reach them through temporary triggers, row by
+    //   row and in the same transaction as the change;
+    // - when another connection committed changes ("data_version" moves), the rows
+    //   the file's change log names since the copy was made are copied and indexed
+    //   again; this costs about as much as the changes themselves;
+    // - when the file keeps no log to trust (an older or read-only file, or the table
+    //   was altered, dropped or re-created: "schema_version" moves), the copy is
+    //   compared with the file row by row and only the rows that differ are indexed
+    //   again. Reading the whole table costs some milliseconds; indexing every row
+    //   again would cost a hundred.
+    // A trigger first forgets whatever the copy holds under a rowid before it
+    // stores a row there: a copy that lags behind the other program (which deleted
+    // a row whose rowid this connection then reuses) never makes a save fail.
 
-    constexpr const char* searchColumnList = "Id, Title, ShortTitle, Description, Author, Pitches, Period, "
-                                             "RootFrequency, RootNote, WhiteKeysOnly, Mapping";
+    constexpr const char* searchColumns[] = { "Id", "Title", "ShortTitle", "Description", "Author", "Pitches",
+                                              "Period", "RootFrequency", "RootNote", "WhiteKeysOnly", "Mapping" };
+
+    /** The searched columns joined by ", ", each with the prefix: "new.Id, new.Title, ...". */
+    std::string columnList (const std::string& prefix = {})
+    {
+        std::string list;
+
+        for (const auto* column : searchColumns)
+            list += (list.empty() ? "" : ", ") + prefix + column;
+
+        return list;
+    }
+
+    /** True for a row of the file (m) that differs from its copy (c) in any column. */
+    std::string rowDiffers()
+    {
+        std::string condition;
+
+        for (const auto* column : searchColumns)
+            condition += std::string (condition.empty() ? "" : " OR ") + "c." + column + " IS NOT m." + column;
+
+        return condition;
+    }
 
     struct FileVersions
     {
         sqlite3_int64 data = 0, schema = 0;
+        sqlite3_int64 change = -1;   // the change log's last number taken in; -1: no log to trust
     };
 
     bool readFileVersions (sqlite3* connection, FileVersions& versions)
@@ -185,15 +244,37 @@ namespace
             && readInteger (connection, "PRAGMA main.schema_version", versions.schema);
     }
 
-    bool searchCopyIsCurrent (sqlite3* connection, const FileVersions& versions)
+    /** The versions the copy was last brought up to, when there is a copy. */
+    bool readSearchState (sqlite3* connection, FileVersions& versions)
     {
         // Fails (no such table) before the first search of the connection.
-        Statement statement (connection, "SELECT DataVersion, SchemaVersion FROM temp.ScaleSearchState");
+        Statement statement (connection, "SELECT DataVersion, SchemaVersion, ChangeVersion FROM temp.ScaleSearchState");
         if (! statement.isPrepared() || sqlite3_step (statement.get()) != SQLITE_ROW)
             return false;
 
-        return sqlite3_column_int64 (statement.get(), 0) == versions.data
-            && sqlite3_column_int64 (statement.get(), 1) == versions.schema;
+        versions.data = sqlite3_column_int64 (statement.get(), 0);
+        versions.schema = sqlite3_column_int64 (statement.get(), 1);
+        versions.change = sqlite3_column_int64 (statement.get(), 2);
+        return true;
+    }
+
+    bool searchCopyIsCurrent (sqlite3* connection, const FileVersions& versions)
+    {
+        FileVersions synced;
+        return readSearchState (connection, synced) && synced.data == versions.data && synced.schema == versions.schema;
+    }
+
+    /** The last number of the change log, or -1 when the file keeps no complete log
+        (an older or read-only file without the triggers). */
+    sqlite3_int64 readChangeVersion (sqlite3* connection)
+    {
+        sqlite3_int64 triggers = 0, version = -1;
+
+        if (readInteger (connection, changeLogTriggerCount, triggers) && triggers == 3
+            && readInteger (connection, "SELECT coalesce(max(Version), 0) FROM main.ScaleChange", version))
+            return version;
+
+        return -1;
     }
 
     bool writeSearchState (sqlite3* connection)
@@ -202,76 +283,151 @@ namespace
         if (! readFileVersions (connection, versions))
             return false;
 
-        Statement statement (connection, "INSERT INTO temp.ScaleSearchState(DataVersion, SchemaVersion) VALUES(?, ?)");
+        versions.change = readChangeVersion (connection);
+
+        Statement statement (connection, "INSERT INTO temp.ScaleSearchState(DataVersion, SchemaVersion, ChangeVersion) VALUES(?, ?, ?)");
         if (! statement.isPrepared())
             return false;
 
         sqlite3_bind_int64 (statement.get(), 1, versions.data);
         sqlite3_bind_int64 (statement.get(), 2, versions.schema);
+        sqlite3_bind_int64 (statement.get(), 3, versions.change);
         return sqlite3_step (statement.get()) == SQLITE_DONE;
     }
 
-    /** The column list with each name prefixed, e.g. "new.Id, new.Title, ...". */
-    std::string prefixedColumns (const char* prefix)
+    /** Notes in temp.ScaleSearchChanged the rows logged since the copy was made, when
+        the log can be trusted for all of that time: the triggers are there now and the
+        schema did not change since (dropping or re-creating them would have changed it). */
+    bool noteLoggedChanges (sqlite3* connection)
     {
-        std::string list;
-        const std::string columns (searchColumnList);
+        FileVersions synced, now;
 
-        for (size_t start = 0; start < columns.size();)
-        {
-            auto end = columns.find (',', start);
-            if (end == std::string::npos)
-                end = columns.size();
+        if (! readSearchState (connection, synced) || synced.change < 0 || ! readFileVersions (connection, now)
+            || now.schema != synced.schema || readChangeVersion (connection) < 0)
+            return false;
 
-            while (start < end && columns[start] == ' ')
-                ++start;
+        Statement statement (connection, "INSERT INTO temp.ScaleSearchChanged(RowNumber) "
+                                         "SELECT RowNumber FROM main.ScaleChange WHERE Version > ?");
+        if (! statement.isPrepared())
+            return false;
 
-            list += (list.empty() ? "" : ", ") + std::string (prefix) + columns.substr (start, end - start);
-            start = end + 1;
-        }
-
-        return list;
+        sqlite3_bind_int64 (statement.get(), 1, synced.change);
+        return sqlite3_step (statement.get()) == SQLITE_DONE;
     }
 
-    PeladorDB_SQLiteResult rebuildSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
+    /** Statements of a trigger (which take no schema names; a temporary trigger finds
+        the temporary tables first) that drop the copy's row under the rowid, if any. */
+    std::string forgetCopiedRow (const char* rowid)
     {
-        const std::string columns (searchColumnList);
-        const auto copyRows = "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT rowid, " + columns + " FROM main.Scale";
-        const auto createCopy = "CREATE VIRTUAL TABLE temp.ScaleFTS5 USING FTS5(" + columns + ")";
+        const auto columns = columnList();
+        return "INSERT INTO ScaleFTS5(ScaleFTS5, rowid, " + columns + ") SELECT 'delete', RowNumber, " + columns
+               + " FROM ScaleSearchRows WHERE RowNumber = " + rowid + "; "
+               + "DELETE FROM ScaleSearchRows WHERE RowNumber = " + rowid + ";";
+    }
 
-        // Statements inside triggers take no schema names; a temporary trigger finds
-        // the temporary tables first.
-        const auto insertNew = "INSERT INTO ScaleFTS5(rowid, " + columns + ") VALUES(new.rowid, " + prefixedColumns ("new.") + ");";
-        const auto deleteOld = std::string ("DELETE FROM ScaleFTS5 WHERE rowid = old.rowid;");
+    std::string copyNewRow()
+    {
+        const auto columns = columnList();
+        const auto values = columnList ("new.");
+        return "INSERT INTO ScaleSearchRows(RowNumber, " + columns + ") VALUES(new.rowid, " + values + "); "
+               + "INSERT INTO ScaleFTS5(rowid, " + columns + ") VALUES(new.rowid, " + values + ");";
+    }
 
-        const std::string steps[] = {
-            "DROP TABLE IF EXISTS temp.ScaleFTS5",
-            createCopy,
-            // Within the savepoint the file's read lock is held from this copy until
-            // the release, so the versions written below are those of the rows copied.
-            copyRows,
-            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchState(DataVersion INTEGER, SchemaVersion INTEGER)",
-            "DELETE FROM temp.ScaleSearchState",
-            // Triggers left from an earlier copy may have been written for another
-            // layout of the copy: always make them afresh.
-            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterInsert",
-            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterUpdate",
-            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterDelete",
-            "CREATE TEMP TRIGGER ScaleSearchAfterInsert AFTER INSERT ON main.Scale BEGIN " + insertNew + " END",
-            "CREATE TEMP TRIGGER ScaleSearchAfterUpdate AFTER UPDATE ON main.Scale BEGIN " + deleteOld + " " + insertNew + " END",
-            "CREATE TEMP TRIGGER ScaleSearchAfterDelete AFTER DELETE ON main.Scale BEGIN " + deleteOld + " END",
+    /** Brings the copy up to the file's rows; with fromScratch it is first dropped. */
+    PeladorDB_SQLiteResult syncSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection, bool fromScratch)
+    {
+        const auto columns = columnList();
+        const std::string changedRows = "(SELECT RowNumber FROM temp.ScaleSearchChanged)";
+        const char* const triggers[] = { "ScaleSearchAfterInsert", "ScaleSearchAfterUpdate", "ScaleSearchAfterDelete" };
+
+        // The triggers go with the copy: a trigger that wrote to a missing table would
+        // make every save fail.
+        std::vector<std::string> setUp;
+
+        for (const auto* trigger : triggers)
+            setUp.push_back (std::string ("DROP TRIGGER IF EXISTS temp.") + trigger);
+
+        if (fromScratch)
+        {
+            setUp.push_back ("DROP TABLE IF EXISTS temp.ScaleFTS5");
+            setUp.push_back ("DROP TABLE IF EXISTS temp.ScaleSearchRows");
+        }
+
+        const std::string tables[] = {
+            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ")",
+            "CREATE VIRTUAL TABLE IF NOT EXISTS temp.ScaleFTS5 USING FTS5(" + columns
+                + ", content='ScaleSearchRows', content_rowid='RowNumber')",
+            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchChanged(RowNumber INTEGER PRIMARY KEY)",
+            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchState(DataVersion INTEGER, SchemaVersion INTEGER, ChangeVersion INTEGER)",
         };
 
+        setUp.insert (setUp.end(), std::begin (tables), std::end (tables));
+
+        // Without a log to trust, every row is compared with its copy.
+        const std::string compare[] = {
+            "INSERT OR IGNORE INTO temp.ScaleSearchChanged(RowNumber) SELECT m.rowid FROM main.Scale AS m "
+                "LEFT JOIN temp.ScaleSearchRows AS c ON c.RowNumber = m.rowid WHERE c.RowNumber IS NULL OR " + rowDiffers(),
+            "INSERT OR IGNORE INTO temp.ScaleSearchChanged(RowNumber) SELECT c.RowNumber FROM temp.ScaleSearchRows AS c "
+                "WHERE NOT EXISTS (SELECT 1 FROM main.Scale AS m WHERE m.rowid = c.RowNumber)",
+        };
+
+        const std::string takeIn[] = {
+            // The index forgets a row by the very texts it indexed: those of the copy.
+            "INSERT INTO temp.ScaleFTS5(ScaleFTS5, rowid, " + columns + ") SELECT 'delete', RowNumber, " + columns
+                + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
+            "DELETE FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
+            "INSERT INTO temp.ScaleSearchRows(RowNumber, " + columns + ") SELECT rowid, " + columns
+                + " FROM main.Scale WHERE rowid IN " + changedRows,
+            "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT RowNumber, " + columns
+                + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
+            "DELETE FROM temp.ScaleSearchChanged",
+        };
+
+        const std::string createTriggers[] = {
+            std::string ("CREATE TEMP TRIGGER ") + triggers[0] + " AFTER INSERT ON main.Scale BEGIN "
+                + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
+            std::string ("CREATE TEMP TRIGGER ") + triggers[1] + " AFTER UPDATE ON main.Scale BEGIN "
+                + forgetCopiedRow ("old.rowid") + " " + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
+            std::string ("CREATE TEMP TRIGGER ") + triggers[2] + " AFTER DELETE ON main.Scale BEGIN "
+                + forgetCopiedRow ("old.rowid") + " END",
+        };
+
+        // Within the savepoint the file's read lock is held from the first read of the
+        // file until the release, so the versions written at the end are those of the
+        // rows read.
         auto outcome = execute (out, connection, "SAVEPOINT ScaleSearch");
         if (outcome.code != SQLITE_OK)
             return outcome;
 
-        for (const auto& step : steps)
+        auto run = [&] (const std::string* begin, const std::string* end)
         {
-            outcome = execute (out, connection, step.c_str());
-            if (outcome.code != SQLITE_OK)
-                break;
-        }
+            for (auto* step = begin; step != end && outcome.code == SQLITE_OK; ++step)
+                outcome = execute (out, connection, step->c_str());
+        };
+
+        // While the table is the same (the usual case: another program saved a scale),
+        // copy and triggers stay as they are. Re-making triggers would change the
+        // temporary schema, and every statement on the copy would be prepared anew.
+        FileVersions synced, now;
+        const bool sameTable = ! fromScratch && readSearchState (connection, synced) && readFileVersions (connection, now)
+                            && synced.schema == now.schema;
+
+        if (! sameTable)
+            run (setUp.data(), setUp.data() + setUp.size());
+
+        const std::string clearChanged = "DELETE FROM temp.ScaleSearchChanged";
+        run (&clearChanged, &clearChanged + 1);
+
+        if (outcome.code == SQLITE_OK && (fromScratch || ! noteLoggedChanges (connection)))
+            run (std::begin (compare), std::end (compare));
+
+        run (std::begin (takeIn), std::end (takeIn));
+
+        if (! sameTable)
+            run (std::begin (createTriggers), std::end (createTriggers));
+
+        const std::string clearState = "DELETE FROM temp.ScaleSearchState";
+        run (&clearState, &clearState + 1);
 
         if (outcome.code == SQLITE_OK && ! writeSearchState (connection))
             outcome = makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
@@ -283,6 +439,12 @@ namespace
         return outcome;
     }
 
+    bool isLockConflict (int code) noexcept
+    {
+        const auto primary = code & 0xff;
+        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    }
+
     PeladorDB_SQLiteResult prepareSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
     {
         FileVersions versions;
@@ -292,7 +454,14 @@ namespace
         if (searchCopyIsCurrent (connection, versions))
             return makeResult (out, SQLITE_OK, "");
 
-        return rebuildSearchCopy (out, connection);
+        const auto synced = syncSearchCopy (out, connection, false);
+
+        // A copy that cannot be brought up to date row by row is made afresh; waiting
+        // for another program's lock is no reason to.
+        if (synced.code == SQLITE_OK || isLockConflict (synced.code))
+            return synced;
+
+        return syncSearchCopy (out, connection, true);
     }
 
     template <size_t width>
@@ -351,6 +520,98 @@ namespace
         }
 
         makeResult (result, SQLITE_DONE, "");
+        return titles;
+    }
+}
+
+namespace
+{
+    // ---- Listing a damaged file ---------------------------------------------------
+    //
+    // A damaged page stops a listing where it is met. Read from both ends of the
+    // table and of the title index, each up to the damage, whatever lies on the
+    // other pages is still listed: with one damaged page, every row but those on
+    // that page (and those usually from the index).
+
+    bool isDamage (int code) noexcept
+    {
+        const auto primary = code & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_IOERR;
+    }
+
+    struct ReadableTitle
+    {
+        std::string title, id, shortTitle;
+
+        bool operator< (const ReadableTitle& other) const
+        {
+            return std::tie (title, id, shortTitle) < std::tie (other.title, other.id, other.shortTitle);
+        }
+    };
+
+    /** Collects rows of (rowid, Id, Title, ShortTitle) until the statement ends or fails. */
+    void readUntilDamage (sqlite3* connection, const char* sql, std::map<sqlite3_int64, ReadableTitle>& rows)
+    {
+        Statement statement (connection, sql);
+        if (! statement.isPrepared())
+            return;
+
+        while (sqlite3_step (statement.get()) == SQLITE_ROW)
+        {
+            auto* stmt = statement.get();
+            rows.emplace (sqlite3_column_int64 (stmt, 0),
+                          ReadableTitle { orEmpty (columnText (stmt, 2)), orEmpty (columnText (stmt, 1)),
+                                          orEmpty (columnText (stmt, 3)) });
+        }
+    }
+
+    PeladorDB_ScaleTitleArray salvageTitles (sqlite3* connection, const PeladorDB_SQLiteResult& failure,
+                                             PeladorDB_SQLiteResult* result)
+    {
+        std::map<sqlite3_int64, ReadableTitle> rows;
+
+        for (const auto* sql : { "SELECT rowid, Id, Title, ShortTitle FROM main.Scale NOT INDEXED ORDER BY rowid ASC",
+                                 "SELECT rowid, Id, Title, ShortTitle FROM main.Scale NOT INDEXED ORDER BY rowid DESC",
+                                 "SELECT rowid, Id, Title, ShortTitle FROM main.Scale INDEXED BY ScaleTitleOrder "
+                                 "ORDER BY Title ASC, Id ASC, ShortTitle ASC",
+                                 "SELECT rowid, Id, Title, ShortTitle FROM main.Scale INDEXED BY ScaleTitleOrder "
+                                 "ORDER BY Title DESC, Id DESC, ShortTitle DESC" })
+            readUntilDamage (connection, sql, rows);
+
+        std::vector<ReadableTitle> sorted;
+        sorted.reserve (rows.size());
+
+        for (auto& row : rows)
+            sorted.push_back (std::move (row.second));
+
+        // The order of the whole list: titles byte by byte, as SQLite compares them.
+        std::sort (sorted.begin(), sorted.end());
+
+        PeladorDB_ScaleTitleArray titles { 0, nullptr };
+
+        if (! sorted.empty())
+        {
+            titles.scales = static_cast<PeladorDB_ScaleTitle*> (std::malloc (sorted.size() * sizeof (PeladorDB_ScaleTitle)));
+
+            if (titles.scales == nullptr)
+            {
+                makeResult (result, PeladorDB_TitleArrayMemoryError, "Could not allocate memory for PeladorDB_ScaleTitleArray");
+                return { 0, nullptr };
+            }
+
+            for (const auto& row : sorted)
+            {
+                auto& entry = titles.scales[titles.count++];
+                PeladorDB_CopyText (entry.id, sizeof (entry.id), row.id.c_str());
+                PeladorDB_CopyText (entry.title, sizeof (entry.title), row.title.c_str());
+                PeladorDB_CopyText (entry.shortTitle, sizeof (entry.shortTitle), row.shortTitle.c_str());
+            }
+        }
+
+        // What could be read is listed, and the damage is still reported.
+        if (result != nullptr)
+            *result = failure;
+
         return titles;
     }
 }
@@ -450,9 +711,6 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteRe
     if (connection == nullptr)
         return noConnection (result);
 
-    const auto* fileName = sqlite3_db_filename (connection, "main");
-    std::fprintf (stderr, "Migrations for database at %s:\n", fileName != nullptr ? fileName : "");
-
     // The columns are looked up first, so that the only migrations tried are those
     // the table needs: a failure is then a real one (a damaged file, a lock that
     // never came free) and is reported instead of leaving a table without columns.
@@ -461,6 +719,7 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteRe
         return failedStatement (result, connection);
 
     const bool tableExists = ! columns.empty();
+    bool migrated = false;
 
     for (const auto& migration : migrations)
     {
@@ -477,10 +736,16 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteRe
                 return outcome;
             }
 
+            // Only what was done is written: a start with nothing to migrate is quiet.
+            if (! migrated)
+            {
+                const auto* fileName = sqlite3_db_filename (connection, "main");
+                std::fprintf (stderr, "Migrations for database at %s:\n", fileName != nullptr ? fileName : "");
+                migrated = true;
+            }
+
             std::fprintf (stderr, "Added %s column to Scale table\n", migration.column);
         }
-
-        std::fprintf (stderr, "\n");
     }
 
     // sqlite3_exec runs every statement of the text, so the rebuild both drops and
@@ -496,6 +761,12 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteRe
     // versions of the program open a file with indices as before. Not having them
     // (a read-only file) only makes things slower.
     execute (nullptr, connection, indices);
+
+    // A rebuilt table starts its rowids afresh: the log of the old rows says nothing.
+    if (rebuild)
+        execute (nullptr, connection, "DROP TABLE IF EXISTS ScaleChange;");
+
+    execute (nullptr, connection, changeLog);
     return created;
 }
 
@@ -611,14 +882,28 @@ extern "C" char* PeladorDB_CreateScale (sqlite3* connection, const char* title, 
 
 extern "C" PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, const char* id)
 {
-    if (connection == nullptr || id == nullptr)
+    return PeladorDB_ReadScaleRowByID (connection, id, nullptr);
+}
+
+extern "C" PeladorDB_ScaleRow* PeladorDB_ReadScaleRowByID (sqlite3* connection, const char* id, PeladorDB_SQLiteResult* result)
+{
+    if (connection == nullptr)
+    {
+        noConnection (result);
         return nullptr;
+    }
+
+    if (id == nullptr)
+    {
+        makeResult (result, SQLITE_DONE, "");
+        return nullptr;
+    }
 
     Statement statement (connection, "SELECT Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, "
                                      "RootNote, WhiteKeysOnly, Mapping FROM Scale WHERE Id = ?");
     if (! statement.isPrepared())
     {
-        reportFailedStatement (sqlite3_errmsg (connection));
+        failedStatement (result, connection);
         return nullptr;
     }
 
@@ -628,8 +913,11 @@ extern "C" PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, c
     const auto code = sqlite3_step (stmt);
     if (code != SQLITE_ROW)
     {
-        if (code != SQLITE_DONE)
-            reportFailedStatement (sqlite3_errmsg (connection));
+        if (code == SQLITE_DONE)
+            makeResult (result, SQLITE_DONE, "");
+        else
+            failedStatement (result, connection);
+
         return nullptr;
     }
 
@@ -646,7 +934,10 @@ extern "C" PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, c
 
     auto* block = static_cast<char*> (std::malloc (size));
     if (block == nullptr)
+    {
+        makeResult (result, SQLITE_NOMEM, "Could not allocate memory for PeladorDB_ScaleRow");
         return nullptr;
+    }
 
     auto* row = new (block) PeladorDB_ScaleRow();
     auto* next = block + sizeof (PeladorDB_ScaleRow);
@@ -670,6 +961,7 @@ extern "C" PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, c
     row->rootFrequency = sqlite3_column_type (stmt, 6) == SQLITE_NULL ? -1.0 : sqlite3_column_double (stmt, 6);
     row->rootNote = sqlite3_column_type (stmt, 7) == SQLITE_NULL ? -1 : sqlite3_column_int (stmt, 7);
     row->whiteKeysOnly = (sqlite3_column_type (stmt, 8) != SQLITE_NULL && sqlite3_column_int (stmt, 8) != 0) ? 1 : 0;
+    makeResult (result, SQLITE_DONE, "");
     return row;
 }
 
@@ -888,6 +1180,21 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetAllScales (sqlite3* connection
     return readTitles (connection, statement.get(), result);
 }
 
+extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetReadableScales (sqlite3* connection, PeladorDB_SQLiteResult* result)
+{
+    PeladorDB_SQLiteResult failure;
+    auto titles = PeladorDB_GetAllScales (connection, &failure);
+
+    if (result != nullptr)
+        *result = failure;
+
+    if (failure.code == SQLITE_DONE || ! isDamage (failure.code))
+        return titles;
+
+    std::free (titles.scales);
+    return salvageTitles (connection, failure, result);
+}
+
 extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3* connection, const char* query,
                                                                         PeladorDB_SQLiteResult* result)
 {
@@ -904,7 +1211,10 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
         return { 0, nullptr };
     }
 
-    Statement statement (connection, "SELECT Id, Title, ShortTitle FROM temp.ScaleFTS5 WHERE ScaleFTS5 MATCH ? ORDER BY rank");
+    // The index keeps no texts: the listed columns come from the copy, by rowid.
+    Statement statement (connection, "SELECT r.Id, r.Title, r.ShortTitle FROM temp.ScaleFTS5 AS f "
+                                     "JOIN temp.ScaleSearchRows AS r ON r.RowNumber = f.rowid "
+                                     "WHERE f.ScaleFTS5 MATCH ? ORDER BY f.rank");
     if (! statement.isPrepared())
     {
         const auto* message = sqlite3_errmsg (connection);

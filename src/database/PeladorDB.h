@@ -19,9 +19,9 @@
       its source was. Callers that must not lose anything (the Database class) use
       PeladorDB_ScaleRow, whose texts are whole.
     - Searches use a full-text copy of the table that lives in the connection's
-      private temporary database, never in the shared file; it is refreshed only
-      when the table changed since the last search (by this connection or by
-      another program).
+      private temporary database, never in the shared file. The connection's own
+      changes reach it at once; after another program's changes, only the rows
+      that differ are indexed again at the next search.
     - User text only ever reaches SQLite as a bound parameter.
 */
 
@@ -136,10 +136,13 @@ PeladorDB_SQLiteResult PeladorDB_OpenDatabase (PeladorDB_SQLiteResult* result, s
 int PeladorDB_CloseDatabase (sqlite3* connection);
 
 /** Adds the columns older files lack, then creates the table (or, with rebuild,
-    drops and re-creates it). A migration that fails for another reason than a
-    missing table is reported on standard error and returned as the result. Run it
-    inside PeladorDB_BeginTransaction when other programs may open the same file,
-    so that two of them never migrate at once. */
+    drops and re-creates it), its indices and the change log that lets searches of
+    other connections take in changes row by row (table "ScaleChange" and three
+    triggers; a read-only file goes without). Each added column is written to
+    standard error; nothing is written when there was nothing to add. A migration
+    that fails for another reason than a missing table is reported on standard
+    error and returned as the result. Run it inside PeladorDB_BeginTransaction when
+    other programs may open the same file, so that two of them never migrate at once. */
 PeladorDB_SQLiteResult PeladorDB_CreateScaleTable (PeladorDB_SQLiteResult* result, sqlite3* connection, bool rebuild);
 
 /** Groups the following changes into one transaction, so that a rebuild is seen by
@@ -193,6 +196,10 @@ PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResult* result,
     in one malloc'd block; null when there is no such row. */
 PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, const char* id);
 
+/** As PeladorDB_GetScaleRowByID, and tells a missing row (null with code 101) from
+    a failure to read (null with SQLite's code and message, e.g. a damaged page). */
+PeladorDB_ScaleRow* PeladorDB_ReadScaleRowByID (sqlite3* connection, const char* id, PeladorDB_SQLiteResult* result);
+
 /** The row with the id (malloc'd, with its pitch array), or null. A mapping text
     longer than the record's field is not cut into invalid JSON: the field is left
     empty, and PeladorDB_GetScaleMappingByID gives the whole text. */
@@ -225,10 +232,14 @@ int PeladorDB_GetNumberOfScales (sqlite3* connection);
 /** Id, title and short title of every row, ordered by title (byte order). */
 PeladorDB_ScaleTitleArray PeladorDB_GetAllScales (sqlite3* connection, PeladorDB_SQLiteResult* result);
 
+/** As PeladorDB_GetAllScales, but a damaged file still lists every row that can be
+    read (in title order) while the result reports the damage. */
+PeladorDB_ScaleTitleArray PeladorDB_GetReadableScales (sqlite3* connection, PeladorDB_SQLiteResult* result);
+
 /** Rows matching the FTS5 query "-Id:" + query, best match first. The query is FTS5
     query syntax: callers quote user words (see Database::getScales). The search
-    runs on a full-text copy in the connection's temporary database, rebuilt only
-    when the table changed since the last search. */
+    runs on a full-text copy in the connection's temporary database, brought up to
+    date first with the rows that changed since the last search. */
 PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3* connection, const char* query,
                                                              PeladorDB_SQLiteResult* result);
 

@@ -1,7 +1,9 @@
 // Two processes on the same database files at once, as when both editions of the
 // program (or two instances) run: one rebuilds the public database over and over
-// while the other searches it and saves to the shared user database. Both must
-// succeed throughout, and the searching one must never see a half-built table.
+// while the other searches it, and both add, update, delete and search scales of
+// the shared user database. Both must succeed throughout, the searching one must
+// never see a half-built table, and no save may fail because of what the other
+// process did before.
 //
 // The second process is this test executable itself, running the disabled test
 // below with the folder passed in the environment.
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -52,14 +55,21 @@ namespace
         return result.code == SQLITE_OK || result.code == SQLITE_DONE;
     }
 
-    /** Saves a new scale, then saves it again changed and loads it; what failed, or
-        nothing. */
-    juce::String saveAndUpdate (Database& user, const juce::String& title)
+    bool lists (const std::vector<peladordb::ScaleTitle>& scales, const std::string& id)
+    {
+        return std::any_of (scales.begin(), scales.end(), [&id] (const auto& entry) { return entry.id == id; });
+    }
+
+    /** What a user does to the shared library: saves a new scale, saves it again
+        changed and loads it; saves another, searches (the search copy now holds it),
+        deletes it and searches again. Each row's rowid may be freed and taken again by
+        the other process at any step. What failed, or nothing. */
+    juce::String saveUpdateDeleteAndSearch (Database& user, const juce::String& title)
     {
         auto tuning = makeTuning (title);
         const auto id = user.addScale (*tuning);
         if (! id)
-            return "add failed: " + juce::String::fromUTF8 (sqlite3_errmsg (user.getConnection()));
+            return "add failed: " + user.getLastError();
 
         tuning->scale.id = juce::String (*id);
         tuning->rootNote = 62;
@@ -68,7 +78,23 @@ namespace
             return "update failed: " + juce::String::fromUTF8 (updated.message);
 
         if (user.loadScale (*id) == nullptr)
-            return "load failed: " + juce::String::fromUTF8 (sqlite3_errmsg (user.getConnection()));
+            return "load failed: " + user.getLastError();
+
+        const auto passing = makeTuning (title + " passing");
+        const auto passingId = user.addScale (*passing);
+        if (! passingId)
+            return "add of the passing scale failed: " + user.getLastError();
+
+        const auto withPassing = user.listScales (title);
+        if (withPassing.error.isNotEmpty() || ! lists (withPassing.scales, *id) || ! lists (withPassing.scales, *passingId))
+            return "search before the delete failed: " + withPassing.error;
+
+        if (! isSuccess (user.deleteScale (*passingId)))
+            return "delete failed: " + user.getLastError();
+
+        const auto withoutPassing = user.listScales (title);
+        if (withoutPassing.error.isNotEmpty() || ! lists (withoutPassing.scales, *id) || lists (withoutPassing.scales, *passingId))
+            return "search after the delete failed: " + withoutPassing.error;
 
         return {};
     }
@@ -94,7 +120,7 @@ TEST (DatabaseSharingChild, DISABLED_RebuildsThePublicDatabaseWhileTheOtherWorks
         {
             const auto result = publicDatabase.rebuildFromCollections();
             log.check (isSuccess (result), "rebuild " + juce::String (i) + ": " + juce::String::fromUTF8 (result.message));
-            const auto saved = saveAndUpdate (user, "Child " + juce::String (i));
+            const auto saved = saveUpdateDeleteAndSearch (user, "Child " + juce::String (i));
             log.check (saved.isEmpty(), "child save " + juce::String (i) + ": " + saved);
         }
     }
@@ -139,7 +165,7 @@ TEST (DatabaseSharing, RebuildingInOneProcessWhileAnotherSearchesAndSavesSucceed
             const auto found = publicDatabase.getScales ("Pythagorean");
             log.check (! found.empty() && publicDatabase.loadScale (found.front().id) != nullptr,
                        "public search or load failed" + tag);
-            const auto saved = saveAndUpdate (user, "Parent " + juce::String (rounds));
+            const auto saved = saveUpdateDeleteAndSearch (user, "Parent " + juce::String (rounds));
             log.check (saved.isEmpty(), "parent save: " + saved + tag);
             log.check (! user.getScales ("Parent").empty(), "user search found nothing" + tag);
             ++parentSaves;

@@ -5,6 +5,7 @@
 #include "database/PublicDB.h"
 #include "model/IDs.h"
 #include "model/TuningData.h"
+#include "support/DamagedDatabase.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -505,6 +506,44 @@ TEST (DatabaseQuery, EveryWordBecomesOneQuotedString)
     }
 }
 
+TEST (DatabaseQuery, OnlyTheFirstCharactersOfALongSearchAreSearched)
+{
+    const auto limit = Database::maxSearchLength;
+    const auto a = juce::String::repeatedString ("a", limit - 1);
+    const auto e = juce::String::fromUTF8 ("\xc3\xa9");     // two bytes in UTF-8
+
+    struct Case { juce::String search; std::string query; };
+    const Case cases[] = {
+        { a + e + "zzz", "\"" + (a + e).toStdString() + "\"" },      // the last character is kept whole
+        { a + "b" + e, "\"" + (a + "b").toStdString() + "\"" },      // the next one is left out whole
+        { juce::String::repeatedString ("ab ", 10000), "" },          // 85 words and a part of one, left out
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto query = Database::toFullTextQuery (c.search);
+
+        if (! c.query.empty())
+            EXPECT_EQ (query, c.query);
+
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (query.c_str(), (int) query.size()));
+        EXPECT_LE (query.size(), (size_t) (3 * limit));
+    }
+
+    const auto words = juce::StringArray::fromTokens (juce::String (Database::toFullTextQuery (cases[2].search)), " ", "");
+    EXPECT_EQ (words.size(), limit / 3);
+}
+
+TEST_F (DatabaseFile, SearchWithTensOfThousandsOfWordsFindsByTheFirstWords)
+{
+    auto db = open();
+    TestTuning tuning ("Meantone", { "5/4" });
+    db->addScale (tuning.tuning);
+
+    const auto search = "meantone " + juce::String::repeatedString ("meantone ", 50000);
+    EXPECT_EQ (titlesOf (db->getScales (search)), std::vector<std::string> { "Meantone" });
+}
+
 TEST_F (DatabaseFile, SearchFindsUserWordsLiterally)
 {
     auto db = open();
@@ -613,6 +652,138 @@ TEST_F (DatabaseFile, OldLayoutIsMigratedAndItsRowsStayReadable)
     ASSERT_TRUE (id);
     EXPECT_EQ (db->loadScale (*id)->scale.author.get(), "Me");
     EXPECT_EQ (titlesOf (db->getScales ({})), (std::vector<std::string> { "Added later", "Old scale" }));
+}
+
+TEST_F (DatabaseFile, TableWithoutTheMappingColumnGetsItAndItsRowsLoadSaveAndSearch)
+{
+    // The first layout: no author, no white keys, no mapping.
+    const auto file = folder.getChildFile ("user.sqlite3");
+    sqlite3* old = nullptr;
+    ASSERT_EQ (sqlite3_open (file.getFullPathName().toRawUTF8(), &old), SQLITE_OK);
+    ASSERT_EQ (sqlite3_exec (old,
+                             "CREATE TABLE Scale(Id TEXT NOT NULL, Title TEXT, ShortTitle TEXT NOT NULL, Description TEXT, "
+                             "Pitches JSON NOT NULL, Period TEXT NOT NULL, RootFrequency NUMBER, RootNote INTEGER);"
+                             "INSERT INTO Scale VALUES('0000000000000000000000000000000b', 'First scale', 'First', 'from the first version',"
+                             " '[{\"expression\":\"9/8\"},{\"expression\":\"3/2\"}]', '2/1', 261.6, 60);",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close (old);
+
+    testing::internal::CaptureStderr();
+    auto db = open();
+    const auto log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (error.count, 0) << error.message;
+    EXPECT_NE (log.find ("Added Mapping column to Scale table"), std::string::npos) << log;
+
+    const auto loaded = db->loadScale ("0000000000000000000000000000000b");
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (expressionsOf (*loaded), (std::vector<juce::String> { "9/8", "3/2" }));
+    EXPECT_FALSE (loaded->mapping.modeEnabled.get());
+
+    EXPECT_EQ (titlesOf (db->getScales ("first")), std::vector<std::string> { "First scale" });
+
+    loaded->scale.description = "saved again";
+    EXPECT_EQ (db->updateScale (*loaded).code, SQLITE_DONE) << db->getLastError();
+    EXPECT_EQ (db->loadScale ("0000000000000000000000000000000b")->scale.description.get(), "saved again");
+
+    TestTuning added ("Added later", { "5/4" });
+    EXPECT_TRUE (db->addScale (added.tuning));
+    EXPECT_EQ (db->getScales ({}).size(), 2u);
+}
+
+TEST_F (DatabaseFile, StoredTextThatIsNotUtf8ReadsAsLatin1)
+{
+    auto db = open();
+
+    // Written by other software: Latin-1 bytes where UTF-8 belongs.
+    const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, RootNote, "
+                     "WhiteKeysOnly, Mapping) VALUES('0000000000000000000000000000000c', CAST(X'4ce974e9' AS TEXT), "
+                     "CAST(X'e974e9' AS TEXT), CAST(X'4d69e86e6f' AS TEXT), CAST(X'c3a9' AS TEXT), "
+                     "CAST(X'5b7b2265787072657373696f6e223a22332f32222c226e616d65223a22717569e874227d5d' AS TEXT), "
+                     "'2/1', -1, -1, 0, 'null')";
+    ASSERT_EQ (sqlite3_exec (db->getConnection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto loaded = db->loadScale ("0000000000000000000000000000000c");
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->scale.title.get(), juce::String::fromUTF8 ("L\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ (loaded->scale.shortTitle.get(), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ (loaded->scale.description.get(), juce::String::fromUTF8 ("Mi\xc3\xa8no"));
+    EXPECT_EQ (loaded->scale.author.get(), juce::String::fromUTF8 ("\xc3\xa9"));   // valid UTF-8 stays UTF-8
+
+    const auto pitches = loaded->scale.getPitches (false);
+    ASSERT_EQ (pitches.size(), 1u);
+    EXPECT_EQ (pitches[0]->expression.get(), "3/2");
+    EXPECT_EQ (pitches[0]->name.get(), juce::String::fromUTF8 ("qui\xc3\xa8t"));
+
+    const auto listed = db->getScales ({});
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].title, "L\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ (listed[0].shortTitle, "\xc3\xa9t\xc3\xa9");
+}
+
+TEST_F (DatabaseFile, DamagedIndexPageStillListsEveryRowAndSaysSoOnce)
+{
+    constexpr int rowCount = 400;
+    {
+        auto db = open();
+        sqlite3_exec (db->getConnection(), "BEGIN", nullptr, nullptr, nullptr);
+
+        for (int i = 0; i < rowCount; ++i)
+        {
+            TestTuning tuning (("A title long enough to fill the index pages quickly, number " + std::to_string (1000 + i)).c_str(), { "3/2" });
+            ASSERT_TRUE (db->addScale (tuning.tuning));
+        }
+
+        sqlite3_exec (db->getConnection(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    const auto file = folder.getChildFile ("user.sqlite3");
+    ASSERT_GT (DamagedDatabase::damageMiddleLeafPage (file, "ScaleTitleOrder").rows, 0);
+
+    testing::internal::CaptureStderr();
+    auto db = open();
+    ASSERT_EQ (error.count, 0) << error.message;
+
+    const auto list = db->listScales ({});
+    EXPECT_TRUE (list.error.isNotEmpty());
+    EXPECT_EQ (list.scales.size(), (size_t) rowCount);
+    EXPECT_TRUE (std::is_sorted (list.scales.begin(), list.scales.end(),
+                                 [] (const auto& a, const auto& b) { return a.title < b.title; }));
+    EXPECT_EQ (error.count, 0) << "listScales leaves the telling to its caller";
+
+    // The list the browser and the menu bar take says it once, not at every keystroke.
+    EXPECT_EQ (db->getScales ({}).size(), (size_t) rowCount);
+    EXPECT_EQ (db->getScales ({}).size(), (size_t) rowCount);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (error.count, 1);
+    EXPECT_EQ (error.title, "Error reading database");
+    EXPECT_TRUE (error.message.contains (list.error)) << error.message;
+    EXPECT_TRUE (error.message.contains ("user.sqlite3")) << error.message;
+}
+
+TEST_F (DatabaseFile, FailedChangesTellSQLitesReason)
+{
+    auto db = open();
+    TestTuning tuning ("Kept", { "3/2" });
+    const auto id = db->addScale (tuning.tuning);
+    ASSERT_TRUE (id);
+    EXPECT_EQ (db->getLastError(), "");
+
+    // As a file the user may read but not write.
+    sqlite3_exec (db->getConnection(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+
+    TestTuning added ("Refused", { "5/4" });
+    EXPECT_FALSE (db->addScale (added.tuning));
+    EXPECT_EQ (db->getLastError(), "attempt to write a readonly database");
+
+    EXPECT_NE (db->loadScale (juce::String (*id)), nullptr);
+    EXPECT_EQ (db->getLastError(), "");
+
+    tuning.tuning.scale.id = juce::String (*id);
+    EXPECT_NE (db->updateScale (tuning.tuning).code, SQLITE_DONE);
+    EXPECT_EQ (db->getLastError(), "attempt to write a readonly database");
+    EXPECT_NE (db->deleteScale (juce::String (*id)).code, SQLITE_DONE);
+    EXPECT_EQ (db->getLastError(), "attempt to write a readonly database");
 }
 
 TEST_F (DatabaseFile, FileThatIsNotADatabaseIsReportedAndNothingCrashes)

@@ -1,10 +1,12 @@
 // The PeladorDB C interface: records, pitch JSON, rows, lists and search.
 #include "database/PeladorDB.h"
 #include "database/PeladorJson.h"
+#include "support/DamagedDatabase.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -78,6 +80,13 @@ namespace
         std::vector<std::string> search (const char* query, PeladorDB_SQLiteResult& result)
         {
             return titlesOf (PeladorDB_GetScalesFullTextSearch (db, query, &result));
+        }
+
+        /** For results whose rank ties. */
+        static std::vector<std::string> sorted (std::vector<std::string> titles)
+        {
+            std::sort (titles.begin(), titles.end());
+            return titles;
         }
 
         std::string columnText (const char* sqlWithId, const std::string& id)
@@ -651,8 +660,8 @@ TEST_F (PeladorDBFile, SearchWorksOnAFileMigratedFromTheOldLayout)
     open();
     const auto log = testing::internal::GetCapturedStderr();
     const auto expectedLog = "Migrations for database at " + file.getFullPathName().toStdString() + ":\n"
-                             "Added WhiteKeysOnly column to Scale table\n\n"
-                             "Added Author column to Scale table\n\n";
+                             "Added WhiteKeysOnly column to Scale table\n"
+                             "Added Author column to Scale table\n";
     EXPECT_EQ (log, expectedLog);
 
     ScalePtr scale (PeladorDB_GetScaleByID (db, "00000000000000000000000000000001"));
@@ -670,7 +679,7 @@ TEST_F (PeladorDBFile, SearchWorksOnAFileMigratedFromTheOldLayout)
     testing::internal::CaptureStderr();
     reopen();
     const auto second = testing::internal::GetCapturedStderr();
-    EXPECT_EQ (second, "Migrations for database at " + file.getFullPathName().toStdString() + ":\n\n\n");
+    EXPECT_EQ (second, "") << "nothing to migrate, nothing to say";
 }
 
 TEST_F (PeladorDBFile, SearchIgnoresAFullTextTableLeftInTheFileByAnOlderVersion)
@@ -733,4 +742,162 @@ TEST_F (PeladorDBFile, SearchCopyStaysOutOfTheSharedFileAndFollowsEveryChange)
     EXPECT_TRUE (search ("common", result).empty());
     insert ("Zeta", "common");
     EXPECT_EQ (search ("common", result), std::vector<std::string> { "Zeta" });
+}
+
+// With the file's change log (a file of this version) and without it (an older or
+// read-only file, where every row is compared with the copy).
+TEST_F (PeladorDBFile, SearchCopyTakesAnotherConnectionsChangesRowByRow)
+{
+    for (const bool withChangeLog : { true, false })
+    {
+        SCOPED_TRACE (withChangeLog ? "with the change log" : "without the change log");
+        sqlite3_exec (db, "DELETE FROM Scale", nullptr, nullptr, nullptr);
+
+        if (! withChangeLog)
+            sqlite3_exec (db, "DROP TRIGGER ScaleChangeAfterInsert; DROP TRIGGER ScaleChangeAfterUpdate;"
+                              "DROP TRIGGER ScaleChangeAfterDelete; DROP TABLE ScaleChange;", nullptr, nullptr, nullptr);
+
+        const auto first = insert ("Alpha", "common");
+        insert ("Beta", "common");
+        insert ("Gamma", "common");
+
+        PeladorDB_SQLiteResult result;
+        ASSERT_EQ (search ("common", result).size(), 3u);
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ (PeladorDB_OpenDatabase (&result, &other, file.getFullPathName().toRawUTF8()).code, SQLITE_OK);
+        sqlite3_exec (other, "UPDATE Scale SET Description = 'rare' WHERE Title = 'Beta';"
+                             "DELETE FROM Scale WHERE Title = 'Gamma';",
+                      nullptr, nullptr, nullptr);
+
+        // The other connection freed the highest rowid; it is taken again by the next
+        // row, here inserted by the other connection, then by this one.
+        PeladorDB_CreateScaleWithID (&result, other, "0000000000000000000000000000000d", "Delta", "D", "common rare", nullptr,
+                                     440.0, nullptr, 0, "2/1", 69, false, "null");
+        EXPECT_EQ (sorted (search ("common", result)), (std::vector<std::string> { "Alpha", "Delta" }));
+        EXPECT_EQ (search ("rare", result).size(), 2u);
+        EXPECT_EQ (result.code, SQLITE_DONE);
+
+        sqlite3_exec (other, "DELETE FROM Scale WHERE Title = 'Delta'", nullptr, nullptr, nullptr);
+        const auto own = insert ("Epsilon", "common");
+        EXPECT_FALSE (own.empty());
+        EXPECT_EQ (sorted (search ("common", result)), (std::vector<std::string> { "Alpha", "Epsilon" }));
+        EXPECT_EQ (search ("rare", result), std::vector<std::string> { "Beta" });
+
+        // An update and a delete of rows the copy still holds in their older state.
+        sqlite3_exec (other, "UPDATE Scale SET Description = 'changed' WHERE Title = 'Alpha'", nullptr, nullptr, nullptr);
+        sqlite3_exec (db, "UPDATE Scale SET Description = 'common again' WHERE Title = 'Alpha'", nullptr, nullptr, nullptr);
+        EXPECT_EQ (search ("again", result), std::vector<std::string> { "Alpha" });
+        EXPECT_EQ (search ("changed", result), std::vector<std::string> {});
+        PeladorDB_DeleteScaleByID (&result, db, first.c_str());
+        EXPECT_EQ (search ("common", result), std::vector<std::string> { "Epsilon" });
+        EXPECT_EQ (PeladorDB_CloseDatabase (other), SQLITE_OK);
+    }
+}
+
+TEST_F (PeladorDBFile, OwnSaveSucceedsWhenAnotherConnectionDeletedTheRowTheSearchCopyHolds)
+{
+    insert ("Alpha", "common");
+
+    sqlite3* other = nullptr;
+    PeladorDB_SQLiteResult result;
+    ASSERT_EQ (PeladorDB_OpenDatabase (&result, &other, file.getFullPathName().toRawUTF8()).code, SQLITE_OK);
+    PeladorDB_CreateScaleWithID (&result, other, "0000000000000000000000000000000b", "Beta", "B", "common", nullptr,
+                                 440.0, nullptr, 0, "2/1", 69, false, "null");
+
+    // The copy now holds the other connection's newest row; it deletes it, and this
+    // connection's next row takes the same rowid.
+    ASSERT_EQ (search ("common", result).size(), 2u);
+    PeladorDB_DeleteScaleByID (&result, other, "0000000000000000000000000000000b");
+
+    PeladorDB_CreateScale (db, "Gamma", "G", "common", nullptr, 440.0, nullptr, 0, "2/1", 69, false, "null", &result);
+    EXPECT_EQ (result.code, SQLITE_DONE) << result.message;
+    char* id = PeladorDB_CreateScale (db, "Delta", "D", "common", nullptr, 440.0, nullptr, 0, "2/1", 69, false, "null", &result);
+    EXPECT_EQ (result.code, SQLITE_DONE) << result.message;
+    PeladorDB_Scale update {};
+    PeladorDB_CopyText (update.id, sizeof (update.id), id);
+    PeladorDB_CopyText (update.title, sizeof (update.title), "Delta changed");
+    PeladorDB_CopyText (update.description, sizeof (update.description), "common");
+    PeladorDB_CopyText (update.mapping, sizeof (update.mapping), "null");
+    update.rootFrequency = -1;
+    update.rootNote = -1;
+    EXPECT_EQ (PeladorDB_UpdateScale (&result, db, &update).code, SQLITE_DONE) << result.message;
+    std::free (id);
+
+    EXPECT_EQ (sorted (search ("common", result)), (std::vector<std::string> { "Alpha", "Delta changed", "Gamma" }));
+    EXPECT_EQ (PeladorDB_CloseDatabase (other), SQLITE_OK);
+}
+
+TEST_F (PeladorDBFile, DamagedTableStillListsTheRowsOfItsOtherPages)
+{
+    constexpr int rowCount = 300;
+    const std::string longText (200, 'x');
+
+    sqlite3_exec (db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < rowCount; ++i)
+        insert (("Scale " + std::to_string (1000 + i)).c_str(), longText.c_str());
+    sqlite3_exec (db, "COMMIT", nullptr, nullptr, nullptr);
+
+    // Without the title index, as in a file of an older version opened read-only.
+    sqlite3_exec (db, "DROP INDEX ScaleTitleOrder", nullptr, nullptr, nullptr);
+    PeladorDB_CloseDatabase (db);
+    db = nullptr;
+
+    const auto damaged = DamagedDatabase::damageMiddleLeafPage (file, "Scale");
+    ASSERT_GT (damaged.rows, 0);
+
+    PeladorDB_SQLiteResult result;
+    ASSERT_EQ (PeladorDB_OpenDatabase (&result, &db, file.getFullPathName().toRawUTF8()).code, SQLITE_OK);
+
+    testing::internal::CaptureStderr();
+    const auto listed = titlesOf (PeladorDB_GetReadableScales (db, &result));
+    const auto log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (result.code & 0xff, SQLITE_CORRUPT);
+    EXPECT_STRNE (result.message, "");
+    EXPECT_NE (log.find ("Failed to execute statement: "), std::string::npos);
+    EXPECT_EQ (listed.size(), (size_t) (rowCount - damaged.rows));
+    EXPECT_TRUE (std::is_sorted (listed.begin(), listed.end()));
+    EXPECT_EQ (listed.front(), "Scale 1000");
+    EXPECT_EQ (listed.back(), "Scale " + std::to_string (1000 + rowCount - 1));
+}
+
+TEST_F (PeladorDBFile, FileOfThisVersionServesOlderProgramsAsBefore)
+{
+    insert ("Alpha", "common");
+
+    // What an older version does with the file: its search copies every column of the
+    // table into a full-text table of its own, it inserts, updates and deletes rows,
+    // and it rebuilds a table by dropping and re-creating it.
+    sqlite3* older = nullptr;
+    ASSERT_EQ (sqlite3_open (file.getFullPathName().toRawUTF8(), &older), SQLITE_OK);
+    const char* const steps[] = {
+        "CREATE VIRTUAL TABLE ScaleFTS5 USING FTS5(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
+        "RootFrequency, RootNote, WhiteKeysOnly, Mapping)",
+        "INSERT INTO ScaleFTS5 SELECT * FROM Scale",
+        "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, RootNote, WhiteKeysOnly, "
+        "Mapping) VALUES('0000000000000000000000000000000b', 'Beta', 'B', 'common', NULL, '[]', '2/1', 440.0, 69, 0, 'null')",
+        "UPDATE Scale SET Description = 'common rare' WHERE Title = 'Beta'",
+        "DELETE FROM Scale WHERE Title = 'Alpha'",
+    };
+
+    for (const auto* step : steps)
+        EXPECT_EQ (sqlite3_exec (older, step, nullptr, nullptr, nullptr), SQLITE_OK) << step << ": " << sqlite3_errmsg (older);
+
+    PeladorDB_SQLiteResult result;
+    EXPECT_EQ (search ("common", result), std::vector<std::string> { "Beta" });
+
+    EXPECT_EQ (sqlite3_exec (older, "DROP TABLE IF EXISTS Scale; CREATE TABLE Scale(Id TEXT NOT NULL, Title TEXT, "
+                                    "ShortTitle TEXT NOT NULL, Description TEXT, Author TEXT, Pitches JSON NOT NULL, "
+                                    "Period TEXT NOT NULL, RootFrequency NUMBER, RootNote INTEGER, WhiteKeysOnly INTEGER, "
+                                    "Mapping JSON);"
+                                    "INSERT INTO Scale VALUES('0000000000000000000000000000000c', 'Gamma', 'G', 'rare', NULL, "
+                                    "'[]', '2/1', 440.0, 69, 0, 'null');",
+                               nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg (older);
+    EXPECT_EQ (sqlite3_close (older), SQLITE_OK);
+
+    EXPECT_EQ (search ("rare", result), std::vector<std::string> { "Gamma" });
+    EXPECT_TRUE (search ("common", result).empty());
+    insert ("Delta", "rare");
+    EXPECT_EQ (sorted (search ("rare", result)), (std::vector<std::string> { "Delta", "Gamma" }));
 }

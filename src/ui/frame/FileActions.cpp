@@ -20,6 +20,11 @@ namespace
     {
         return "\"" + text + "\"";
     }
+
+    juce::String unreadableDatabaseMessage (const juce::String& reason)
+    {
+        return "Couldn't read the user database (" + reason + "). Nothing was exported.";
+    }
 }
 
 FileActions::FileActions (KelvaraStudioAudioProcessor& processor)
@@ -114,12 +119,21 @@ FileActionResult FileActions::exportUserTunings (const juce::File& file)
     juce::ValueTree userTunings (IDs::UserTunings);
     juce::StringArray skipped;
 
-    for (const auto& entry : userDatabase.getScales ({}))
+    // A library that cannot be read whole (damaged, locked, not a database) must not
+    // replace the chosen file, perhaps the user's last backup, with a part of it.
+    const auto list = userDatabase.listScales ({});
+
+    if (list.error.isNotEmpty())
+        return FileActionResult::failed (exportErrorsTitle, unreadableDatabaseMessage (list.error));
+
+    for (const auto& entry : list.scales)
     {
         const auto id = juce::String::fromUTF8 (entry.id.c_str());
 
         if (auto tuning = userDatabase.loadScale (id))
             userTunings.appendChild (tuning->state, nullptr);
+        else if (userDatabase.getLastError().isNotEmpty())
+            return FileActionResult::failed (exportErrorsTitle, unreadableDatabaseMessage (userDatabase.getLastError()));
         else
             skipped.add ("Couldn't load " + quoted (juce::String::fromUTF8 (entry.title.c_str()))
                          + " (id " + id + "); it was left out.");
@@ -176,7 +190,7 @@ FileActionResult FileActions::importUserTunings (const juce::File& file)
 
         if (! userDatabase.addScale (tuning).has_value())
             errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (tuning.scale.title.get())
-                        + ") couldn't be added to the user database.");
+                        + ") couldn't be added to the user database: " + userDatabase.getLastError());
     }
 
     if (! errors.isEmpty())
@@ -254,7 +268,7 @@ std::unique_ptr<ScaleData> FileActions::importScalaFile (const juce::File& file,
     tuning.scale.setState (*scale);
 
     if (! userDatabase.addScale (tuning).has_value())
-        errors.add ("Couldn't add " + file.getFileName() + " to the user database.");
+        errors.add ("Couldn't add " + file.getFileName() + " to the user database: " + userDatabase.getLastError());
 
     return scale;
 }

@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "model/IDs.h"
+#include "database/Database.h"
+#include "support/DamagedDatabase.h"
 #include "support/TemporaryHome.h"
 #include "ui/frame/FileActions.h"
 
@@ -631,6 +635,104 @@ TEST_F (FileActionsTest, ExportLeavesOutARowThatCannotBeLoadedAndSaysSo)
     ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 1);
     EXPECT_EQ (xml->getChildElement (0)->getChildByName ("Scale")->getStringAttribute ("title"), "Alpha");
+}
+
+TEST_F (FileActionsTest, ExportFromALibraryThatCannotBeReadFailsAndWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& library)> spoil;   // before the library is opened
+        std::function<void (Database&)> hold;                     // while it is open
+        const char* reason;
+    };
+
+    const auto notADatabase = [] (const juce::File& library) { library.replaceWithText (juce::String::repeatedString ("no database ", 400)); };
+
+    auto fill = [] (const juce::File& library)
+    {
+        Database filled (true, library.getFullPathName(), [] (const auto&, const auto&) {});
+        sqlite3_exec (filled.getConnection(), "BEGIN", nullptr, nullptr, nullptr);
+
+        for (int i = 0; i < 300; ++i)
+        {
+            TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+            tuning.scale.title = "Scale " + juce::String (i);
+            tuning.scale.description = juce::String::repeatedString ("long ", 40);
+            tuning.scale.addEmptyPitch()->expression = "3/2";
+            filled.addScale (tuning);
+        }
+
+        sqlite3_exec (filled.getConnection(), "COMMIT", nullptr, nullptr, nullptr);
+    };
+
+    const auto damagedPage = [fill] (const juce::File& library)
+    {
+        fill (library);
+        DamagedDatabase::damageMiddleLeafPage (library, "Scale");
+    };
+
+    // Another program holds the file for itself; the export does not wait for it here.
+    sqlite3* locker = nullptr;
+    const auto locked = [&locker] (Database& library)
+    {
+        sqlite3_busy_timeout (library.getConnection(), 0);
+        sqlite3_open (library.getPath().c_str(), &locker);
+        sqlite3_exec (locker, "BEGIN EXCLUSIVE; DELETE FROM Scale WHERE rowid = 1;", nullptr, nullptr, nullptr);
+    };
+
+    const Case cases[] = {
+        { "not a database", notADatabase, {}, "file is not a database" },
+        { "damaged page", damagedPage, {}, "database disk image is malformed" },
+        { "locked", fill, locked, "database is locked" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto library = fileNamed (juce::String (c.name) + ".sqlite3");
+        c.spoil (library);
+
+        int reports = 0;
+        Database database (true, library.getFullPathName(), [&reports] (const auto&, const auto&) { ++reports; });
+        if (c.hold)
+            c.hold (database);
+
+        FileActions exporter (*processor, root, processor->undoManager, database);
+        const auto target = writeFile ("backup.xml", "<UserTunings><Tuning/></UserTunings>");
+        const auto before = bytesOf (target);
+
+        testing::internal::CaptureStderr();
+        const auto result = exporter.exportUserTunings (target);
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.title, "Export errors");
+        EXPECT_TRUE (result.message.contains (c.reason)) << result.message;
+        EXPECT_EQ (bytesOf (target), before) << "the chosen file stays as it was";
+
+        if (locker != nullptr)
+        {
+            sqlite3_exec (locker, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close (locker);
+            locker = nullptr;
+        }
+    }
+}
+
+TEST_F (FileActionsTest, ImportsIntoALibraryThatRefusesWritesTellSQLitesReason)
+{
+    sqlite3_exec (processor->userDatabase.getConnection(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+
+    const auto scala = writeFile ("refused.scl", "! refused.scl\nRefused\n1\n2/1\n");
+    const auto scalaResult = actions.importScala ({ scala });
+    EXPECT_EQ (scalaResult.message, "Couldn't add refused.scl to the user database: attempt to write a readonly database");
+
+    const auto tunings = writeFile ("tunings.xml", "<UserTunings>" + FileActions::createTuningFileText (*root.currentTuning)
+                                                       .fromFirstOccurrenceOf ("<Tuning", true, false) + "</UserTunings>");
+    const auto tuningsResult = actions.importUserTunings (tunings);
+    EXPECT_TRUE (tuningsResult.message.endsWith ("couldn't be added to the user database: attempt to write a readonly database"))
+        << tuningsResult.message;
 }
 
 TEST_F (FileActionsTest, ImportUserTuningsRejectsAnythingButAUserTuningsFile)
