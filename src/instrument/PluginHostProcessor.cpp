@@ -124,6 +124,43 @@ bool PluginHostProcessor::scanAndAddFile (const juce::String& fileOrIdentifier)
     return found && ! types.isEmpty();
 }
 
+void PluginHostProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    ProcessorChainGraph<1, false>::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    prepared = true;
+    warmUpInstance();
+}
+
+void PluginHostProcessor::releaseResources()
+{
+    prepared = false;
+    ProcessorChainGraph<1, false>::releaseResources();
+}
+
+void PluginHostProcessor::warmUpInstance()
+{
+    auto* instance = getInstance();
+
+    if (instance == nullptr || ! prepared || getBlockSize() <= 0
+        || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+
+    juce::AudioBuffer<float> audio (juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                                    getBlockSize());
+    audio.clear();
+
+    // Note-offs of notes nobody holds: they change nothing in an instrument, and they make the
+    // VST3 host's event list grow to a busy block's size now rather than on the audio thread.
+    juce::MidiBuffer midi;
+    midi.ensureSize (warmUpEvents * 4);
+    for (int i = 0; i < warmUpEvents; ++i)
+        midi.addEvent (juce::MidiMessage::noteOff (1 + i % 16, i / 16 % 128, (juce::uint8) 0), 0);
+
+    const juce::ScopedLock audioThreadKeptOut (getCallbackLock());
+    const juce::ScopedLock instanceLock (instance->getCallbackLock());
+    instance->processBlock (audio, midi);
+}
+
 juce::AudioPluginInstance* PluginHostProcessor::getInstance() const
 {
     return dynamic_cast<juce::AudioPluginInstance*> (getProcessor (0));
@@ -135,8 +172,13 @@ void PluginHostProcessor::loadPlugin()
     const auto generation = ++loadGeneration;
     loadPending = false;
 
-    detachParameters();
-    processor.updateHostDisplay();
+    // The host hears of the proxies going only when they were bound to an instrument: the
+    // first load at start, with nothing loaded yet, changes nothing it shows.
+    if (getProcessor (0) != nullptr)
+    {
+        detachParameters();
+        processor.updateHostDisplay();
+    }
 
     double sampleRate = getSampleRate();
     int blockSize = getBlockSize();
@@ -225,6 +267,7 @@ void PluginHostProcessor::replaceInstance (std::unique_ptr<juce::AudioPluginInst
 
     // The graph closes the old instance's editor before it deletes the instance.
     setProcessor (0, std::move (instance));
+    warmUpInstance();
 }
 
 void PluginHostProcessor::reattachParameters()

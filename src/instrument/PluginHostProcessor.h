@@ -43,6 +43,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
 
+    /** Prepares the graph with its instrument, then lets the instrument process one silent
+        block on the message thread (see warmUpInstance). */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
     /** Adds the plug-in formats this platform can host, in the order the menus list them. */
     static void addPluginFormats (juce::AudioPluginFormatManager& formats);
 
@@ -83,6 +88,11 @@ private:
                        const juce::String& savedState);
     void reattachParameters();
 
+    /** JUCE's plug-in hosting sizes some of its per-block storage (the VST3 channel lists) in
+        the first block it processes. One silent block here, with the audio thread kept out,
+        moves that work off the audio thread. */
+    void warmUpInstance();
+
     void detachParameters();
     void attachParameters();
 
@@ -107,6 +117,8 @@ private:
     // Counts requested loads: a completion that finds a newer number was superseded.
     juce::uint64 loadGeneration = 0;
     bool loadPending = false;
+    bool prepared = false;
+    static constexpr int warmUpEvents = 1024;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginHostProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHostProcessor)

@@ -64,8 +64,9 @@ TEST (TerminationSignal, SigtermSavesTheStateAndQuitsLikeASystemQuit)
 
     app.shutdown();
 
-    const auto settingsFile = home.get().getChildFile (".Kelvara Studio").getChildFile ("Kelvara Studio.settings");
-    juce::PropertiesFile written (settingsFile, StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+    const auto options = StandaloneSettings::getStorageOptions ("Kelvara Studio");
+    ASSERT_TRUE (options.getDefaultFile().isAChildOf (home.get()));
+    juce::PropertiesFile written (options);
     EXPECT_EQ (savedPresetName (written), "changed before the signal") << "on disk once the program has quit";
 }
 
