@@ -64,6 +64,9 @@ public:
     /** Runs a scheduled load at once instead of on the message loop (message thread). */
     void handlePendingLoadNow() { loadPluginCallback.handleUpdateNowIfNeeded(); }
 
+    /** The state tree this host loads from. */
+    RootData& getRootData() const noexcept { return rootData; }
+
     /** The hosted instance, or nullptr while the slot is empty. */
     juce::AudioPluginInstance* getInstance() const;
 

@@ -161,6 +161,9 @@ TEST_F (ProcessorTest, AScaleWithoutPitchesHasNoNames)
 TEST_F (ProcessorTest, TellsTheHostOnlyWhenANameChanged)
 {
     setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
+    // The instrument stage's start-up load tells the host once that its parameters changed;
+    // it runs on the first message loop, before what this test counts.
+    pumpMessages (20);
 
     HostDisplayCounter counter;
     processor->addListener (&counter);

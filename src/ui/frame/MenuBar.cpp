@@ -3,7 +3,12 @@
 #include "editions/Edition.h"
 
 #include "BinaryData.h"
+#include "editions/Edition.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostEditor.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
 #include "ui/frame/GroupPopup.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/InputPopup.h"
@@ -19,6 +24,14 @@ namespace
     {
         auto icon = Icons::fromSVG (svgData, svgSize);
         button.setImages (icon.get());
+    }
+
+    PluginHostProcessor* findPluginHost (KelvaraStudioAudioProcessor& processor)
+    {
+        if (Edition::current().isMidiEffect() || processor.synthProcessor == nullptr)
+            return nullptr;
+        auto* midiHost = processor.synthProcessor->midiEffectPluginHost;
+        return midiHost != nullptr ? midiHost->pluginHostProcessor : nullptr;
     }
 
     void setTextIfChanged (juce::Button& button, const juce::String& text)
@@ -119,8 +132,12 @@ MenuBar::MenuBar (KelvaraStudioAudioProcessor& processorToUse)
     tuningNameLabel.setJustificationType (juce::Justification::centredLeft);
     tuningNameLabel.setFont (juce::SharedResourcePointer<UIFonts>()->light18);
 
-    // The instrument plug-in chooser belongs to the instrument stage; pluginHostEditor stays
-    // empty until that stage provides it.
+    // The instrument plug-in chooser exists only where an instrument is hosted.
+    if (auto* host = findPluginHost (processor))
+    {
+        pluginHostEditor = std::make_unique<PluginHostEditor> (*host);
+        addAndMakeVisible (*pluginHostEditor);
+    }
 
     setIcon (settingsButton, BinaryData::burger_settings_svg, BinaryData::burger_settings_svgSize);
     settingsMenu = std::make_unique<SettingsMenu> (processor, settingsButton);

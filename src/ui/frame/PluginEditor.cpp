@@ -1,6 +1,12 @@
 #include "ui/frame/PluginEditor.h"
 
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
+#include "ui/frame/LoadedPluginEditorDetached.h"
+#include "ui/frame/LoadedPluginEditorOverlay.h"
+#include "instrument/SimpleSynthEditor.h"
 
 PluginEditor::PluginEditor (KelvaraStudioAudioProcessor& processorToUse)
     : processor (processorToUse),
@@ -73,4 +79,89 @@ void PluginEditor::showOverlay (std::unique_ptr<juce::Component> newOverlay)
         addAndMakeVisible (shown);
 
     resized();
+}
+
+//==============================================================================
+void PluginEditor::showLoadedPluginEditor (ShowLoadedPluginEditorType type)
+{
+    showOverlay (nullptr);
+    delete loadedPluginEditorWindow.get();
+
+    // Several requests before the show runs leave only the last one.
+    showLoadedPluginEditorCallback.callback = [this, type] { showLoadedPluginEditorNow (type); };
+    showLoadedPluginEditorCallback.triggerAsyncUpdate();
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createLoadedPluginEditor()
+{
+    if (rootData.synthMode.get() == SynthMode::None)
+        return std::make_unique<SimpleSynthEditor> (rootData);
+
+    auto* synth = processor.synthProcessor;
+    auto* midiHost = synth != nullptr ? synth->midiEffectPluginHost : nullptr;
+    auto* host = midiHost != nullptr ? midiHost->pluginHostProcessor : nullptr;
+    auto* instance = host != nullptr ? host->getInstance() : nullptr;
+    if (instance == nullptr)
+        return nullptr;
+
+    // The instance keeps a pointer to its active editor and clears it when the editor goes.
+    return std::unique_ptr<juce::Component> (instance->createEditorIfNeeded());
+}
+
+void PluginEditor::showLoadedPluginEditorNow (ShowLoadedPluginEditorType type)
+{
+    auto editor = createLoadedPluginEditor();
+    if (editor == nullptr)
+        return;
+
+    if (type == ShowLoadedPluginEditorType::Detached)
+    {
+        loadedPluginEditorWindow = new LoadedPluginEditorDetached (*this, std::move (editor));
+        return;
+    }
+
+    if (type == ShowLoadedPluginEditorType::OverlayResizingWindow)
+        growWindowToFit (editor->getWidth(), editor->getHeight());
+
+    if (type == ShowLoadedPluginEditorType::OverlayResizingWindow || type == ShowLoadedPluginEditorType::Overlay)
+        showOverlay (std::make_unique<LoadedPluginEditorOverlay> (*this, std::move (editor)));
+}
+
+juce::Rectangle<int> PluginEditor::sizeToFitLoadedPluginEditor (juce::Rectangle<int> current, int editorWidth, int editorHeight)
+{
+    // The framed editor (a border and the title bar) plus the space the overlay keeps free,
+    // so that the grown window does not at once send the editor to a window of its own.
+    const int margin = LoadedPluginEditorOverlay::margin;
+    return { juce::jmax (current.getWidth(), editorWidth + 2 + margin),
+             juce::jmax (current.getHeight(), editorHeight + 2 + LoadedPluginEditorOverlay::titleBarHeight + margin) };
+}
+
+void PluginEditor::growWindowToFit (int editorWidth, int editorHeight)
+{
+    auto* topEditor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (topEditor == nullptr)
+        return;
+
+    // In this component's own (logical, unscaled) units, then in the top editor's units,
+    // which differ by the interface scale.
+    const auto needed = sizeToFitLoadedPluginEditor (getLocalBounds(), editorWidth, editorHeight);
+    const auto inTopEditor = topEditor->getLocalArea (this, needed);
+    topEditor->setSize (juce::jmax (topEditor->getWidth(), inTopEditor.getWidth() + 1),
+                        juce::jmax (topEditor->getHeight(), inTopEditor.getHeight() + 1));
+}
+
+juce::String PluginEditor::generateWindowTitle (RootData& rootData)
+{
+    juce::StringArray parts;
+    parts.add (rootData.loadedPluginName.get());
+
+    if (rootData.synthMode.get() == SynthMode::RetunedMidi)
+    {
+        const auto format = rootData.loadedPluginFormat.get();
+        parts.add (format == "AudioUnit" ? juce::String ("AU") : format);
+    }
+
+    const auto scaleTitle = rootData.currentTuning != nullptr ? rootData.currentTuning->scale.title.get() : juce::String();
+    parts.add (scaleTitle.isEmpty() ? juce::String ("Untitled") : scaleTitle);
+    return parts.joinIntoString (" | ");
 }

@@ -39,6 +39,29 @@ public:
     /** The overlay shown now, or null. */
     juce::Component* getOverlay() const noexcept { return overlay.get(); }
 
+    /** How the instrument's editor is shown. */
+    enum class ShowLoadedPluginEditorType
+    {
+        OverlayResizingWindow = 0,  // the window first grows so the framed editor fits
+        Overlay = 1,
+        Detached = 2
+    };
+
+    /** Closes the instrument editor shown now (overlay or window) and shows it again as asked,
+        after the current event: the hosted instance's editor, or the built-in synthesizer's
+        panel while synthMode is None. Shows nothing when there is no instance or no editor. */
+    void showLoadedPluginEditor (ShowLoadedPluginEditorType type);
+
+    /** The instrument's name, its format (for a hosted plug-in) and the scale's title. */
+    static juce::String generateWindowTitle (RootData& rootData);
+
+    /** The size the window's main component needs so that an editor of the given size shows
+        framed in the overlay without moving to its own window (never smaller than current). */
+    static juce::Rectangle<int> sizeToFitLoadedPluginEditor (juce::Rectangle<int> current, int editorWidth, int editorHeight);
+
+    class LoadedPluginEditorOverlay;
+    class LoadedPluginEditorDetached;
+
     KelvaraStudioAudioProcessor& processor;
     MenuBar menuBar;
     Centre centre;
@@ -51,6 +74,10 @@ public:
     AsyncCallback showLoadedPluginEditorCallback;
 
 private:
+    std::unique_ptr<juce::Component> createLoadedPluginEditor();
+    void showLoadedPluginEditorNow (ShowLoadedPluginEditorType type);
+    void growWindowToFit (int editorWidth, int editorHeight);
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     juce::WeakReference<juce::Component> overlay;

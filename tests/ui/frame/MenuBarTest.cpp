@@ -175,9 +175,11 @@ TEST_F (MenuBarTest, LaysOutFromBothEnds)
     EXPECT_EQ (bar().inputButton.getBounds(), juce::Rectangle<int> (292, 24, 59, 22));
     EXPECT_EQ (bar().settingsButton.getBounds(), juce::Rectangle<int> (1038, 15, 45, 41));
     EXPECT_EQ (bar().tuningNameLabel.getBounds(), juce::Rectangle<int> (417, 15, 666, 41));
-    // Standalone: no GROUP button; the plug-in chooser's place is still empty.
+    // Standalone: no GROUP button; the plug-in chooser sits between RETUNER and the settings.
     EXPECT_FALSE (bar().groupButton.isVisible());
-    EXPECT_EQ (bar().retunerButton.getBounds(), juce::Rectangle<int> (924, 24, 102, 22));
+    ASSERT_NE (bar().pluginHostEditor, nullptr);
+    EXPECT_EQ (bar().pluginHostEditor->getBounds(), juce::Rectangle<int> (891, 24, 135, 22));
+    EXPECT_EQ (bar().retunerButton.getBounds(), juce::Rectangle<int> (767, 24, 102, 22));
 
     bar().setSize (424, 75);
     EXPECT_EQ (bar().tuningNameLabel.getWidth(), 0);
@@ -192,7 +194,8 @@ TEST_F (MenuBarTest, OutsideAStandaloneApplicationTheGroupButtonShowsTheGroupLet
     createEditor();
     EXPECT_TRUE (bar().groupButton.isVisible());
     EXPECT_EQ (bar().groupButton.getBounds(), juce::Rectangle<int> (978, 24, 48, 22));
-    EXPECT_EQ (bar().retunerButton.getRight(), 950);
+    EXPECT_EQ (bar().pluginHostEditor->getRight(), 950);
+    EXPECT_EQ (bar().retunerButton.getRight(), 793);
     EXPECT_EQ (bar().groupButton.getButtonText(), "");
 
     root().tuningGroupIndex = 3;

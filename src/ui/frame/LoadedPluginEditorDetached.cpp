@@ -1,0 +1,98 @@
+#include "ui/frame/LoadedPluginEditorDetached.h"
+
+#include "ui/frame/CustomLookAndFeel.h"
+#include "ui/frame/UIColours.h"
+
+PluginEditor::LoadedPluginEditorDetached::LoadedPluginEditorDetached (PluginEditor& ownerToUse,
+                                                                      std::unique_ptr<juce::Component> editor)
+    : juce::DocumentWindow (PluginEditor::generateWindowTitle (ownerToUse.rootData), UIColours::pluginBorder,
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      owner (ownerToUse)
+{
+    if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        scale = (float) primary->scale;
+
+    setUsingNativeTitleBar (false);
+    setTitleBarHeight (titleBarHeight);
+    setDropShadowEnabled (false);
+    setOpaque (false);
+
+    const auto editorSize = editor->getBounds();
+    setContentOwned (editor.release(), true);
+    if (! editorSize.isEmpty())
+        lastEditorBounds = getContentComponent()->getBounds();
+
+    fitToEditor();
+    setVisible (true);
+    toFront (true);
+}
+
+PluginEditor::LoadedPluginEditorDetached::~LoadedPluginEditorDetached()
+{
+    clearContentComponent();
+}
+
+juce::Rectangle<int> PluginEditor::LoadedPluginEditorDetached::placeWithin (juce::Rectangle<int> userArea,
+                                                                             juce::Rectangle<int> window)
+{
+    // A window larger than the area would hang off it: it shrinks first, then is centred.
+    const int width = window.getWidth() > userArea.getWidth() - 20 ? juce::jmin (userArea.getWidth() - 40, window.getWidth())
+                                                                   : window.getWidth();
+    const int height = window.getHeight() > userArea.getHeight() - 20 ? juce::jmin (userArea.getHeight() - 40, window.getHeight())
+                                                                      : window.getHeight();
+    return juce::Rectangle<int> (juce::jmax (1, width), juce::jmax (1, height))
+        .withCentre (userArea.getCentre())
+        .constrainedWithin (userArea.reduced (10));
+}
+
+void PluginEditor::LoadedPluginEditorDetached::fitToEditor()
+{
+    auto* content = getContentComponent();
+    if (content == nullptr || content->getWidth() <= 0 || content->getHeight() <= 0)
+        return;
+
+    const auto border = getContentComponentBorder();
+    const juce::Rectangle<int> wanted (getX(), getY(), content->getWidth() + border.getLeftAndRight(),
+                                       content->getHeight() + border.getTopAndBottom());
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (wanted.isEmpty() ? getScreenBounds() : wanted))
+        setBounds (placeWithin (display->userArea, wanted));
+    else
+        setBounds (wanted.withPosition (60, 60));
+}
+
+void PluginEditor::LoadedPluginEditorDetached::paint (juce::Graphics& g)
+{
+    CustomLookAndFeel::EditorWrapperPaintContext context;
+    context.titleText = getName();
+    context.frameBounds = getLocalBounds();
+    context.titleBarBounds = getTitleBarArea();
+    context.editorBounds = owner.getBounds();
+    context.displayScale = 1.0f;
+    context.drawLogo = true;
+    context.windowActive = isActiveWindow();
+    context.outlineOnly = false;
+    context.overlayStyle = false;
+    CustomLookAndFeel::paintEditorWrapper (g, context);
+}
+
+void PluginEditor::LoadedPluginEditorDetached::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || child != getContentComponent())
+        return;
+
+    // The editor chose its size; the window follows it but never leaves the display's usable
+    // area (the window, not the editor, is cut back when the editor is larger).
+    lastEditorBounds = child->getBounds();
+    fitToEditor();
+}
+
+void PluginEditor::LoadedPluginEditorDetached::closeButtonPressed()
+{
+    delete this;
+}
+
+void PluginEditor::LoadedPluginEditorDetached::minimiseButtonPressed()
+{
+    owner.showLoadedPluginEditor (ShowLoadedPluginEditorType::Overlay);  // deletes this window
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/frame/PluginEditor.h"
+
+/**
+    The instrument's editor in a desktop window of its own, with a title bar drawn by the
+    program: minimise puts the editor back into the main window, close closes it. The window
+    stays inside the usable area of its display and follows its editor's size.
+    Message thread only.
+*/
+class PluginEditor::LoadedPluginEditorDetached : public juce::DocumentWindow
+{
+public:
+    LoadedPluginEditorDetached (PluginEditor& owner, std::unique_ptr<juce::Component> editor);
+    ~LoadedPluginEditorDetached() override;
+
+    // A change of parent must not refresh the look as a document window otherwise does.
+    void parentHierarchyChanged() override {}
+    void paint (juce::Graphics&) override;
+    void childBoundsChanged (juce::Component* child) override;
+    void closeButtonPressed() override;
+    void minimiseButtonPressed() override;
+
+    /** Window bounds of the given size placed on (and kept within) a display's usable area:
+        centred, at least 10 pixels from its edges, shrunk to the area less 40 when larger. */
+    static juce::Rectangle<int> placeWithin (juce::Rectangle<int> userArea, juce::Rectangle<int> window);
+
+    static constexpr int titleBarHeight = 22;
+
+    PluginEditor& owner;
+    float scale = 1.0f;
+    juce::Rectangle<int> lastEditorBounds;
+
+private:
+    /** Sizes the window to its editor and keeps it inside the display's usable area. */
+    void fitToEditor();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedPluginEditorDetached)
+};

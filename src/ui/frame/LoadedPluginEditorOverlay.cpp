@@ -1,0 +1,141 @@
+#include "ui/frame/LoadedPluginEditorOverlay.h"
+
+#include "BinaryData.h"
+#include "ui/frame/Icons.h"
+
+PluginEditor::LoadedPluginEditorOverlay::Button::Button (PluginWindowButton kind)
+    : juce::DrawableButton ({}, juce::DrawableButton::ImageStretched)
+{
+    for (auto id : { (int) juce::ComboBox::outlineColourId, (int) juce::TextButton::buttonColourId,
+                     (int) juce::TextButton::buttonOnColourId })
+        setColour (id, juce::Colours::transparentBlack);
+
+    auto icon = kind == PluginWindowButton::Close ? Icons::fromSVG (BinaryData::x_close2_svg, BinaryData::x_close2_svgSize)
+                                                  : Icons::fromSVG (BinaryData::detach_svg, BinaryData::detach_svgSize);
+    setImages (icon.get());
+}
+
+PluginEditor::LoadedPluginEditorOverlay::LoadedPluginEditorOverlay (PluginEditor& ownerToUse,
+                                                                    std::unique_ptr<juce::Component> editorToShow)
+    : owner (ownerToUse),
+      rootData (ownerToUse.rootData),
+      editor (std::move (editorToShow))
+{
+    rootData.pluginShown = true;
+
+    addAndMakeVisible (*editor);
+    editor->addComponentListener (this);
+
+    addAndMakeVisible (detachButton);
+    detachButton.onClick = [this]
+    {
+        rootData.pluginShown = false;
+        owner.showLoadedPluginEditor (ShowLoadedPluginEditorType::Detached);  // deletes this overlay
+    };
+
+    addAndMakeVisible (closeButton);
+    closeButton.onClick = [this] { close(); };
+
+    refreshPaintContext();
+    placeChildren();
+}
+
+PluginEditor::LoadedPluginEditorOverlay::~LoadedPluginEditorOverlay()
+{
+    // The editor goes with the overlay (a hosted instance's editor closes; the instance stays).
+    editor->removeComponentListener (this);
+    editor = nullptr;
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::close()
+{
+    rootData.pluginShown = false;
+    delete this;
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::mouseUp (const juce::MouseEvent&)
+{
+    close();
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 128));
+    paintContext.titleText = PluginEditor::generateWindowTitle (rootData);
+    paintContext.drawLogo = false;
+    paintContext.overlayStyle = true;
+    CustomLookAndFeel::paintEditorWrapper (g, paintContext);
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::refreshPaintContext()
+{
+    float scale = 1.0f;
+    for (auto* ancestor = editor.get(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
+        if (auto* peer = ancestor->getPeer())
+        {
+            scale = (float) peer->getPlatformScaleFactor();
+            break;
+        }
+    paintContext.displayScale = scale;
+
+    const int w = editor->getWidth(), h = editor->getHeight();
+    paintContext.editorBounds = editor->getBounds();
+    paintContext.frameBounds = { (getWidth() - w - 2) / 2, (getHeight() - h - 2 - titleBarHeight) / 2,
+                                 w + 2, h + 2 + titleBarHeight };
+    paintContext.titleBarBounds = { paintContext.frameBounds.getX() + 1, paintContext.frameBounds.getY() + 1,
+                                    juce::jmax (w, 0), titleBarHeight };
+}
+
+bool PluginEditor::LoadedPluginEditorOverlay::frameFits (juce::Rectangle<int> overlayBounds, juce::Rectangle<int> frame)
+{
+    // Both sizes are the overlay's own coordinates: a display's scale factor applies to both
+    // alike, so it takes no part in the comparison.
+    return overlayBounds.getWidth() - margin >= frame.getWidth()
+        && overlayBounds.getHeight() - margin >= frame.getHeight();
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::resized()
+{
+    if (getWidth() <= 0 || getHeight() <= 0 || editor->getWidth() <= 0 || editor->getHeight() <= 0)
+        return;
+
+    refreshPaintContext();
+
+    if (! frameFits (getLocalBounds(), paintContext.frameBounds))
+    {
+        juce::Component::SafePointer<juce::Button> button (&detachButton);
+        juce::MessageManager::callAsync ([button]
+        {
+            if (button != nullptr)
+                button->triggerClick();
+        });
+        return;
+    }
+
+    placeChildren();
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::placeChildren()
+{
+    const auto titleBar = paintContext.titleBarBounds;
+    closeButton.setBounds (titleBar.getRight() - 22, titleBar.getY() + 2, 18, 18);
+    detachButton.setBounds (closeButton.getX() - 22, closeButton.getY(), 18, 18);
+    editor->setTopLeftPosition (paintContext.frameBounds.getX() + 1, paintContext.frameBounds.getY() + 1 + titleBarHeight);
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (! wasResized)
+        return;
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+    {
+        const auto user = display->userArea;
+        if (editor->getWidth() > user.getWidth() - 100 || editor->getHeight() > user.getHeight() - 100)
+            editor->setSize (juce::jmin (user.getWidth() - 100, editor->getWidth()),
+                             juce::jmin (user.getHeight() - 100, editor->getHeight()));
+    }
+
+    resized();
+    repaint();
+}

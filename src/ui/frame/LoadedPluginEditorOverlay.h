@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/frame/CustomLookAndFeel.h"
+#include "ui/frame/PluginEditor.h"
+
+/**
+    The instrument's editor framed inside the main window, above everything else: a darkened
+    backdrop, a title bar with the detach and close buttons, and the editor, which it owns.
+
+    An editor that no longer fits with 50 pixels to spare moves to a window of its own; one that
+    grows past the display's usable area is cut back. Shown through PluginEditor::showOverlay,
+    which owns it. Message thread only.
+*/
+class PluginEditor::LoadedPluginEditorOverlay : public juce::Component,
+                                                private juce::ComponentListener
+{
+public:
+    enum class PluginWindowButton
+    {
+        Close = 0,
+        Detach = 1
+    };
+
+    /** An icon-only button of the title bar. */
+    class Button : public juce::DrawableButton
+    {
+    public:
+        explicit Button (PluginWindowButton kind);
+    };
+
+    LoadedPluginEditorOverlay (PluginEditor& owner, std::unique_ptr<juce::Component> editor);
+    ~LoadedPluginEditorOverlay() override;
+
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Recomputes the frame around the editor, centred in the overlay. */
+    void refreshPaintContext();
+
+    /** Whether a frame of this size leaves the 50 pixels that the overlay keeps free around it,
+        in the overlay's own (logical) units. */
+    static bool frameFits (juce::Rectangle<int> overlayBounds, juce::Rectangle<int> frame);
+
+    /** The space kept free around the frame before the editor moves to its own window. */
+    static constexpr int margin = 50;
+    static constexpr int titleBarHeight = 22;
+
+    PluginEditor& owner;
+    RootData& rootData;
+    std::unique_ptr<juce::Component> editor;
+    CustomLookAndFeel::EditorWrapperPaintContext paintContext;
+    Button closeButton { PluginWindowButton::Close };
+    Button detachButton { PluginWindowButton::Detach };
+
+private:
+    void placeChildren();
+    void close();
+
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedPluginEditorOverlay)
+};

@@ -1,0 +1,177 @@
+#include "EditorTestFixture.h"
+#include "FrameTestHelpers.h"
+
+#include "instrument/SimpleSynthEditor.h"
+#include "ui/frame/LoadedPluginEditorDetached.h"
+#include "ui/frame/LoadedPluginEditorOverlay.h"
+
+/*  The instrument's editor shown in the main window or in a window of its own: the titles, the
+    framed overlay, the rule that sends a too large editor to its own window, growing the window
+    to fit without tripping that rule, and the window kept within the display. */
+using namespace editortest;
+using Overlay = PluginEditor::LoadedPluginEditorOverlay;
+using Detached = PluginEditor::LoadedPluginEditorDetached;
+using Type = PluginEditor::ShowLoadedPluginEditorType;
+
+namespace
+{
+    class LoadedPluginEditorTest : public EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            createEditor();
+        }
+
+        Overlay* overlay() { return dynamic_cast<Overlay*> (main().getOverlay()); }
+        Detached* window() { return dynamic_cast<Detached*> (main().loadedPluginEditorWindow.get()); }
+
+        void show (Type type)
+        {
+            main().showLoadedPluginEditor (type);
+            frametest::pump (50);
+        }
+    };
+}
+
+TEST_F (LoadedPluginEditorTest, TitlesNameTheInstrumentItsFormatAndTheScale)
+{
+    struct Case { SynthMode mode; const char* name; const char* format; const char* scale; const char* title; };
+    const Case cases[] = {
+        { SynthMode::None,         "Simple Synth", "internal",  "",             "Simple Synth | Untitled" },
+        { SynthMode::RetunedMidi,  "Grand",        "VST3",      "Bohlen-Pierce", "Grand | VST3 | Bohlen-Pierce" },
+        { SynthMode::RetunedMidi,  "Grand",        "AudioUnit", "Pelog",        "Grand | AU | Pelog" },
+        { SynthMode::MtsEspMaster, "Grand",        "VST3",      "Pelog",        "Grand | Pelog" },
+    };
+
+    for (const auto& c : cases)
+    {
+        root().synthMode = c.mode;
+        root().loadedPluginName = c.name;
+        root().loadedPluginFormat = c.format;
+        root().currentTuning->scale.title = c.scale;
+        EXPECT_EQ (PluginEditor::generateWindowTitle (root()), c.title);
+    }
+}
+
+TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
+{
+    show (Type::Overlay);
+    ASSERT_NE (overlay(), nullptr);
+    auto* panel = dynamic_cast<SimpleSynthEditor*> (overlay()->editor.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getWidth(), 570);
+    EXPECT_EQ (panel->getHeight(), 476);
+    EXPECT_EQ (overlay()->paintContext.frameBounds.getWidth(), 572);
+    EXPECT_EQ (overlay()->paintContext.frameBounds.getHeight(), 500);
+    EXPECT_EQ (panel->getX(), overlay()->paintContext.frameBounds.getX() + 1);
+    EXPECT_EQ (panel->getY(), overlay()->paintContext.frameBounds.getY() + 23);
+    EXPECT_EQ (overlay()->closeButton.getRight(), overlay()->paintContext.titleBarBounds.getRight() - 4);
+    EXPECT_EQ (overlay()->detachButton.getX(), overlay()->closeButton.getX() - 22);
+    EXPECT_TRUE (root().pluginShown.get());
+
+    overlay()->closeButton.triggerClick();
+    frametest::pump (50);
+    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_FALSE (root().pluginShown.get());
+}
+
+TEST_F (LoadedPluginEditorTest, RequestsInQuickSuccessionShowOneOverlay)
+{
+    main().showLoadedPluginEditor (Type::OverlayResizingWindow);
+    main().showLoadedPluginEditor (Type::Overlay);
+    frametest::pump (50);
+    ASSERT_NE (overlay(), nullptr);
+    int overlays = 0;
+    for (auto* child : editor->getChildren())
+        overlays += dynamic_cast<Overlay*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (overlays, 1);
+}
+
+TEST (LoadedPluginEditorRuleTest, AFrameMustLeaveFiftyPixelsOrTheEditorDetaches)
+{
+    struct Case { int overlayWidth, overlayHeight, frameWidth, frameHeight; bool fits; };
+    const Case cases[] = {
+        { 1000, 800, 960, 500, false },   // 1000 - 50 < 960
+        { 1000, 800, 950, 500, true },
+        { 1000, 540, 572, 500, false },
+        { 1000, 550, 572, 500, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Overlay::frameFits ({ c.overlayWidth, c.overlayHeight }, { c.frameWidth, c.frameHeight }), c.fits)
+            << c.overlayWidth << " x " << c.overlayHeight << " framing " << c.frameWidth << " x " << c.frameHeight;
+}
+
+TEST (LoadedPluginEditorRuleTest, GrowingToFitNeverTripsTheDetachRule)
+{
+    for (auto [w, h] : { std::pair { 570, 476 }, { 1200, 700 }, { 300, 200 }, { 1500, 900 } })
+    {
+        const auto grown = PluginEditor::sizeToFitLoadedPluginEditor ({ 1090, 700 }, w, h);
+        EXPECT_TRUE (Overlay::frameFits (grown, { w + 2, h + 24 })) << w << " x " << h;
+        EXPECT_GE (grown.getWidth(), 1090);
+        EXPECT_GE (grown.getHeight(), 700);
+    }
+}
+
+TEST_F (LoadedPluginEditorTest, GrowingTheWindowKeepsTheEditorInTheOverlayAtAnyScale)
+{
+    for (int percent : { 100, 150 })
+    {
+        settings().setValue ("globalScale", percent);
+        editor = nullptr;
+        createEditor();
+        editor->setSize (700, 500);
+        show (Type::OverlayResizingWindow);
+        frametest::pump (50);
+        EXPECT_NE (overlay(), nullptr) << percent << " %";
+        EXPECT_EQ (window(), nullptr) << percent << " %";
+        main().showOverlay (nullptr);
+    }
+}
+
+TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimiseBringsItBack)
+{
+    show (Type::Overlay);
+    ASSERT_NE (overlay(), nullptr);
+    editor->setSize (600, 500);
+    main().resized();
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }, 3000));
+    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_FALSE (root().pluginShown.get());
+    ASSERT_NE (window(), nullptr);
+    EXPECT_EQ (window()->getName(), PluginEditor::generateWindowTitle (root()));
+    EXPECT_EQ (window()->getContentComponent()->getWidth(), 570);
+
+    editor->setSize (1090, 700);
+    window()->minimiseButtonPressed();
+    frametest::pump (50);
+    EXPECT_EQ (window(), nullptr);
+    EXPECT_NE (overlay(), nullptr);
+    EXPECT_TRUE (root().pluginShown.get());
+}
+
+TEST_F (LoadedPluginEditorTest, TheDetachedWindowStaysInsideTheUsableArea)
+{
+    const juce::Rectangle<int> user (0, 25, 1920, 1055);
+    struct Case { juce::Rectangle<int> window; };
+    for (auto window : { juce::Rectangle<int> (5000, 5000, 600, 500), juce::Rectangle<int> (0, 0, 2500, 1500),
+                         juce::Rectangle<int> (-300, 900, 800, 600) })
+    {
+        const auto placed = Detached::placeWithin (user, window);
+        EXPECT_TRUE (user.contains (placed)) << placed.toString();
+        EXPECT_LE (placed.getWidth(), window.getWidth());
+    }
+    EXPECT_EQ (Detached::placeWithin (user, { 0, 0, 600, 500 }).getCentre(), user.getCentre());
+
+    show (Type::Detached);
+    ASSERT_NE (window(), nullptr);
+    EXPECT_TRUE (user.contains (window()->getBounds()));
+    // The window follows its editor.
+    window()->getContentComponent()->setSize (400, 300);
+    const auto border = window()->getContentComponentBorder();
+    EXPECT_EQ (window()->getWidth(), 400 + border.getLeftAndRight());
+    EXPECT_EQ (window()->getHeight(), 300 + border.getTopAndBottom());
+    window()->closeButtonPressed();
+    EXPECT_EQ (window(), nullptr);
+}
