@@ -322,7 +322,12 @@ void Browser::currentTuningChanged()
         return;
 
     lastCurrentId = id;
-    const auto key = id.toStdString();
+    scrollToCurrentRow();
+}
+
+void Browser::scrollToCurrentRow()
+{
+    const auto key = lastCurrentId.toStdString();
 
     for (size_t row = 0; row < items.size(); ++row)
     {
@@ -686,7 +691,13 @@ void Browser::resized()
     saveAsButton.setBounds (newButton.getRight() + clampW (between - saveAsWidth) / 2, buttonTop,
                             juce::jmin (saveAsWidth, between), buttonHeight);
 
+    const int oldListHeight = listBox.getHeight();
     listBox.setBounds (5, 94, clampW (W - 10), clampW (H - 134));
+
+    // The list was scrolled to the current row while it had no height yet, which leaves that
+    // row just outside; the first real layout shows it.
+    if (oldListHeight == 0 && listBox.getHeight() > 0)
+        scrollToCurrentRow();
 }
 
 void Browser::paint (juce::Graphics& g)

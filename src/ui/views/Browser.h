@@ -158,6 +158,7 @@ private:
     void currentTuningChanged() override;
 
     void setVisibleDatabase (DatabaseType type);
+    void scrollToCurrentRow();
     void launchFileChooser (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback onChosen);
     static void showWarning (const juce::String& title, const juce::String& message);
     static void askOkCancel (const juce::String& title, const juce::String& question, std::function<void()> proceed);

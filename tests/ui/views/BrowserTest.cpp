@@ -19,7 +19,7 @@ namespace
         {
             EditorTest::SetUp();
             browser = std::make_unique<Browser> (*processor);
-            browser->setSize (190, 600);
+            browser->setSize (190, 300);
             browser->report = [this] (const juce::String& title, const juce::String& message) { reports.add (title + "|" + message); };
             browser->confirm = [this] (const juce::String&, const juce::String& question, std::function<void()> proceed)
             {
@@ -258,6 +258,8 @@ TEST_F (BrowserTest, PublicRowsHaveNoDeleteAndNoUpdate)
     ASSERT_GE (currentRow, 0);
     auto* rowItem = item (currentRow);
     ASSERT_NE (rowItem, nullptr);
+    const auto rowArea = browser->getLocalArea (rowItem, rowItem->getLocalBounds());
+    EXPECT_TRUE (browser->listBox.getBounds().contains (rowArea)) << rowArea.toString();
     EXPECT_TRUE (rowItem->isCurrent);
     EXPECT_EQ (rowItem->onDelete, nullptr);
     rowItem->onPopupClick();
