@@ -65,24 +65,45 @@ static void BM_BrowserSearchAndRefresh (benchmark::State& state)
         browser.setSize (190, 900);
         processor.rootData.visibleDatabase.setValue (DatabaseType::User, nullptr);
 
-        // The whole list (a cleared field), one row in ten, one in a hundred.
+        // The whole list (a cleared field), about one row in five, one in a hundred.
         const char* const searches[] = { "", "septimal", "rare" };
         const juce::String search (searches[state.range (0)]);
         const juce::String other = search.isEmpty() ? "rare" : "";
-        state.SetLabel (search.isEmpty() ? "(empty)" : searches[state.range (0)]);
+
+        // Both steps of a keystroke, or only the database's search, or only the list's refresh.
+        const char* const parts[] = { "search and refresh", "search only", "refresh only" };
+        const auto part = state.range (1);
+        state.SetLabel (juce::String (search.isEmpty() ? "(empty)" : searches[state.range (0)]).toStdString()
+                        + ", " + parts[part]);
+
+        auto& database = processor.userDatabase;
 
         for (auto _ : state)
         {
             state.PauseTiming();
             browser.searchBar.setText (other, false);
             browser.updateListBoxContent();
+            browser.searchBar.setText (search, false);
+            auto found = part == 2 ? database.getScales (search) : decltype (browser.items) {};
             state.ResumeTiming();
 
-            // What the field's change callback does at a keystroke.
-            browser.searchBar.setText (search, false);
-            browser.updateListBoxContent();
+            if (part == 0)
+            {
+                // What the field's change callback does at a keystroke.
+                browser.updateListBoxContent();
+            }
+            else if (part == 1)
+            {
+                found = database.getScales (search);
+            }
+            else
+            {
+                browser.items = std::move (found);
+                browser.listBox.updateContent();
+            }
+
             benchmark::DoNotOptimize (browser.getNumRows());
         }
     }
 }
-BENCHMARK (BM_BrowserSearchAndRefresh)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BrowserSearchAndRefresh)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
