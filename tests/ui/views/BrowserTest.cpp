@@ -556,3 +556,23 @@ TEST_F (BrowserTest, NewMenuOffersItsThreeItems)
 
     EXPECT_EQ (names, juce::StringArray ({ "Empty", "Equal temperament", "Create from Scala file" }));
 }
+
+TEST_F (BrowserTest, APopupPressOnAUserRowOpensUpdateWithoutLoadingIt)
+{
+    const auto id = addUserScale ("Right clicked");
+    showLibrary (DatabaseType::User);
+    browser->resetCurrentTuning();
+    auto* rowItem = item (rowOf (id));
+    ASSERT_NE (rowItem, nullptr);
+
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent rightPress (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 5.0f },
+                                       juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       rowItem, rowItem, now, { 20.0f, 5.0f }, now, 1, false);
+    rowItem->mouseDown (rightPress);
+
+    auto* dialog = dynamic_cast<MetaDataDialog*> (shownDialog.get());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->Dialog::titleLabel.getText(), "Update");
+    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+}
