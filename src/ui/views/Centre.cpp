@@ -6,7 +6,7 @@
 Centre::Centre (KelvaraStudioAudioProcessor& processor)
     : rootData (processor.rootData),
       browserMinimised ("Browser", false, rootData.browserExpanded, UIColours::sectionHeaderBackground),
-      browser ("Browser", false, rootData.browserExpanded),
+      browser (processor),
       tabbedView (processor),
       scaleMinimised ("Scale Editor", true, rootData.scaleExpanded, UIColours::sectionHeaderBackground),
       scale (processor)

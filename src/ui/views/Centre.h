@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "model/RootData.h"
 #include "ui/frame/MinimisedPanel.h"
-#include "ui/views/PlaceholderView.h"
+#include "ui/views/Browser.h"
 #include "ui/views/Scale.h"
 #include "ui/views/TabbedView.h"
 
@@ -34,7 +34,7 @@ public:
 
     RootData& rootData;
     MinimisedPanel browserMinimised;
-    PlaceholderView browser;   // the tuning browser's place until the browser is built
+    Browser browser;
     TabbedView tabbedView;
     MinimisedPanel scaleMinimised;
     Scale scale;

@@ -86,8 +86,7 @@ TEST_F (CentreTest, NarrowCentreGivesTheBrowserEverything)
 TEST_F (CentreTest, CollapseButtonAndStripSwitchThePanels)
 {
     makeCentre();
-    ASSERT_NE (centre().browser.collapseButton, nullptr);
-    centre().browser.collapseButton->onClick();
+    centre().browser.minimiseButton.onClick();
     EXPECT_FALSE (root().browserExpanded.get());
     EXPECT_TRUE (centre().browserMinimised.isVisible());
 

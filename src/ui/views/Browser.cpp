@@ -1,0 +1,726 @@
+#include "ui/views/Browser.h"
+
+#include "BinaryData.h"
+#include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/IDs.h"
+#include "model/PitchData.h"
+#include "ui/frame/PluginEditor.h"
+#include "ui/frame/UIColours.h"
+#include "ui/frame/UIFonts.h"
+#include "ui/views/AllowedUserInputsDialog.h"
+#include "ui/views/EqualTemperamentDialog.h"
+
+namespace
+{
+    juce::String svgText (const char* data, int size)
+    {
+        return juce::String::fromUTF8 (data, size);
+    }
+
+    juce::String toJuce (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
+    }
+
+    constexpr int searchFontHeight = 14;
+}
+
+//==============================================================================
+BrowserItem::BrowserItem()
+{
+    addAndMakeVisible (label);
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setInterceptsMouseClicks (false, false);
+
+    addChildComponent (deleteButton);
+    deleteButton.onClick = [this]
+    {
+        if (onDelete != nullptr)
+            onDelete();
+    };
+
+    addMouseListener (this, true);
+}
+
+BrowserItem::~BrowserItem()
+{
+    removeMouseListener (this);
+}
+
+void BrowserItem::updateLook()
+{
+    label.setColour (juce::Label::textColourId, isCurrent ? UIColours::textWhite : UIColours::textLightGrey);
+    repaint();
+}
+
+void BrowserItem::mouseEnter (const juce::MouseEvent&)
+{
+    deleteButton.setVisible (onDelete != nullptr);
+    updateLook();
+}
+
+void BrowserItem::mouseExit (const juce::MouseEvent&)
+{
+    // Moving onto the X leaves the row itself but is still inside it.
+    deleteButton.setVisible (onDelete != nullptr && isMouseOver (true));
+    updateLook();
+}
+
+void BrowserItem::mouseDown (const juce::MouseEvent& e)
+{
+    // A press on the X is a delete, finished by its release: loading the row first would
+    // replace the current tuning with the very scale about to go.
+    if (isDragging || e.originalComponent == &deleteButton || deleteButton.isParentOf (e.originalComponent))
+        return;
+
+    if (e.mods.isPopupMenu())
+    {
+        if (onPopupClick != nullptr)
+            onPopupClick();
+    }
+    else if (onClick != nullptr)
+    {
+        onClick();
+    }
+}
+
+void BrowserItem::mouseDrag (const juce::MouseEvent&)
+{
+    isDragging = true;
+}
+
+void BrowserItem::mouseUp (const juce::MouseEvent&)
+{
+    isDragging = false;
+}
+
+void BrowserItem::paint (juce::Graphics& g)
+{
+    const bool hovered = isMouseOver (true);
+
+    if (hovered && isCurrent)
+        g.fillAll (UIColours::blue.darker (0.2f));
+    else if (hovered)
+        g.fillAll (UIColours::browserItemBackground);
+    else if (isCurrent)
+        g.fillAll (UIColours::blue);
+}
+
+void BrowserItem::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    label.setBounds (5, 0, juce::jmax (0, w - 10), h);
+
+    const int buttonWidth = juce::jmin (w, 25);
+    deleteButton.setBounds (juce::Rectangle<int> (w - buttonWidth, 0, buttonWidth, h).reduced (2));
+}
+
+//==============================================================================
+Browser::Browser (KelvaraStudioAudioProcessor& processorToUse)
+    : processor (processorToUse),
+      rootData (processorToUse.rootData),
+      titleLabel ({}, "Browser"),
+      minimiseButton (false),
+      databaseTabs ({ "Public", "User" },
+                    { svgText (BinaryData::group_svg, BinaryData::group_svgSize),
+                      svgText (BinaryData::user_svg, BinaryData::user_svgSize) }),
+      fileActions (processorToUse)
+{
+    report = showWarning;
+    confirm = askOkCancel;
+    showDialog = [this] (std::unique_ptr<Dialog> dialog) { showDialogFor (*this, std::move (dialog)); };
+    launchChooser = [this] (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback onChosen)
+    {
+        launchFileChooser (request, std::move (onChosen));
+    };
+
+    juce::SharedResourcePointer<UIFonts> fonts;
+    addAndMakeVisible (titleLabel);
+    titleLabel.setColour (juce::Label::textColourId, UIColours::textBlue);
+    titleLabel.setFont (fonts->light18);
+
+    addAndMakeVisible (minimiseButton);
+    minimiseButton.onClick = [this] { rootData.browserExpanded = false; };
+
+    addAndMakeVisible (databaseTabs);
+    databaseTabs.buttons[0]->onClick = [this] { setVisibleDatabase (DatabaseType::Public); };
+    databaseTabs.buttons[1]->onClick = [this] { setVisibleDatabase (DatabaseType::User); };
+
+    addAndMakeVisible (searchBar);
+    searchBar.setColour (juce::TextEditor::backgroundColourId, UIColours::searchBarBackground);
+    searchBar.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    searchBar.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    searchBar.setColour (juce::TextEditor::textColourId, UIColours::textLightGrey);
+    searchBar.setColour (juce::CaretComponent::caretColourId, UIColours::textLightGrey);
+    searchBar.setFont (juce::Font ((float) searchFontHeight, juce::Font::plain));
+    searchBar.setMultiLine (false);
+    searchBar.setLookAndFeel (&searchBarLookAndFeel);
+    searchBar.setTextToShowWhenEmpty ("Search", UIColours::textDarkGrey);
+    searchBar.onTextChange = [this] { updateListBoxContent(); };
+
+    // Reads the rows once the search field exists, so the first list already uses its text.
+    valueTreePropertyChanged (rootData.state, rootData.visibleDatabase.getPropertyID());
+
+    addAndMakeVisible (listBox);
+    listBox.setModel (this);
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    listBox.setRowSelectedOnMouseDown (false);
+    listBox.setClickingTogglesRowSelection (false);
+    listBox.getViewport()->setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
+
+    for (auto* button : { &newButton, &saveButton, &saveAsButton })
+    {
+        addAndMakeVisible (*button);
+        button->setColour (juce::TextButton::buttonColourId, UIColours::buttonBackgroundLightGrey);
+        button->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        button->setColour (juce::ComboBox::outlineColourId, UIColours::popupBorder);
+    }
+
+    newButton.onClick = [this] { showNewMenu(); };
+    saveButton.onClick = [this] { saveCurrent(); };
+    saveAsButton.onClick = [this] { showSaveAsDialog(); };
+
+    rootData.state.addListener (this);
+    rootData.addCurrentTuningListener (this);
+    currentTuningChanged();
+}
+
+Browser::~Browser()
+{
+    rootData.removeCurrentTuningListener (this);
+    rootData.state.removeListener (this);
+    searchBar.setLookAndFeel (nullptr);
+    listBox.setModel (nullptr);
+    fileChooser = nullptr;
+}
+
+//==============================================================================
+Database& Browser::getDatabase (DatabaseType type)
+{
+    return type == DatabaseType::User ? processor.userDatabase : processor.publicDatabase;
+}
+
+DatabaseType Browser::getVisibleDatabase() const
+{
+    return rootData.visibleDatabase.get() == DatabaseType::User ? DatabaseType::User : DatabaseType::Public;
+}
+
+void Browser::setVisibleDatabase (DatabaseType type)
+{
+    rootData.visibleDatabase.setValue (type, nullptr);
+}
+
+juce::String Browser::toDisplayText (const std::string& utf8)
+{
+    auto length = utf8.size();
+
+    // At most three bytes of a cut character can be left at the end.
+    for (int dropped = 0; dropped <= 3 && length > 0; ++dropped, --length)
+        if (juce::CharPointer_UTF8::isValidString (utf8.data(), (int) length))
+            return juce::String::fromUTF8 (utf8.data(), (int) length);
+
+    return {};
+}
+
+int Browser::getNumRows()
+{
+    return (int) items.size();
+}
+
+void Browser::updateListBoxContent()
+{
+    items = getDatabase (getVisibleDatabase()).getScales (searchBar.getText());
+    listBox.updateContent();
+}
+
+juce::Component* Browser::refreshComponentForRow (int row, bool, juce::Component* existing)
+{
+    if (row < 0 || row >= getNumRows())
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    auto* item = dynamic_cast<BrowserItem*> (existing);
+
+    if (item == nullptr)
+    {
+        delete existing;
+        item = new BrowserItem();
+    }
+
+    const auto database = getVisibleDatabase();
+    juce::Component::SafePointer<BrowserItem> safeItem (item);
+    juce::WeakReference<Browser> self (this);
+
+    item->onClick = [self, safeItem, database]
+    {
+        if (self != nullptr && safeItem != nullptr)
+            self->loadScale (safeItem->id, database);
+    };
+
+    item->onPopupClick = [self, safeItem, database]
+    {
+        if (self != nullptr && safeItem != nullptr && database == DatabaseType::User)
+            self->showUpdateDialog (safeItem->id);
+    };
+
+    if (database == DatabaseType::User)
+        item->onDelete = [self, safeItem]
+        {
+            if (self != nullptr && safeItem != nullptr)
+                self->askToDelete (safeItem->id, safeItem->label.getText());
+        };
+    else
+        item->onDelete = nullptr;
+
+    const auto& entry = items[(size_t) row];
+    item->id = toJuce (entry.id);
+
+    const auto* tuning = rootData.currentTuning;
+    const bool current = tuning != nullptr && item->id == tuning->scale.id.get()
+                         && database == tuning->scale.database.get();
+
+    auto text = toDisplayText (entry.title);
+
+    if (current && tuning->dirty.get())
+        text << " *";
+
+    item->isCurrent = current;
+    item->label.setText (text, juce::dontSendNotification);
+    item->deleteButton.setVisible (item->onDelete != nullptr && item->isMouseOver (true));
+    item->updateLook();
+    return item;
+}
+
+//==============================================================================
+void Browser::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != rootData.state || property != rootData.visibleDatabase.getPropertyID())
+        return;
+
+    const bool isPublic = getVisibleDatabase() == DatabaseType::Public;
+    databaseTabs.buttons[0]->setToggleState (isPublic, juce::dontSendNotification);
+    databaseTabs.buttons[1]->setToggleState (! isPublic, juce::dontSendNotification);
+    updateListBoxContent();
+}
+
+void Browser::currentTuningChanged()
+{
+    const auto* tuning = rootData.currentTuning;
+
+    if (tuning == nullptr)
+        return;
+
+    saveButton.setEnabled (tuning->scale.id.get().isNotEmpty() && tuning->scale.database.get() == DatabaseType::User);
+    listBox.updateContent();
+
+    const auto id = tuning->scale.id.get();
+
+    if (id == lastCurrentId)
+        return;
+
+    lastCurrentId = id;
+    scrollToCurrentRow();
+}
+
+void Browser::scrollToCurrentRow()
+{
+    const auto key = lastCurrentId.toStdString();
+
+    for (size_t row = 0; row < items.size(); ++row)
+    {
+        if (items[row].id == key)
+        {
+            listBox.scrollToEnsureRowIsOnscreen ((int) row);
+            break;
+        }
+    }
+}
+
+//==============================================================================
+void Browser::loadScale (const juce::String& id, DatabaseType database)
+{
+    // A row deleted since the list was read loads nothing.
+    if (auto loaded = getDatabase (database).loadScale (id); loaded != nullptr && rootData.currentTuning != nullptr)
+        rootData.currentTuning->setState (*loaded);
+}
+
+void Browser::showNewMenu()
+{
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&newButton)
+                             .withDeletionCheck (newButton)
+                             .withParentComponent (findParentComponentOfClass<PluginEditor>())
+                             .withStandardItemHeight (22);
+
+    createNewMenu().showMenuAsync (options);
+}
+
+juce::PopupMenu Browser::createNewMenu()
+{
+    juce::WeakReference<Browser> self (this);
+    auto act = [self] (void (Browser::*action)())
+    {
+        return [self, action]
+        {
+            if (auto* browser = self.get())
+                (browser->*action)();
+        };
+    };
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&menuLookAndFeel);
+    menu.addItem ("Empty", act (&Browser::resetCurrentTuning));
+    menu.addItem ("Equal temperament", act (&Browser::showEqualTemperamentDialog));
+    menu.addSeparator();
+    menu.addItem ("Create from Scala file", act (&Browser::importScala));
+    return menu;
+}
+
+void Browser::resetCurrentTuning()
+{
+    if (rootData.currentTuning == nullptr)
+        return;
+
+    const TuningData empty (juce::ValueTree (IDs::Tuning), nullptr);
+    rootData.currentTuning->setState (empty);
+}
+
+void Browser::showEqualTemperamentDialog()
+{
+    auto dialog = std::make_unique<EqualTemperamentDialog>();
+    auto* raw = dialog.get();
+    juce::WeakReference<Browser> self (this);
+
+    dialog->onConfirm = [self, raw]
+    {
+        if (auto* browser = self.get())
+            browser->createEqualTemperament (raw->getDivisions(), raw->octaveEditor.getText());
+    };
+
+    if (showDialog != nullptr)
+        showDialog (std::move (dialog));
+}
+
+void Browser::createEqualTemperament (int divisions, const juce::String& octave)
+{
+    resetCurrentTuning();
+
+    auto* tuning = rootData.currentTuning;
+
+    if (tuning == nullptr)
+        return;
+
+    auto& scale = tuning->scale;
+
+    for (int i = scale.state.getNumChildren(); --i >= 0;)
+        scale.state.removeChild (i, scale.undoManager);
+
+    const int count = juce::jmin (juce::jmax (0, divisions), maxDivisions);
+
+    for (int step = 0; step < count; ++step)
+    {
+        PitchData pitch (juce::ValueTree (IDs::Pitch), scale.undoManager);
+        pitch.expression = juce::String (step) + "\\" + juce::String (count);
+        scale.state.appendChild (pitch.state, scale.undoManager);
+    }
+
+    scale.period = octave;
+}
+
+void Browser::importScala()
+{
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::canSelectDirectories
+                     | juce::FileBrowserComponent::canSelectMultipleItems;
+
+    juce::SharedResourcePointer<ApplicationSettings> settings;
+    juce::WeakReference<Browser> self (this);
+
+    if (launchChooser == nullptr)
+        return;
+
+    launchChooser ({ "Import", settings->getMostRecentImportDirectory(), SettingsMenu::scalaFilePattern, flags },
+                   [self] (const juce::Array<juce::File>& chosen)
+                   {
+                       // As in the settings menu: a cancelled chooser is the user's choice, not an error.
+                       if (auto* browser = self.get(); browser != nullptr && ! chosen.isEmpty())
+                           browser->importScalaFiles (chosen);
+                   });
+}
+
+void Browser::importScalaFiles (const juce::Array<juce::File>& files)
+{
+    const auto result = fileActions.importScala (files);
+
+    // The new rows show at once rather than at the next search.
+    updateListBoxContent();
+
+    if (result.hasReport() && report != nullptr)
+        report (result.title, result.message);
+}
+
+void Browser::saveCurrent()
+{
+    auto* tuning = rootData.currentTuning;
+
+    if (tuning == nullptr || tuning->scale.id.get().isEmpty() || tuning->scale.database.get() != DatabaseType::User)
+        return;
+
+    auto& database = processor.userDatabase;
+    auto result = database.updateScale (*tuning);
+
+    // The row was deleted (by another program): it is written again under the same id
+    // rather than taken for saved while nothing was written.
+    if (result.code == PeladorDB_NoSuchScale)
+    {
+        if (database.addScale (*tuning, tuning->scale.title.get(), tuning->scale.shortTitle.get(),
+                               tuning->scale.description.get(), tuning->scale.author.get(), true).has_value())
+        {
+            result.code = 0;
+            updateListBoxContent();
+        }
+    }
+
+    if (result.code != 0 && result.code != 101)
+    {
+        if (report != nullptr)
+            report (saveErrorTitle, juce::String::fromUTF8 (result.message));
+
+        return;
+    }
+
+    tuning->dirty.setValue (false, tuning->undoManager);
+}
+
+void Browser::showSaveAsDialog()
+{
+    auto* tuning = rootData.currentTuning;
+
+    if (tuning == nullptr)
+        return;
+
+    const MetaDataDialog::Values values { tuning->scale.title.get(), tuning->scale.shortTitle.get(),
+                                          tuning->scale.description.get() };
+    auto dialog = std::make_unique<MetaDataDialog> (values, "Save As");
+    auto* raw = dialog.get();
+    juce::WeakReference<Browser> self (this);
+
+    dialog->onConfirm = [self, raw]
+    {
+        if (auto* browser = self.get())
+            browser->saveCurrentAs (raw->getValues());
+    };
+
+    if (showDialog != nullptr)
+        showDialog (std::move (dialog));
+}
+
+void Browser::saveCurrentAs (const MetaDataDialog::Values& values)
+{
+    auto* tuning = rootData.currentTuning;
+
+    if (tuning == nullptr)
+        return;
+
+    const auto id = processor.userDatabase.addScale (*tuning, values.title, values.shortTitle,
+                                                      values.description, {}, false);
+
+    if (! id.has_value())
+    {
+        if (report != nullptr)
+            report (saveAsErrorTitle, saveAsErrorMessage);
+
+        return;
+    }
+
+    if (auto stored = processor.userDatabase.loadScale (toJuce (*id)))
+        tuning->setState (*stored);
+
+    setVisibleDatabase (DatabaseType::User);
+    updateListBoxContent();
+}
+
+void Browser::showUpdateDialog (const juce::String& id)
+{
+    if (getVisibleDatabase() != DatabaseType::User)
+        return;
+
+    std::shared_ptr<TuningData> loaded = processor.userDatabase.loadScale (id);
+
+    if (loaded == nullptr)
+        return;
+
+    const MetaDataDialog::Values values { loaded->scale.title.get(), loaded->scale.shortTitle.get(),
+                                          loaded->scale.description.get() };
+    auto dialog = std::make_unique<MetaDataDialog> (values, "Update");
+    auto* raw = dialog.get();
+    juce::WeakReference<Browser> self (this);
+
+    dialog->onConfirm = [self, raw, loaded]
+    {
+        if (auto* browser = self.get())
+            browser->updateScale (*loaded, raw->getValues());
+    };
+
+    if (showDialog != nullptr)
+        showDialog (std::move (dialog));
+}
+
+void Browser::updateScale (TuningData& loaded, const MetaDataDialog::Values& values)
+{
+    loaded.scale.title = values.title;
+    loaded.scale.shortTitle = values.shortTitle;
+    loaded.scale.description = values.description;
+
+    const auto result = processor.userDatabase.updateScale (loaded);
+
+    if (result.code != 0 && result.code != 101)
+    {
+        if (report != nullptr)
+            report (saveErrorTitle, juce::String::fromUTF8 (result.message));
+
+        return;
+    }
+
+    if (auto stored = processor.userDatabase.loadScale (loaded.scale.id.get()); stored != nullptr && rootData.currentTuning != nullptr)
+        rootData.currentTuning->setState (*stored);
+
+    updateListBoxContent();
+}
+
+void Browser::askToDelete (const juce::String& id, const juce::String& title)
+{
+    juce::WeakReference<Browser> self (this);
+    auto proceed = [self, id]
+    {
+        if (auto* browser = self.get())
+            browser->deleteScale (id);
+    };
+
+    // Deleting cannot be undone, so it is asked first.
+    if (confirm != nullptr)
+        confirm (deleteQuestionTitle, "Delete \"" + title.upToLastOccurrenceOf (" *", false, false)
+                                          + "\" from the user library? This cannot be undone.", proceed);
+}
+
+void Browser::deleteScale (const juce::String& id)
+{
+    const auto result = processor.userDatabase.deleteScale (id);
+
+    if (result.code != 0 && result.code != 101)
+    {
+        if (report != nullptr)
+            report (deleteErrorTitle, juce::String::fromUTF8 (result.message));
+
+        return;
+    }
+
+    // The current tuning no longer has a row: it is no longer "saved" anywhere, and Save
+    // must not pretend to update it.
+    if (auto* tuning = rootData.currentTuning; tuning != nullptr && tuning->scale.id.get() == id
+                                               && tuning->scale.database.get() == DatabaseType::User)
+        tuning->scale.id.setValue ({}, nullptr);
+
+    updateListBoxContent();
+}
+
+//==============================================================================
+void Browser::launchFileChooser (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback onChosen)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.pattern, true, false,
+                                                       getTopLevelComponent());
+
+    fileChooser->launchAsync (request.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+    {
+        onChosen (chooser.getResults());
+    });
+}
+
+void Browser::showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+void Browser::askOkCancel (const juce::String& title, const juce::String& question, std::function<void()> proceed)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, question, "Delete", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([proceed = std::move (proceed)] (int result)
+                                        {
+                                            if (result == 1)
+                                                proceed();
+                                        }));
+}
+
+//==============================================================================
+void Browser::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    auto clampW = [] (int v) { return juce::jmax (0, v); };
+
+    minimiseButton.setBounds (juce::jmax (5, W - 25), 5, juce::jmin (20, clampW (W - 10)), juce::jmin (25, clampW (H - 10)));
+    titleLabel.setBounds (5, 5, clampW (W - 30), juce::jmin (25, clampW (H - 10)));
+
+    databaseTabs.setBounds (10, 35, clampW (W - 20), juce::jlimit (0, 20, H - 35));
+    searchBar.setBounds (12, 65, clampW (W - 24), juce::jlimit (0, 20, H - 65));
+
+    const int indentTop = juce::jmax (0, (int) ((searchBar.getHeight() - searchBar.getFont().getHeight()
+                                                 - searchBar.getBorder().getTopAndBottom()) * 0.5f));
+
+    if (indentTop != searchIndentTop)
+    {
+        searchIndentTop = indentTop;
+        searchBar.setIndents (4, indentTop);
+    }
+
+    const int buttonTop = juce::jmax (94, H - 30);
+    const int buttonHeight = juce::jlimit (0, 20, H - 5 - buttonTop);
+    const int newWidth = newButton.getBestWidthForHeight (20);
+    const int saveAsWidth = saveAsButton.getBestWidthForHeight (20);
+    const int saveWidth = saveButton.getBestWidthForHeight (20);
+    const int rowWidth = clampW (W - 10);
+    const int groupWidth = juce::jmin (rowWidth, newWidth + saveAsWidth + saveWidth + 15);
+    const int groupLeft = 5 + (rowWidth - groupWidth) / 2;
+
+    newButton.setBounds (groupLeft, buttonTop, juce::jmin (newWidth, groupWidth), buttonHeight);
+    saveButton.setBounds (groupLeft + groupWidth - juce::jmin (saveWidth, groupWidth), buttonTop,
+                          juce::jmin (saveWidth, groupWidth), buttonHeight);
+    const int between = clampW (saveButton.getX() - newButton.getRight());
+    saveAsButton.setBounds (newButton.getRight() + clampW (between - saveAsWidth) / 2, buttonTop,
+                            juce::jmin (saveAsWidth, between), buttonHeight);
+
+    const int oldListHeight = listBox.getHeight();
+    listBox.setBounds (5, 94, clampW (W - 10), clampW (H - 134));
+
+    // The list was scrolled to the current row while it had no height yet, which leaves that
+    // row just outside; the first real layout shows it.
+    if (oldListHeight == 0 && listBox.getHeight() > 0)
+        scrollToCurrentRow();
+}
+
+void Browser::paint (juce::Graphics& g)
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float listTop = (float) listBox.getY();
+
+    juce::Path header;
+    header.addRoundedRectangle (0.0f, 0.0f, W, listTop, 10.0f, 10.0f, true, true, false, false);
+    g.setColour (UIColours::sectionHeaderBackground);
+    g.fillPath (header);
+
+    g.setColour (UIColours::searchBarBackground);
+    g.fillRoundedRectangle (searchBar.getBounds().expanded (2).toFloat(), 4.0f);
+
+    juce::Path body;
+    body.addRoundedRectangle (0.0f, listTop, W, juce::jmax (0.0f, H - listTop), 10.0f, 10.0f, false, false, true, true);
+    g.setColour (UIColours::scaleBackground);
+    g.fillPath (body);
+
+    juce::Path buttonBand;
+    buttonBand.addRoundedRectangle (0.0f, juce::jmax (0.0f, H - 38.0f), W, juce::jmin (38.0f, H), 10.0f, 10.0f,
+                                    false, false, true, true);
+    g.setColour (UIColours::sectionHeaderBackground);
+    g.fillPath (buttonBand);
+}

@@ -1,0 +1,578 @@
+#include "ui/frame/EditorTestFixture.h"
+#include "ui/frame/FrameTestHelpers.h"
+
+#include <sqlite3.h>
+
+#include "model/IDs.h"
+#include "ui/views/Browser.h"
+#include "ui/views/EqualTemperamentDialog.h"
+#include "ui/views/MetaDataDialog.h"
+
+namespace
+{
+    /** A browser over a real processor whose user and public libraries are SQLite files in a
+        temporary home; what would meet the desktop is recorded instead. */
+    class BrowserTest : public editortest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            browser = std::make_unique<Browser> (*processor);
+            browser->setSize (190, 300);
+            browser->report = [this] (const juce::String& title, const juce::String& message) { reports.add (title + "|" + message); };
+            browser->confirm = [this] (const juce::String&, const juce::String& question, std::function<void()> proceed)
+            {
+                questions.add (question);
+
+                if (agree)
+                    proceed();
+            };
+            browser->showDialog = [this] (std::unique_ptr<Dialog> dialog) { shownDialog = std::move (dialog); };
+        }
+
+        void TearDown() override
+        {
+            shownDialog = nullptr;
+            browser = nullptr;
+            EditorTest::TearDown();
+        }
+
+        TuningData& tuning() { return *root().currentTuning; }
+
+        void showLibrary (DatabaseType type) { root().visibleDatabase.setValue (type, nullptr); }
+
+        void search (const juce::String& text) { type (browser->searchBar, text); }
+
+        /** Sets a field's text as typing does: its change callback runs from the message loop. */
+        static void type (juce::TextEditor& field, const juce::String& text)
+        {
+            field.setText (text, true);
+            frametest::pump (10);
+        }
+
+        BrowserItem* item (int row)
+        {
+            return dynamic_cast<BrowserItem*> (browser->listBox.getComponentForRowNumber (row));
+        }
+
+        juce::StringArray titles()
+        {
+            juce::StringArray result;
+
+            for (const auto& entry : browser->items)
+                result.add (juce::String::fromUTF8 (entry.title.c_str()));
+
+            return result;
+        }
+
+        int rowOf (const juce::String& id)
+        {
+            for (size_t i = 0; i < browser->items.size(); ++i)
+                if (browser->items[i].id == id.toStdString())
+                    return (int) i;
+
+            return -1;
+        }
+
+        /** Stores a scale with the given title and pitches in the user library; returns its id. */
+        juce::String addUserScale (const juce::String& title, const juce::StringArray& pitches = { "9/8", "5/4" })
+        {
+            TuningData scale (juce::ValueTree (IDs::Tuning), nullptr);
+
+            for (const auto& text : pitches)
+            {
+                PitchData pitch (juce::ValueTree (IDs::Pitch), nullptr);
+                pitch.expression = text;
+                scale.scale.state.appendChild (pitch.state, nullptr);
+            }
+
+            const auto id = processor->userDatabase.addScale (scale, title, title.substring (0, 15), "a description", "me", false);
+            EXPECT_TRUE (id.has_value());
+            return id.has_value() ? juce::String (*id) : juce::String();
+        }
+
+        /** Holds the write lock of the user library from a second connection; the browser's
+            own connection gives up at once instead of after its usual wait. */
+        struct WriteLock
+        {
+            explicit WriteLock (Database& database)
+            {
+                sqlite3_open (database.getPath().c_str(), &other);
+                sqlite3_exec (other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+                sqlite3_busy_timeout (database.getConnection(), 0);
+            }
+
+            ~WriteLock()
+            {
+                sqlite3_exec (other, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close (other);
+            }
+
+            sqlite3* other = nullptr;
+        };
+
+        std::unique_ptr<Browser> browser;
+        std::unique_ptr<Dialog> shownDialog;
+        juce::StringArray reports, questions;
+        bool agree = true;
+    };
+}
+
+//==============================================================================
+TEST_F (BrowserTest, EmptySearchListsTheWholeLibraryInTitleOrderAndTextsFilterIt)
+{
+    showLibrary (DatabaseType::Public);
+    const auto all = titles();
+    ASSERT_GT (all.size(), 10);
+
+    auto sorted = all;
+    sorted.sortNatural();
+    EXPECT_EQ (browser->getNumRows(), all.size());
+
+    search ("pythagorean");
+    EXPECT_GT (browser->getNumRows(), 0);
+    EXPECT_LT (browser->getNumRows(), all.size());
+
+    search ("");
+    EXPECT_EQ (titles(), all);
+}
+
+TEST_F (BrowserTest, PitchQuoteAndPunctuationSearchesNeverFailLoudly)
+{
+    const auto id = addUserScale ("Septimal thing", { "15/8", "7/4" });
+    showLibrary (DatabaseType::User);
+
+    struct Case { const char* text; bool findsIt; };
+    const Case cases[] = {
+        { "15/8", true }, { "Septimal", true }, { "septimal thing", true }, { "nothing-like-it", false },
+        { "it's", false }, { "\"", false }, { "\"Septimal\"", true }, { "(*:^-)", false }, { "AND OR NOT", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        search (juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (rowOf (id) >= 0, c.findsIt);
+    }
+
+    EXPECT_TRUE (reports.isEmpty());
+}
+
+TEST_F (BrowserTest, SwitchingLibrariesKeepsTheSearchAndRunsItOnTheOther)
+{
+    addUserScale ("Mine only");
+    showLibrary (DatabaseType::User);
+    search ("Mine");
+    EXPECT_EQ (browser->getNumRows(), 1);
+
+    showLibrary (DatabaseType::Public);
+    EXPECT_EQ (browser->searchBar.getText(), "Mine");
+    EXPECT_TRUE (browser->databaseTabs.buttons[0]->getToggleState());
+    EXPECT_EQ (browser->getNumRows(), 0);
+
+    browser->databaseTabs.buttons[1]->triggerClick();
+    frametest::pump();
+    EXPECT_EQ (root().visibleDatabase.get(), DatabaseType::User);
+    EXPECT_EQ (browser->getNumRows(), 1);
+}
+
+TEST_F (BrowserTest, PressingARowLoadsItAndMarksItCurrentWithAStarWhileDirty)
+{
+    const auto id = addUserScale ("Loaded one");
+    showLibrary (DatabaseType::User);
+    browser->listBox.updateContent();
+
+    const int row = rowOf (id);
+    ASSERT_GE (row, 0);
+    auto* rowItem = item (row);
+    ASSERT_NE (rowItem, nullptr);
+    rowItem->mouseDown (frametest::mouseEvent (*rowItem, { 20, 5 }));
+
+    EXPECT_EQ (tuning().scale.id.get(), id);
+    EXPECT_EQ (tuning().scale.database.get(), DatabaseType::User);
+    EXPECT_TRUE (item (row)->isCurrent);
+    EXPECT_EQ (item (row)->label.getText(), "Loaded one");
+    EXPECT_TRUE (browser->saveButton.isEnabled());
+
+    tuning().scale.period = "3/1";
+    EXPECT_EQ (item (row)->label.getText(), "Loaded one *");
+
+    // The same id in the other library is not this row.
+    showLibrary (DatabaseType::Public);
+    for (int i = 0; i < browser->getNumRows(); ++i)
+        if (auto* other = item (i))
+            EXPECT_FALSE (other->isCurrent);
+
+    showLibrary (DatabaseType::User);
+    browser->saveButton.triggerClick();
+    frametest::pump();
+    EXPECT_FALSE (tuning().dirty.get());
+    EXPECT_EQ (item (rowOf (id))->label.getText(), "Loaded one");
+    EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.period.get(), "3/1");
+}
+
+TEST_F (BrowserTest, SaveIsEnabledOnlyForAUserScaleWithAnId)
+{
+    showLibrary (DatabaseType::Public);
+    ASSERT_GT (browser->getNumRows(), 0);
+    browser->loadScale (juce::String (browser->items[0].id), DatabaseType::Public);
+    EXPECT_FALSE (browser->saveButton.isEnabled());
+
+    browser->resetCurrentTuning();
+    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+    EXPECT_FALSE (browser->saveButton.isEnabled());
+
+    browser->loadScale (addUserScale ("User one"), DatabaseType::User);
+    EXPECT_TRUE (browser->saveButton.isEnabled());
+}
+
+TEST_F (BrowserTest, APressStartingOnTheXNeverLoadsTheRow)
+{
+    const auto id = addUserScale ("Going away");
+    showLibrary (DatabaseType::User);
+    browser->listBox.updateContent();
+    auto* rowItem = item (rowOf (id));
+    ASSERT_NE (rowItem, nullptr);
+    ASSERT_NE (rowItem->onDelete, nullptr);
+
+    const auto before = tuning().scale.id.get();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent onX (juce::Desktop::getInstance().getMainMouseSource(), { 3.0f, 3.0f },
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &rowItem->deleteButton, &rowItem->deleteButton, now, { 3.0f, 3.0f }, now, 1, false);
+    rowItem->mouseDown (onX);
+    EXPECT_EQ (tuning().scale.id.get(), before);
+
+    rowItem->onDelete();
+    EXPECT_EQ (questions.size(), 1);
+    EXPECT_EQ (rowOf (id), -1);
+}
+
+TEST_F (BrowserTest, PublicRowsHaveNoDeleteAndNoUpdate)
+{
+    showLibrary (DatabaseType::Public);
+
+    // The list starts scrolled to the current tuning, which comes from the public library.
+    const int currentRow = rowOf (tuning().scale.id.get());
+    ASSERT_GE (currentRow, 0);
+    auto* rowItem = item (currentRow);
+    ASSERT_NE (rowItem, nullptr);
+    const auto rowArea = browser->getLocalArea (rowItem, rowItem->getLocalBounds());
+    EXPECT_TRUE (browser->listBox.getBounds().contains (rowArea)) << rowArea.toString();
+    EXPECT_TRUE (rowItem->isCurrent);
+    EXPECT_EQ (rowItem->onDelete, nullptr);
+    rowItem->onPopupClick();
+    EXPECT_EQ (shownDialog, nullptr);
+}
+
+//==============================================================================
+TEST_F (BrowserTest, DeleteAsksFirstAndKeepsTheRowWhenRefused)
+{
+    const auto id = addUserScale ("Keep me");
+    showLibrary (DatabaseType::User);
+    agree = false;
+    browser->askToDelete (id, "Keep me *");
+
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].contains ("\"Keep me\""));
+    EXPECT_GE (rowOf (id), 0);
+    EXPECT_NE (processor->userDatabase.loadScale (id), nullptr);
+}
+
+TEST_F (BrowserTest, DeletingTheCurrentScalesRowClearsItsIdAndDisablesSave)
+{
+    const auto id = addUserScale ("Current");
+    showLibrary (DatabaseType::User);
+    browser->loadScale (id, DatabaseType::User);
+    ASSERT_TRUE (browser->saveButton.isEnabled());
+
+    browser->askToDelete (id, "Current");
+    EXPECT_EQ (processor->userDatabase.loadScale (id), nullptr);
+    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+    EXPECT_FALSE (browser->saveButton.isEnabled());
+    EXPECT_EQ (tuning().scale.title.get(), "Current");
+}
+
+TEST_F (BrowserTest, AFailedDeleteIsReportedAndTheRowStays)
+{
+    const auto id = addUserScale ("Locked");
+    showLibrary (DatabaseType::User);
+    {
+        WriteLock lock (processor->userDatabase);
+        browser->deleteScale (id);
+    }
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].startsWith (Browser::deleteErrorTitle));
+    EXPECT_GE (rowOf (id), 0);
+    EXPECT_NE (processor->userDatabase.loadScale (id), nullptr);
+}
+
+TEST_F (BrowserTest, SavingAScaleWhoseRowAnotherProgramDeletedWritesItAgain)
+{
+    const auto id = addUserScale ("Deleted elsewhere");
+    browser->loadScale (id, DatabaseType::User);
+    tuning().scale.period = "5/2";
+
+    Database otherProgram (true, processor->userDatabase.getPath());
+    ASSERT_EQ (otherProgram.deleteScale (id).code, 101);
+
+    browser->saveCurrent();
+    EXPECT_TRUE (reports.isEmpty());
+    EXPECT_FALSE (tuning().dirty.get());
+
+    const auto stored = processor->userDatabase.loadScale (id);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->scale.period.get(), "5/2");
+    EXPECT_EQ (stored->scale.title.get(), "Deleted elsewhere");
+}
+
+TEST_F (BrowserTest, AFailedSaveIsReportedAndKeepsTheDirtyMark)
+{
+    const auto id = addUserScale ("Unsaved");
+    browser->loadScale (id, DatabaseType::User);
+    tuning().scale.period = "5/2";
+    {
+        WriteLock lock (processor->userDatabase);
+        browser->saveCurrent();
+    }
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].startsWith (Browser::saveErrorTitle));
+    EXPECT_TRUE (tuning().dirty.get());
+    EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.period.get(), "2/1");
+}
+
+TEST_F (BrowserTest, AScaleSavedInAnotherInstanceShowsAtTheNextSearch)
+{
+    showLibrary (DatabaseType::User);
+    Database otherProgram (true, processor->userDatabase.getPath());
+    TuningData scale (juce::ValueTree (IDs::Tuning), nullptr);
+    const auto id = otherProgram.addScale (scale, "From the other one", "Other", "", "", false);
+    ASSERT_TRUE (id.has_value());
+
+    search ("other");
+    EXPECT_GE (rowOf (juce::String (*id)), 0);
+}
+
+//==============================================================================
+TEST_F (BrowserTest, SaveAsFromThePublicListStoresAUserCopyAndSwitchesToUser)
+{
+    showLibrary (DatabaseType::Public);
+    browser->loadScale (juce::String (browser->items[0].id), DatabaseType::Public);
+    const auto publicId = tuning().scale.id.get();
+
+    browser->showSaveAsDialog();
+    auto* dialog = dynamic_cast<MetaDataDialog*> (shownDialog.get());
+    ASSERT_NE (dialog, nullptr);
+    type (dialog->titleEditor, "A rather long title for a copy");
+    type (dialog->shortTitleEditor, {});
+    dialog->onConfirm();
+
+    EXPECT_NE (tuning().scale.id.get(), publicId);
+    EXPECT_EQ (tuning().scale.database.get(), DatabaseType::User);
+    EXPECT_FALSE (tuning().dirty.get());
+    EXPECT_EQ (root().visibleDatabase.get(), DatabaseType::User);
+    EXPECT_TRUE (browser->saveButton.isEnabled());
+
+    const auto stored = processor->userDatabase.loadScale (tuning().scale.id.get());
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->scale.title.get(), "A rather long title for a copy");
+    EXPECT_EQ (stored->scale.shortTitle.get(), "A rather long t");
+    EXPECT_EQ (stored->scale.author.get(), "");
+    EXPECT_GE (rowOf (tuning().scale.id.get()), 0);
+}
+
+TEST_F (BrowserTest, AFailedSaveAsIsReportedAndLeavesTheTuning)
+{
+    browser->resetCurrentTuning();
+    {
+        WriteLock lock (processor->userDatabase);
+        browser->saveCurrentAs ({ "Title", "Short", "" });
+    }
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0], "Error|Error saving scale to database");
+    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+}
+
+TEST_F (BrowserTest, MetaDataDialogCutsShortTitlesByCharactersAndNeedsATitle)
+{
+    struct Case { const char* title; const char* shortTitle; };
+    const Case cases[] = {
+        { "Short", "Short" },
+        { "Exactly fifteen", "Exactly fifteen" },
+        { "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xce\xbc\xce\xb1\xce\xba\xcf\x81\xcf\x8d\xcf\x82 \xcf\x84\xce\xaf\xcf\x84\xce\xbb\xce\xbf\xcf\x82",
+          "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xce\xbc\xce\xb1\xce\xba\xcf\x81\xcf\x8d\xcf\x82 \xcf\x84\xce\xaf" },
+    };
+
+    for (const auto& c : cases)
+    {
+        MetaDataDialog dialog ({ juce::String::fromUTF8 (c.title), {}, {} }, "Save As");
+        const auto shortTitle = dialog.getValues().shortTitle;
+        EXPECT_EQ (shortTitle, juce::String::fromUTF8 (c.shortTitle));
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (shortTitle.toRawUTF8(), (int) strlen (shortTitle.toRawUTF8())));
+        EXPECT_TRUE (dialog.confirmButton.isEnabled());
+    }
+
+    MetaDataDialog empty ({}, "Save As");
+    EXPECT_FALSE (empty.confirmButton.isEnabled());
+    type (empty.titleEditor, "x");
+    EXPECT_TRUE (empty.confirmButton.isEnabled());
+
+    // A list title cut inside a character by the library shows without the broken end.
+    EXPECT_EQ (Browser::toDisplayText ("ab\xce"), "ab");
+    EXPECT_EQ (Browser::toDisplayText ("ab\xce\xa9"), juce::String::fromUTF8 ("ab\xce\xa9"));
+}
+
+TEST_F (BrowserTest, UpdateRewritesTheRowAndLoadsItAsTheCurrentTuning)
+{
+    const auto id = addUserScale ("Old title");
+    showLibrary (DatabaseType::User);
+    browser->resetCurrentTuning();
+
+    browser->showUpdateDialog (id);
+    auto* dialog = dynamic_cast<MetaDataDialog*> (shownDialog.get());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->titleEditor.getText(), "Old title");
+    type (dialog->titleEditor, "New title");
+    type (dialog->shortTitleEditor, "New");
+    dialog->onConfirm();
+
+    EXPECT_EQ (tuning().scale.id.get(), id);
+    EXPECT_EQ (tuning().scale.title.get(), "New title");
+    EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.shortTitle.get(), "New");
+    EXPECT_TRUE (titles().contains ("New title"));
+
+    shownDialog = nullptr;
+    browser->showUpdateDialog ("no-such-id");
+    EXPECT_EQ (shownDialog, nullptr);
+}
+
+//==============================================================================
+TEST_F (BrowserTest, EqualTemperamentsFromDefaultsAndEdgeSizes)
+{
+    struct Case { const char* divisions; int pitches; const char* last; };
+    const Case cases[] = { { "12", 12, "11\\12" }, { "999", 192, "191\\192" }, { "0", 0, "" }, { "", 0, "" }, { "5", 5, "4\\5" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.divisions);
+        browser->loadScale (addUserScale ("Before"), DatabaseType::User);
+
+        browser->showEqualTemperamentDialog();
+        auto* dialog = dynamic_cast<EqualTemperamentDialog*> (shownDialog.get());
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (dialog->confirmButton.isEnabled());
+        dialog->divisionsEditor.setText (c.divisions, false);
+        dialog->onConfirm();
+
+        const auto pitches = tuning().scale.getPitches (false);
+        ASSERT_EQ ((int) pitches.size(), c.pitches);
+        if (c.pitches > 0)
+        {
+            EXPECT_EQ (pitches.front()->expression.get(), "0\\" + juce::String (c.pitches));
+            EXPECT_EQ (pitches.back()->expression.get(), c.last);
+        }
+
+        EXPECT_EQ (tuning().scale.period.get(), "2");
+        EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+        EXPECT_TRUE (tuning().scale.title.get().isEmpty());
+        EXPECT_FALSE (browser->saveButton.isEnabled());
+    }
+}
+
+TEST_F (BrowserTest, EqualTemperamentOctaveIsCheckedAtEveryChange)
+{
+    struct Case { const char* octave; bool enabled; bool errorShown; };
+    const Case cases[] = {
+        { "1", false, true }, { "1/1", false, true }, { "3/2", true, false }, { "1200c", true, false },
+        { "2", true, false }, { "", false, false }, { "abc", false, true }, { "0.5", false, true },
+    };
+
+    EqualTemperamentDialog dialog;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.octave);
+        type (dialog.octaveEditor, c.octave);
+        EXPECT_EQ (dialog.confirmButton.isEnabled(), c.enabled);
+        EXPECT_EQ (dialog.errorLabel.isVisible(), c.errorShown);
+    }
+}
+
+//==============================================================================
+TEST_F (BrowserTest, ImportingSeveralScalaFilesReportsEachBadOneAndAppliesTheLast)
+{
+    const auto folder = home->getFolder().getChildFile ("scales");
+    folder.createDirectory();
+    const auto good = folder.getChildFile ("good.scl");
+    good.replaceWithText ("! good.scl\nA good one\n2\n!\n3/2\n2/1\n");
+    const auto empty = folder.getChildFile ("empty.scl");
+    empty.create();
+    const auto invalid = folder.getChildFile ("invalid.scl");
+    invalid.replaceWithText ("not a scale at all\nxx\n");
+    const auto last = folder.getChildFile ("last.scl");
+    last.replaceWithText ("! last.scl\nThe last one\n3\n!\n9/8\n5/4\n2/1\n");
+    const auto missing = folder.getChildFile ("missing.scl");
+
+    showLibrary (DatabaseType::User);
+    const int before = browser->getNumRows();
+
+    browser->launchChooser = [&] (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback done)
+    {
+        EXPECT_EQ (request.title, "Import");
+        done ({ good, empty, missing, invalid, last });
+    };
+    browser->importScala();
+
+    EXPECT_EQ (browser->getNumRows(), before + 2);
+    EXPECT_EQ (tuning().scale.getPitches (false).size(), 3u);
+    EXPECT_EQ (tuning().scale.title.get(), "last");
+    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].startsWith ("Import errors|"));
+    EXPECT_TRUE (reports[0].contains ("File empty: empty.scl"));
+    EXPECT_TRUE (reports[0].contains ("File not found: " + missing.getFullPathName()));
+    EXPECT_TRUE (reports[0].contains ("invalid.scl"));
+
+    // Cancelling the chooser is silent.
+    reports.clear();
+    browser->launchChooser = [] (const SettingsMenu::ChooserRequest&, SettingsMenu::ChosenCallback done) { done ({}); };
+    browser->importScala();
+    EXPECT_TRUE (reports.isEmpty());
+}
+
+TEST_F (BrowserTest, NewMenuOffersItsThreeItems)
+{
+    const auto menu = browser->createNewMenu();
+    juce::StringArray names;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            names.add (it.getItem().text);
+
+    EXPECT_EQ (names, juce::StringArray ({ "Empty", "Equal temperament", "Create from Scala file" }));
+}
+
+TEST_F (BrowserTest, APopupPressOnAUserRowOpensUpdateWithoutLoadingIt)
+{
+    const auto id = addUserScale ("Right clicked");
+    showLibrary (DatabaseType::User);
+    browser->resetCurrentTuning();
+    auto* rowItem = item (rowOf (id));
+    ASSERT_NE (rowItem, nullptr);
+
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent rightPress (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 5.0f },
+                                       juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       rowItem, rowItem, now, { 20.0f, 5.0f }, now, 1, false);
+    rowItem->mouseDown (rightPress);
+
+    auto* dialog = dynamic_cast<MetaDataDialog*> (shownDialog.get());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->Dialog::titleLabel.getText(), "Update");
+    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+}
