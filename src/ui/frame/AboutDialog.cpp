@@ -1,6 +1,7 @@
 #include "ui/frame/AboutDialog.h"
 
 #include "app/BuildInfo.h"
+#include "editions/Edition.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,7 +80,8 @@ void AboutDialog::resized()
 juce::String AboutDialog::createTitleLine()
 {
     const auto wrapperType = juce::PluginHostType::getPluginLoadedAs();
-    return juce::String ("Kelvara Studio (") + juce::AudioProcessor::getWrapperTypeDescription (wrapperType) + ")";
+    // Each program names itself: the MIDI-effect edition is a product of its own.
+    return Edition::current().productName + " (" + juce::AudioProcessor::getWrapperTypeDescription (wrapperType) + ")";
 }
 
 juce::StringArray AboutDialog::createTextLines()
@@ -90,14 +92,20 @@ juce::StringArray AboutDialog::createTextLines()
     lines.add ("Build " + getBuildNumber() + ", " + getBuildDate() + " ");
     lines.add ({});
 
-    for (size_t i = 0; i < std::size (credits); ++i)
-    {
-        lines.add (credits[i].heading);
+    // The MIDI-effect edition has no synthesizer, so it credits none.
+    std::vector<const CreditGroup*> shown;
+    for (const auto& group : credits)
+        if (! (Edition::current().isMidiEffect() && juce::String (group.heading) == "Synth DSP:"))
+            shown.push_back (&group);
 
-        for (auto* name : credits[i].names)
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        lines.add (shown[i]->heading);
+
+        for (auto* name : shown[i]->names)
             lines.add (name);
 
-        if (i + 1 < std::size (credits))
+        if (i + 1 < shown.size())
             lines.add ({});
     }
 

@@ -4,6 +4,7 @@
 
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/ScopedEdition.h"
 #include "support/ScopedWrapperType.h"
 
 TEST (AboutDialog, TitleLineNamesTheWrapperType)
@@ -16,6 +17,19 @@ TEST (AboutDialog, TitleLineNamesTheWrapperType)
     const ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
     EXPECT_EQ (AboutDialog::createTitleLine(), "Kelvara Studio (Standalone)");
     EXPECT_EQ (AboutDialog().titleEditor.getText(), "Kelvara Studio (Standalone)");
+}
+
+TEST (AboutDialog, TheMidiEffectEditionNamesItselfAndCreditsNoSynthesizer)
+{
+    const ScopedEdition edition (Edition::midiEffect());
+    const ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (AboutDialog::createTitleLine(), "Kelvara Studio Midi Effect (Standalone)");
+
+    const auto lines = AboutDialog::createTextLines();
+    EXPECT_EQ (lines.indexOf ("Synth DSP:"), -1);
+    EXPECT_GE (lines.indexOf ("Special thanks to:"), 0);
+    EXPECT_EQ (lines[lines.indexOf ("Special thanks to:") - 1], "");
+    EXPECT_NE (lines[lines.size() - 1], "");
 }
 
 TEST (AboutDialog, TextShowsVersionBuildAndCredits)
