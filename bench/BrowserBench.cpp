@@ -2,6 +2,8 @@
 // in the database and the refresh of the rows the list shows. It must fit in one frame (16 ms).
 #include <benchmark/benchmark.h>
 
+#include "ScratchHome.h"
+
 #include <cstdlib>
 
 #include "engine/KelvaraStudioAudioProcessor.h"
@@ -14,23 +16,6 @@ namespace
 
     const char* const words[] = { "meantone", "harmonic", "just", "equal", "pythagorean", "septimal",
                                   "undecimal", "tridecimal", "werckmeister", "kirnberger" };
-
-    // Keeps the benchmark away from the user's own tuning databases.
-    struct ScratchHome
-    {
-        ScratchHome()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kelvara-bench-browser-home", {}, false);
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~ScratchHome() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     void fillUserLibrary (Database& database)
     {

@@ -4,6 +4,8 @@
 // 100 pitches; the largest scale of the Scala archive has 612.
 #include <benchmark/benchmark.h>
 
+#include "ScratchHome.h"
+
 #include <cstdlib>
 
 #include "engine/KelvaraStudioAudioProcessor.h"
@@ -15,23 +17,6 @@
 
 namespace
 {
-    // Keeps the benchmark away from the user's own tuning databases and settings.
-    struct ScratchHome
-    {
-        ScratchHome()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kelvara-bench-home", {}, false);
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~ScratchHome() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
-
     /** The text of a Scala file of the given number of notes, cents and ratios mixed as in the
         archive's big files. */
     juce::String makeScalaText (int numNotes)

@@ -3,29 +3,14 @@
 // so this measures our side of it).
 #include <benchmark/benchmark.h>
 
+#include "ScratchHome.h"
+
 #include <cstdlib>
 
 #include "engine/KelvaraStudioAudioProcessor.h"
 
 namespace
 {
-    // Keeps the benchmark away from the user's own tuning databases.
-    struct ScratchHome
-    {
-        ScratchHome()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kelvara-bench-home", {}, false);
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~ScratchHome() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
-
     void setEqualDivision (KelvaraStudioAudioProcessor& processor, int divisions)
     {
         auto& scale = processor.rootData.currentTuning->scale;

@@ -3,6 +3,8 @@
 // while notes sound (it repaints whenever a sounding note moves).
 #include <benchmark/benchmark.h>
 
+#include "ScratchHome.h"
+
 #include <cstdlib>
 
 #include "engine/KelvaraStudioAudioProcessor.h"
@@ -16,23 +18,6 @@
 
 namespace
 {
-    // Keeps the benchmark away from the user's own tuning databases.
-    struct ScratchHome
-    {
-        ScratchHome()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kelvara-bench-home", {}, false);
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~ScratchHome() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
-
     void setCentsScale (KelvaraStudioAudioProcessor& processor, int numPitches)
     {
         auto& scale = processor.rootData.currentTuning->scale;

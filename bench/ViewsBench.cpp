@@ -3,6 +3,8 @@
 // the 128 rows of the table (a fresh Tuner, every note's texts, the visible cells).
 #include <benchmark/benchmark.h>
 
+#include "ScratchHome.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
@@ -14,23 +16,6 @@
 
 namespace
 {
-    // Keeps the benchmark away from the user's own tuning databases.
-    struct ScratchHome
-    {
-        ScratchHome()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kelvara-bench-home", {}, false);
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~ScratchHome() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
-
     /** The simplest ratios within an octave whose odd primes go up to 13 (fewest digits first),
         as "n/d" texts, in a scrambled stored order. */
     juce::StringArray justScale (int numPitches)

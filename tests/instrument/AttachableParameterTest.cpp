@@ -1,3 +1,4 @@
+#include "engine/GenericAudioProcessor.h"
 #include "instrument/AttachableParameter.h"
 
 #include <gtest/gtest.h>
@@ -7,30 +8,13 @@
 /*  The proxy parameters on their own, against a small processor with two parameters. */
 namespace
 {
-    struct TwoParameterProcessor : juce::AudioProcessor
+    struct TwoParameterProcessor : GenericAudioProcessor
     {
         TwoParameterProcessor()
         {
             addParameter (first = new juce::AudioParameterFloat ({ "first", 1 }, "First", 0.0f, 1.0f, 0.25f));
             addParameter (second = new juce::AudioParameterFloat ({ "second", 1 }, "Second", 0.0f, 1.0f, 0.0f));
         }
-
-        const juce::String getName() const override { return "Two"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         juce::AudioParameterFloat* first = nullptr;
         juce::AudioParameterFloat* second = nullptr;
