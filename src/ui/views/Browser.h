@@ -11,6 +11,7 @@
 #include "ui/frame/SettingsMenuLookAndFeel.h"
 #include "ui/frame/TabButtonGroup.h"
 #include "ui/views/MetaDataDialog.h"
+#include "ui/views/ViewportDragScroller.h"
 
 class KelvaraStudioAudioProcessor;
 
@@ -130,6 +131,7 @@ public:
     TabButtonGroup databaseTabs;
     juce::String lastCurrentId;
     juce::ListBox listBox;
+    ViewportDragScroller dragScroller { *listBox.getViewport() };
     juce::TextEditor searchBar;
     std::vector<peladordb::ScaleTitle> items;
     juce::TextButton newButton { "New" }, saveButton { "Save" }, saveAsButton { "Save As" };
