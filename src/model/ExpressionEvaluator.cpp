@@ -221,39 +221,15 @@ private:
 
     double readNumber()
     {
-        const auto start = pos;
-        bool anyDigit = false;
+        // Called at a digit or a ".", so the shared reader sees neither blanks nor a sign here.
+        size_t length = 0;
+        const auto value = NumberText::readLeading (text.substr (pos), &length);
 
-        while (pos < text.size() && isDigit (text[pos])) { ++pos; anyDigit = true; }
-
-        if (pos < text.size() && text[pos] == '.')
-        {
-            ++pos;
-            while (pos < text.size() && isDigit (text[pos])) { ++pos; anyDigit = true; }
-        }
-
-        if (! anyDigit)
+        if (length == 0)
             throw SyntaxError();
 
-        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E'))
-        {
-            auto exponentEnd = pos + 1;
-
-            if (exponentEnd < text.size() && (text[exponentEnd] == '+' || text[exponentEnd] == '-'))
-                ++exponentEnd;
-
-            if (exponentEnd < text.size() && isDigit (text[exponentEnd]))
-            {
-                while (exponentEnd < text.size() && isDigit (text[exponentEnd]))
-                    ++exponentEnd;
-
-                pos = exponentEnd;
-            }
-        }
-
-        // "." is the decimal point whatever the locale; numbers beyond a double's range give
-        // infinity or zero.
-        return NumberText::readLeading (text.substr (start, pos - start));
+        pos += length;
+        return value;
     }
 
     std::string_view readIdentifier()

@@ -5,6 +5,7 @@
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
 #include "support/AllocationCounter.h"
+#include "ui/frame/FrameTestHelpers.h"
 #include "support/TestPlugins.h"
 
 /*  Hosting real instrument plug-ins inside the whole main processor: the project's own test
@@ -15,18 +16,11 @@ using namespace synthtest;
 
 namespace
 {
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return done();
-    }
+    // Loading a plug-in may take a while on a busy machine.
+    template <typename Condition>
+    bool pumpUntil (Condition done) { return frametest::pumpUntil (done, 20000); }
 
-    void pump (int ms = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    using frametest::pump;
 
     class PluginHostTest : public ::testing::Test
     {

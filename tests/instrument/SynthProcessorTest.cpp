@@ -1,5 +1,6 @@
 #include "instrument/SynthTestRig.h"
 
+#include "engine/GenericAudioProcessor.h"
 #include "engine/PitchBendRetuner.h"
 #include "instrument/MidiEffectPluginHost.h"
 #include "instrument/PluginHostProcessor.h"
@@ -152,11 +153,8 @@ TEST_F (SynthProcessorTest, ANoteReleasedWhileTheSynthesizerIsBypassedDoesNotCom
 namespace
 {
     /** Stands in for a hosted instrument: keeps the notes it has been sent and sounds nothing. */
-    struct RecordingInstrument : juce::AudioProcessor
+    struct RecordingInstrument : GenericAudioProcessor
     {
-        const juce::String getName() const override { return "Recording instrument"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
         {
             for (const auto metadata : midi)
@@ -176,18 +174,7 @@ namespace
             audio.clear();
             midi.clear();
         }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
         bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         std::set<std::pair<int, int>> sounding;
         std::vector<std::string> received;

@@ -1,4 +1,5 @@
 #include "ui/views/ViewportDragScroller.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,9 @@ namespace
             viewport.setViewPosition (0, 500);
         }
 
-        juce::MouseEvent drag (juce::Point<float> from, juce::Point<float> to)
+        juce::MouseEvent drag (juce::Point<int> from, juce::Point<int> to)
         {
-            auto source = juce::Desktop::getInstance().getMainMouseSource();
-            return juce::MouseEvent (source, to, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                     &content, &content, juce::Time::getCurrentTime(), from, juce::Time::getCurrentTime(),
-                                     1, true);
+            return frametest::mouseEvent (content, to, from, true);
         }
 
         juce::Component content;
