@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/KelvaraStudioAudioProcessor.h"
 #include "model/ScalaFile.h"
+#include "ui/frame/FileActions.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,5 +70,20 @@ namespace fuzz
     inline void deliverPendingMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
+    /** The program's processor, made once (after usePrivateHome and initialiseJuce) and kept for
+        the whole run, as a running program keeps it. */
+    inline KelvaraStudioAudioProcessor& programProcessor()
+    {
+        static auto* instance = new KelvaraStudioAudioProcessor();
+        return *instance;
+    }
+
+    /** The settings menu's file actions on that processor. */
+    inline FileActions& programFileActions()
+    {
+        static auto* instance = new FileActions (programProcessor());
+        return *instance;
     }
 }

@@ -10,17 +10,8 @@
 
 namespace
 {
-    KelvaraStudioAudioProcessor& processor()
-    {
-        static auto* instance = new KelvaraStudioAudioProcessor();
-        return *instance;
-    }
-
-    FileActions& fileActions()
-    {
-        static auto* instance = new FileActions (processor());
-        return *instance;
-    }
+    KelvaraStudioAudioProcessor& processor() { return fuzz::programProcessor(); }
+    FileActions& fileActions()               { return fuzz::programFileActions(); }
 
     void restore (const void* data, size_t size)
     {

@@ -9,17 +9,8 @@
 
 namespace
 {
-    KelvaraStudioAudioProcessor& processor()
-    {
-        static auto* instance = new KelvaraStudioAudioProcessor();
-        return *instance;
-    }
-
-    FileActions& fileActions()
-    {
-        static auto* instance = new FileActions (processor());
-        return *instance;
-    }
+    KelvaraStudioAudioProcessor& processor() { return fuzz::programProcessor(); }
+    FileActions& fileActions()               { return fuzz::programFileActions(); }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

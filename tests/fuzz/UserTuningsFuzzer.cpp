@@ -8,17 +8,8 @@
 
 namespace
 {
-    KelvaraStudioAudioProcessor& processor()
-    {
-        static auto* instance = new KelvaraStudioAudioProcessor();
-        return *instance;
-    }
-
-    FileActions& fileActions()
-    {
-        static auto* instance = new FileActions (processor());
-        return *instance;
-    }
+    KelvaraStudioAudioProcessor& processor() { return fuzz::programProcessor(); }
+    FileActions& fileActions()               { return fuzz::programFileActions(); }
 
     // Every input starts from an empty user library, so the library does not grow with the run.
     void emptyUserLibrary()
