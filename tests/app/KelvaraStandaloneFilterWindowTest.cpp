@@ -239,7 +239,10 @@ TEST_F (KelvaraStandaloneFilterWindowTest, OptionsButtonOpensTheMenu)
 
     const auto before = juce::Desktop::getInstance().getNumComponents();
     window->getOptionsButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    // The menu opens asynchronously; a busy machine may need more than one pass of the loop.
+    for (int i = 0; i < 500 && juce::Desktop::getInstance().getNumComponents() <= before; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), before) << "a popup menu window appeared";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
