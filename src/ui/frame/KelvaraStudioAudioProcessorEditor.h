@@ -3,13 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "ui/frame/CustomLookAndFeel.h"
 #include "ui/frame/PluginEditor.h"
+#include "ui/frame/TooltipWindowHolder.h"
 
 class KelvaraStudioAudioProcessor;
 
 /**
-    The top-level editor that the processor creates: it installs the program's
-    look and feel for the whole process, owns the shared tooltip window, keeps
-    the window size in the root property windowSize and draws the main component
+    The top-level editor that the processor creates: it installs the program's look and feel
+    for the whole process, holds the shared tooltip window while the mouse is in use over it,
+    keeps the window size in the root property windowSize and draws the main component
     (PluginEditor) at the interface scale of the "globalScale" setting.
 
     The editor itself is never scaled: overlays are added to it, above the main
@@ -62,7 +63,7 @@ public:
     static constexpr int smallestScale = 50, largestScale = 150, defaultScale = 100;
 
     juce::SharedResourcePointer<DefaultLookAndFeelSetter> defaultLookAndFeel;
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    TooltipWindowHolder tooltipWindow { *this };
     KelvaraStudioAudioProcessor& audioProcessor;
     RootData& rootData;
     std::unique_ptr<PluginEditor> pluginEditor;

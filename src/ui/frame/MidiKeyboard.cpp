@@ -12,6 +12,14 @@ namespace
     {
         return juce::MidiMessage::isMidiNoteBlack (midiNote);
     }
+
+    // The component's state poll sits behind its private juce::Timer base. A C-style cast is
+    // the conversion the language allows to an inaccessible base (the same conversion as a
+    // static_cast would make), so the keyboard can stop the poll and run its update itself.
+    juce::Timer& keyStatePoll (juce::MidiKeyboardComponent& keyboard) noexcept
+    {
+        return *(juce::Timer*) &keyboard;
+    }
 }
 
 MidiKeyboard::MidiKeyboard (juce::MidiKeyboardState& keyboardState, RootData& rootDataToUse,
@@ -19,8 +27,11 @@ MidiKeyboard::MidiKeyboard (juce::MidiKeyboardState& keyboardState, RootData& ro
     : juce::MidiKeyboardComponent (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard),
       rootData (rootDataToUse),
       keyColours (rootDataToUse),
-      fixedKeyWidth (fixedWidth)
+      fixedKeyWidth (fixedWidth),
+      noteWatcher (keyboardState, [this] { drawNoteChanges(); })
 {
+    keyStatePoll (*this).stopTimer();
+
     setColour (shadowColourId, juce::Colours::transparentBlack);
     setColour (whiteNoteColourId, juce::Colours::transparentBlack);
     setColour (keySeparatorLineColourId, UIColours::midiKeyboardSeparatorLine);
@@ -45,6 +56,24 @@ MidiKeyboard::MidiKeyboard (juce::MidiKeyboardState& keyboardState, RootData& ro
 MidiKeyboard::~MidiKeyboard()
 {
     rootData.state.removeListener (this);
+}
+
+MidiKeyboard::NoteWatcher::NoteWatcher (juce::MidiKeyboardState& stateToWatch, std::function<void()> onNoteChange)
+    : state (stateToWatch),
+      waker (std::move (onNoteChange))
+{
+    state.addListener (this);
+}
+
+MidiKeyboard::NoteWatcher::~NoteWatcher()
+{
+    state.removeListener (this);
+}
+
+void MidiKeyboard::drawNoteChanges()
+{
+    // The component's own update: it repaints the keys whose state differs from what it drew.
+    keyStatePoll (*this).timerCallback();
 }
 
 std::optional<float> MidiKeyboard::keyWidthForSize (int midiKeyboardSize) noexcept

@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/MessageThreadWaker.h"
 #include "model/RootData.h"
 #include "ui/frame/KeyColours.h"
 #include "ui/frame/UIFonts.h"
@@ -19,6 +20,10 @@
     a new keyboard when either changes. The mapping view's keyboard derives from this
     one and adjusts the protected settings. Message thread only; the keyboard state
     it plays is also read by the audio thread under that state's own lock.
+
+    juce::MidiKeyboardComponent polls its keyboard state twenty times a second to draw
+    notes played from elsewhere; this keyboard stops that poll and runs the same update
+    when the state reports a note (possibly on the audio thread, hence the waker).
 */
 class MidiKeyboard : public juce::MidiKeyboardComponent,
                      private juce::ValueTree::Listener
@@ -73,8 +78,24 @@ private:
     bool isDimmed (int midiNoteNumber) const;
     juce::Colour getWhiteKeyBaseColour (int midiNoteNumber) const;
 
+    /** Wakes the message thread for every note the keyboard state reports. */
+    struct NoteWatcher : public juce::MidiKeyboardState::Listener
+    {
+        NoteWatcher (juce::MidiKeyboardState&, std::function<void()> onNoteChange);
+        ~NoteWatcher() override;
+
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override  { waker.wake(); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { waker.wake(); }
+
+        juce::MidiKeyboardState& state;
+        MessageThreadWaker waker;
+    };
+
+    void drawNoteChanges();
+
     float fixedKeyWidth = 0.0f;
     juce::SharedResourcePointer<UIFonts> fonts;
+    NoteWatcher noteWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiKeyboard)
 };

@@ -18,12 +18,11 @@ PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
     for (auto child : scaleData.state)
         createPitchRow (child);
 
-    startTimer (50);
+    noteWaker.wake();
 }
 
 PitchRows::~PitchRows()
 {
-    stopTimer();
     keyboardState.removeListener (this);
     mappingData.state.removeListener (this);
     scaleData.state.removeListener (this);
@@ -168,14 +167,16 @@ void PitchRows::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&
 void PitchRows::handleNoteOn (juce::MidiKeyboardState*, int, int, float)
 {
     notesChanged = true;
+    noteWaker.wake();
 }
 
 void PitchRows::handleNoteOff (juce::MidiKeyboardState*, int, int, float)
 {
     notesChanged = true;
+    noteWaker.wake();
 }
 
-void PitchRows::timerCallback()
+void PitchRows::updatePlayingRows()
 {
     if (! notesChanged.exchange (false))
         return;

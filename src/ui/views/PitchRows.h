@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/MessageThreadWaker.h"
 #include "model/TuningData.h"
 #include "ui/views/PitchRow.h"
 
@@ -13,14 +14,14 @@
     Rows come and go with the "Pitch" children of the scale node; every property
     change under the scale or the mapping re-sorts them. A row whose pitch is
     sounding on the given keyboard state is outlined: the note callbacks, which may
-    run on the audio thread, only raise a flag that a 50 ms timer reads.
+    run on the audio thread, only wake the message thread, which then updates the outlines
+    (nothing polls while no note changes).
     The list is a keyboard-focus container, so moving the focus from row to row
     stays among the rows' labels. Message thread only, apart from the note callbacks.
 */
 class PitchRows : public juce::Component,
                   private juce::ValueTree::Listener,
-                  private juce::MidiKeyboardState::Listener,
-                  private juce::Timer
+                  private juce::MidiKeyboardState::Listener
 {
 public:
     PitchRows (TuningData& tuning, juce::MidiKeyboardState& keyboardState);
@@ -37,8 +38,8 @@ public:
     /** The height the list takes for its number of rows. */
     static int heightForRows (int numRows) noexcept { return numRows > 0 ? 33 * numRows - 1 : 0; }
 
-    /** Runs the highlight update now (tests; the timer runs it every 50 ms after a note event). */
-    void updatePlayingRows() { timerCallback(); }
+    /** Outlines the rows of the sounding notes; runs on the message thread after each note event. */
+    void updatePlayingRows();
 
     TuningData& tuning;
     ScaleData& scaleData;
@@ -48,14 +49,14 @@ public:
     std::atomic<bool> notesChanged { true };
 
 private:
+    MessageThreadWaker noteWaker { [this] { updatePlayingRows(); } };
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
     void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override;
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override;
-
-    void timerCallback() override;
 
     void updateHeight();
     PitchRow* rowOfEditor (juce::Component* focused) const;

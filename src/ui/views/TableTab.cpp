@@ -14,8 +14,6 @@ namespace
         jassert (processor.midiKeyboardInputState != nullptr);
         return processor.midiKeyboardInputState->keyboardState;
     }
-
-    constexpr int repaintPollMs = 50;
 }
 
 TableTab::TableTab (KelvaraStudioAudioProcessor& processor)
@@ -46,7 +44,6 @@ TableTab::TableTab (KelvaraStudioAudioProcessor& processor)
     update();
     keyboardState.addListener (this);
     rootData.addCurrentTuningListener (this);
-    startTimer (repaintPollMs);
 }
 
 TableTab::~TableTab()
@@ -55,7 +52,6 @@ TableTab::~TableTab()
     keyboardState.removeListener (this);
     rootData.removeCurrentTuningListener (this);
     cancelPendingUpdate();
-    stopTimer();
 }
 
 //==============================================================================
@@ -135,14 +131,16 @@ void TableTab::handleNoteOn (juce::MidiKeyboardState*, int, int, float)
 {
     // Audio thread for incoming notes: no allocation, no locks, just the flag.
     notesChanged.store (true);
+    noteWaker.wake();
 }
 
 void TableTab::handleNoteOff (juce::MidiKeyboardState*, int, int, float)
 {
     notesChanged.store (true);
+    noteWaker.wake();
 }
 
-void TableTab::timerCallback()
+void TableTab::repaintAfterNoteChange()
 {
     if (notesChanged.exchange (false))
         table.repaint();

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/MessageThreadWaker.h"
 #include "model/RootData.h"
 
 class KelvaraStudioAudioProcessor;
@@ -18,15 +19,14 @@ class KelvaraStudioAudioProcessor;
 
     A tuning change rebuilds the rows on the next turn of the message loop, so a burst of changes
     (a scale load) costs one rebuild. The keyboard state calls its listeners on the audio thread
-    for incoming notes, so those callbacks only raise an atomic flag that a 50 ms timer on the
-    message thread turns into a repaint.
+    for incoming notes, so those callbacks only wake the message thread, which repaints the
+    table (nothing polls while no note changes).
 */
 class TableTab : public juce::Component,
                  private juce::TableListBoxModel,
                  private juce::MidiKeyboardState::Listener,
                  private RootData::CurrentTuningListener,
-                 private juce::AsyncUpdater,
-                 private juce::Timer
+                 private juce::AsyncUpdater
 {
 public:
     explicit TableTab (KelvaraStudioAudioProcessor& processor);
@@ -80,11 +80,12 @@ private:
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override;
     void currentTuningChanged() override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
+    void repaintAfterNoteChange();
 
     juce::String getCellText (const Row& row, int columnId) const;
 
     std::atomic<bool> notesChanged { false };
+    MessageThreadWaker noteWaker { [this] { repaintAfterNoteChange(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableTab)
 };

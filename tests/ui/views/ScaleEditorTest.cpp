@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 #include "engine/MidiKeyboardInputState.h"
+#include "../frame/FrameTestHelpers.h"
+#include <thread>
 
 using scaletest::ScaleEditorTest;
 
@@ -220,15 +222,14 @@ TEST_F (ScaleEditorTest, RowsOfSoundingPitchesAreOutlined)
     createEditor();
     auto& keyboardState = processor->midiKeyboardInputState->keyboardState;
 
-    keyboardState.noteOn (1, 62, 1.0f);   // the third key of the root octave plays the third pitch
-    rows().updatePlayingRows();
+    // Notes arrive on the audio thread; the rows follow once the message loop runs, with no poll.
+    std::thread ([&] { keyboardState.noteOn (1, 62, 1.0f); }).join();   // the third key of the root octave
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return row (2).isPlaying; }));
     EXPECT_FALSE (row (0).isPlaying);
     EXPECT_FALSE (row (1).isPlaying);
-    EXPECT_TRUE (row (2).isPlaying);
 
-    keyboardState.noteOff (1, 62, 0.0f);
-    rows().updatePlayingRows();
-    EXPECT_FALSE (row (2).isPlaying);
+    std::thread ([&] { keyboardState.noteOff (1, 62, 0.0f); }).join();
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return ! row (2).isPlaying; }));
 }
 
 TEST_F (ScaleEditorTest, PanelLayoutKeepsTheAddButtonAndPeriodRowInView)

@@ -1,0 +1,70 @@
+# JUCE 7.0.5's Linux window drives its repaints from a timer that runs at the display's refresh rate
+# (100 Hz where the X server reports none, as Xvfb and many VNC servers do) for as long as the window
+# exists, even when nothing is waiting to be painted. An idle program then wakes its timer thread and
+# message thread a hundred times a second.
+#
+# Likewise the desktop polls the mouse position ten times a second for as long as any global mouse
+# listener exists, and every juce::TextEditor is one for its whole life.
+#
+# This builds juce_gui_basics from a copy of the installed module with two changes:
+# - the window starts its repaint timer when something asks for a repaint, and stops it once
+#   everything is painted and the window's back buffer has been released (JUCE keeps it for three
+#   seconds after the last paint); windows with vertical-blank listeners keep it running as before;
+# - the desktop's mouse poll halves its rate each time it finds the mouse where it was, down to once
+#   a second; a moving mouse or any mouse event brings it back to its own rate at once.
+# Every replacement is checked: a JUCE whose text differs stops the configure step instead of
+# building something unpatched.
+
+function(kelvara_replace_checked text_var before after)
+    string(FIND "${${text_var}}" "${before}" position)
+
+    if(position EQUAL -1)
+        message(FATAL_ERROR "juce_gui_basics differs from JUCE 7.0.5: cannot make its timers idle")
+    endif()
+
+    string(REPLACE "${before}" "${after}" replaced "${${text_var}}")
+    set(${text_var} "${replaced}" PARENT_SCOPE)
+endfunction()
+
+function(kelvara_use_idle_juce_timers)
+    get_target_property(module_path juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
+    set(original_module "${module_path}/juce_gui_basics")
+    set(patched_parent "${CMAKE_BINARY_DIR}/juce-patched")
+    set(patched_module "${patched_parent}/juce_gui_basics")
+    set(windowing_file "${patched_module}/native/juce_linux_Windowing.cpp")
+
+    file(REMOVE_RECURSE "${patched_module}")
+    file(COPY "${original_module}" DESTINATION "${patched_parent}")
+    file(READ "${windowing_file}" text)
+
+    # A repaint request starts the timer again if it had stopped.
+    kelvara_replace_checked(text
+        "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
+        "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning())\n            updateVBlankTimer();\n    }")
+
+    # After each tick: stop when there is nothing left to paint and no one listens for ticks.
+    kelvara_replace_checked(text
+        "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n    }"
+        "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))\n            vBlankManager.stopTimer();\n    }")
+
+    # The repaint manager tells when it is idle.
+    kelvara_replace_checked(text
+        "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }"
+        "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool isIdle() const\n        {\n            return regionsNeedingRepaint.isEmpty() && image.isNull()\n                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;\n        }")
+
+    file(WRITE "${windowing_file}" "${text}")
+
+    set(desktop_file "${patched_module}/desktop/juce_Desktop.cpp")
+    file(READ "${desktop_file}" text)
+
+    # A mouse found where it was polls again later, at most a second later.
+    kelvara_replace_checked(text
+        "    if (lastFakeMouseMove != getMousePositionFloat())\n        sendMouseMove();\n}"
+        "    if (lastFakeMouseMove != getMousePositionFloat())\n        sendMouseMove();\n    else\n        startTimer (jmin (1000, getTimerInterval() * 2));\n}")
+
+    file(WRITE "${desktop_file}" "${text}")
+
+    get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${original_module}/" "${patched_module}/")
+    set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
