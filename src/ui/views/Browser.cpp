@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/ChangeBatch.h"
 #include "model/IDs.h"
 #include "model/PitchData.h"
 #include "ui/frame/PluginEditor.h"
@@ -406,12 +407,19 @@ void Browser::showEqualTemperamentDialog()
 
 void Browser::createEqualTemperament (int divisions, const juce::String& octave)
 {
-    resetCurrentTuning();
-
     auto* tuning = rootData.currentTuning;
 
     if (tuning == nullptr)
         return;
+
+    // One undo step of its own, and what derives from the tuning is rebuilt once for all pitches.
+    auto* undoManager = tuning->scale.undoManager;
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
+    const ChangeBatch batch;
+    resetCurrentTuning();
 
     auto& scale = tuning->scale;
 
@@ -428,6 +436,9 @@ void Browser::createEqualTemperament (int divisions, const juce::String& octave)
     }
 
     scale.period = octave;
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
 }
 
 void Browser::importScala()

@@ -576,3 +576,24 @@ TEST_F (BrowserTest, APopupPressOnAUserRowOpensUpdateWithoutLoadingIt)
     EXPECT_EQ (dialog->Dialog::titleLabel.getText(), "Update");
     EXPECT_TRUE (tuning().scale.id.get().isEmpty());
 }
+
+TEST_F (BrowserTest, AnEqualTemperamentIsOneUndoStepWhateverCameJustBefore)
+{
+    browser->loadScale (addUserScale ("Before", { "9/8", "5/4", "3/2" }), DatabaseType::User);
+    auto& undoManager = processor->undoManager;
+    undoManager.beginNewTransaction();
+
+    // An edit made just before, still in the open transaction, stays a step of its own.
+    tuning().scale.title = "Edited";
+    browser->createEqualTemperament (5, "2");
+    ASSERT_EQ ((int) tuning().scale.getPitches (false).size(), 5);
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (tuning().scale.title.get(), "Edited");
+    EXPECT_EQ ((int) tuning().scale.getPitches (false).size(), 3);
+
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_TRUE (tuning().scale.title.get().isEmpty());
+    EXPECT_EQ ((int) tuning().scale.getPitches (false).size(), 5);
+    EXPECT_EQ (tuning().scale.getPitches (false).back()->expression.get(), "4\\5");
+}
