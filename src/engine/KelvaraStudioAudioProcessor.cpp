@@ -302,7 +302,7 @@ void KelvaraStudioAudioProcessor::changeBatchEnded()
 void KelvaraStudioAudioProcessor::updateTuner()
 {
     tunerUpdatePending = false;
-    lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData));
+    lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData, tunerTextCache));
 
     replaceNoteNamesIfChanged (computeNoteNames());
 

@@ -13,6 +13,7 @@
 #include "model/BatchedUndoManager.h"
 #include "model/ChangeBatch.h"
 #include "model/RootData.h"
+#include "model/TunerTextCache.h"
 
 class MidiKeyboardInputState;
 class PitchUpdater;
@@ -120,6 +121,7 @@ private:
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
 
     bool tunerUpdatePending = false;
+    TunerTextCache tunerTextCache;   // what the tuning's texts read as, kept between rebuilds
     PitchUpdater* pitchUpdater = nullptr;   // slot 4, owned by the chain
 
     mutable juce::SpinLock noteNamesLock;
