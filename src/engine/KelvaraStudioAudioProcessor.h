@@ -115,7 +115,7 @@ private:
     void registerAsMtsEspMaster();
     void writeSynthModeBack (SynthMode fallback);
     void publishTuningToMtsEsp();
-    std::array<juce::String, 128> computeNoteNames() const;
+    std::array<juce::String, 128> computeNoteNames();
     void replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames);
 
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);

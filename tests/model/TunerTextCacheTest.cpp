@@ -193,7 +193,7 @@ TEST_F (TunerTextCacheTest, StaysRightWhileManyNewUuidsComeAndGo)
     }
 }
 
-TEST_F (TunerTextCacheTest, TunerGivesTheSameFrequenciesWithAndWithoutCache)
+TEST_F (TunerTextCacheTest, TunerAndNotePitchesAreTheSameWithAndWithoutCache)
 {
     juce::ValueTree rootTree (IDs::Data);
     RootData::resetSharedTuningGroupsForTesting();
@@ -222,6 +222,8 @@ TEST_F (TunerTextCacheTest, TunerGivesTheSameFrequenciesWithAndWithoutCache)
                     EXPECT_TRUE (haveSameBits (withCache.getFrequencyForMidiNote (note, 1, bend),
                                                withoutCache.getFrequencyForMidiNote (note, 1, bend)))
                         << "note " << note << ", bend " << bend << ", step " << step;
+
+            EXPECT_EQ (root.currentTuning->getScaleIndexesPerNote (&cache), root.currentTuning->getScaleIndexesPerNote());
 
             editAtRandom();
         }
