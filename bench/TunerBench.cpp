@@ -1,9 +1,11 @@
 // Cost of building the frequency table (message thread, once per tuning change) and of one
-// lookup (audio thread, once per note and pitch-bend change).
+// lookup (audio thread, once per note and pitch-bend change). A rebuild reads the texts through
+// the cache the processor keeps between builds; a first build reads every text anew.
 
 #include "model/IDs.h"
 #include "model/RootData.h"
 #include "model/Tuner.h"
+#include "model/TunerTextCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +46,18 @@ namespace
     void BM_TunerBuild (benchmark::State& state)
     {
         BenchState bench ((int) state.range (0), state.range (1) != 0);
+        TunerTextCache textCache;
+
+        for (auto _ : state)
+        {
+            Tuner tuner (bench.rootData, textCache);
+            benchmark::DoNotOptimize (&tuner);
+        }
+    }
+
+    void BM_TunerFirstBuild (benchmark::State& state)
+    {
+        BenchState bench ((int) state.range (0), state.range (1) != 0);
 
         for (auto _ : state)
         {
@@ -82,5 +96,6 @@ namespace
 
 BENCHMARK (BM_TunerBuild)->ArgNames ({ "pitches", "custom" })->Args ({ 12, 0 })->Args ({ 12, 1 })->Args ({ 128, 0 })->Args ({ 128, 1 })
     ->Args ({ 1000, 0 })->Args ({ 1000, 1 });
+BENCHMARK (BM_TunerFirstBuild)->ArgNames ({ "pitches", "custom" })->Args ({ 1000, 0 })->Args ({ 1000, 1 });
 BENCHMARK (BM_TunerLookupUnbent);
 BENCHMARK (BM_TunerLookupBent)->ArgName ("custom")->Arg (0)->Arg (1);

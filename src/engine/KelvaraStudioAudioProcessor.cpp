@@ -302,7 +302,7 @@ void KelvaraStudioAudioProcessor::changeBatchEnded()
 void KelvaraStudioAudioProcessor::updateTuner()
 {
     tunerUpdatePending = false;
-    lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData));
+    lockedTuner.replaceTuner (std::make_unique<Tuner> (rootData, tunerTextCache));
 
     replaceNoteNamesIfChanged (computeNoteNames());
 
@@ -310,7 +310,7 @@ void KelvaraStudioAudioProcessor::updateTuner()
         publishTuningToMtsEsp();
 }
 
-std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() const
+std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames()
 {
     std::array<juce::String, 128> names;
 
@@ -337,7 +337,7 @@ std::array<juce::String, 128> KelvaraStudioAudioProcessor::computeNoteNames() co
 
     const int cycleLength = tuning.mapping.modeEnabled.get() && numKeys > 0 ? numKeys : numPitches;
 
-    const auto scaleIndexes = tuning.getScaleIndexesPerNote();
+    const auto scaleIndexes = tuning.getScaleIndexesPerNote (&tunerTextCache);
     const int root = tuning.getRootNoteSnapped();
     const bool whiteKeysOnly = tuning.ignoreBlackKeys.get();
     const int rootWhiteKey = 7 * (root / 12) + whiteKeyIndexOfPitchClass[root % 12];

@@ -13,6 +13,7 @@
 #include "model/BatchedUndoManager.h"
 #include "model/ChangeBatch.h"
 #include "model/RootData.h"
+#include "model/TunerTextCache.h"
 
 class MidiKeyboardInputState;
 class PitchUpdater;
@@ -114,12 +115,13 @@ private:
     void registerAsMtsEspMaster();
     void writeSynthModeBack (SynthMode fallback);
     void publishTuningToMtsEsp();
-    std::array<juce::String, 128> computeNoteNames() const;
+    std::array<juce::String, 128> computeNoteNames();
     void replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames);
 
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
 
     bool tunerUpdatePending = false;
+    TunerTextCache tunerTextCache;   // what the tuning's texts read as, kept between rebuilds
     PitchUpdater* pitchUpdater = nullptr;   // slot 4, owned by the chain
 
     mutable juce::SpinLock noteNamesLock;

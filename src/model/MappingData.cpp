@@ -24,51 +24,48 @@ std::vector<std::shared_ptr<KeyData>> MappingData::getKeys() const
 
 namespace
 {
-    /** A stored uuid, read as TypedValueConverter<juce::Uuid> reads it (hexadecimal digits in
-        order, anything else skipped, missing bytes zero) but straight from the text's UTF-8 bytes:
-        a table of a thousand keys reads two thousand uuids at every rebuild. */
-    juce::Uuid readStoredUuid (const juce::var& value)
-    {
-        static const auto hexValues = []
-        {
-            std::array<juce::int8, 256> table;
-            table.fill (-1);
-
-            for (int i = 0; i < 10; ++i)
-                table[(size_t) ('0' + i)] = (juce::int8) i;
-
-            for (int i = 0; i < 6; ++i)
-                table[(size_t) ('a' + i)] = table[(size_t) ('A' + i)] = (juce::int8) (10 + i);
-
-            return table;
-        }();
-
-        if (! value.isString())
-            return value.isVoid() ? juce::Uuid::null() : TypedValueConverter<juce::Uuid>::fromVar (value);
-
-        const auto text = value.toString();
-        juce::uint8 bytes[16] = {};
-        int nibbleIndex = 0;
-
-        for (auto* c = text.toRawUTF8(); *c != 0 && nibbleIndex < 32; ++c)
-        {
-            const auto digit = hexValues[(juce::uint8) *c];
-
-            if (digit >= 0)
-            {
-                bytes[nibbleIndex / 2] = (juce::uint8) (bytes[nibbleIndex / 2] | (digit << ((nibbleIndex % 2 == 0) ? 4 : 0)));
-                ++nibbleIndex;
-            }
-        }
-
-        return juce::Uuid (bytes);
-    }
-
     /** Byte order of two uuids, without juce::Uuid's byte-by-byte comparison. */
     bool isBefore (const juce::Uuid& a, const juce::Uuid& b) noexcept
     {
         return std::memcmp (a.getRawData(), b.getRawData(), 16) < 0;
     }
+}
+
+juce::Uuid MappingData::readStoredUuid (const juce::var& value)
+{
+    static const auto hexValues = []
+    {
+        std::array<juce::int8, 256> table;
+        table.fill (-1);
+
+        for (int i = 0; i < 10; ++i)
+            table[(size_t) ('0' + i)] = (juce::int8) i;
+
+        for (int i = 0; i < 6; ++i)
+            table[(size_t) ('a' + i)] = table[(size_t) ('A' + i)] = (juce::int8) (10 + i);
+
+        return table;
+    }();
+
+    if (! value.isString())
+        return value.isVoid() ? juce::Uuid::null() : TypedValueConverter<juce::Uuid>::fromVar (value);
+
+    const auto text = value.toString();
+    juce::uint8 bytes[16] = {};
+    int nibbleIndex = 0;
+
+    for (auto* c = text.toRawUTF8(); *c != 0 && nibbleIndex < 32; ++c)
+    {
+        const auto digit = hexValues[(juce::uint8) *c];
+
+        if (digit >= 0)
+        {
+            bytes[nibbleIndex / 2] = (juce::uint8) (bytes[nibbleIndex / 2] | (digit << ((nibbleIndex % 2 == 0) ? 4 : 0)));
+            ++nibbleIndex;
+        }
+    }
+
+    return juce::Uuid (bytes);
 }
 
 std::vector<std::optional<int>> MappingData::getPitchPositionOfEachKey (const juce::ValueTree& scaleNode) const

@@ -27,5 +27,11 @@ public:
         n log n: the frequency table and the note names ask after every change of the tuning. */
     std::vector<std::optional<int>> getPitchPositionOfEachKey (const juce::ValueTree& scaleNode) const;
 
+    /** A stored uuid (a key's pitchUuid, a pitch's uuid), read as TypedValueConverter<juce::Uuid>
+        reads it (hexadecimal digits in order, anything else skipped, missing bytes zero; a missing
+        property is the null uuid) but straight from the text's UTF-8 bytes: a table of a thousand
+        keys reads two thousand uuids at every rebuild. */
+    static juce::Uuid readStoredUuid (const juce::var& storedUuid);
+
     TypedValue<bool> modeEnabled;
 };

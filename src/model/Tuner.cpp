@@ -3,6 +3,7 @@
 #include "model/RootData.h"
 #include "model/ScaleData.h"
 #include "model/StringParser.h"
+#include "model/TunerTextCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,17 @@ namespace
 
 Tuner::Tuner (RootData& source) : rootData (source)
 {
+    TunerTextCache textCache;
+    build (textCache);
+}
+
+Tuner::Tuner (RootData& source, TunerTextCache& textCache) : rootData (source)
+{
+    build (textCache);
+}
+
+void Tuner::build (TunerTextCache& textCache)
+{
     const auto* tuning = rootData.currentTuning;
 
     if (tuning == nullptr)
@@ -65,12 +77,12 @@ Tuner::Tuner (RootData& source) : rootData (source)
     // The automatic mapping plays the pitches by value; a custom one refers to them in tree order.
     // Values and uuids are read from the nodes: a wrapper per pitch (and per key) on every
     // rebuild costs more than the whole rest of the construction.
-    auto pitchValues = tuning->scale.getPitchValues();
+    auto pitchValues = textCache.readPitchValues (tuning->scale.state);
     std::vector<std::optional<int>> keyPitches;
 
     if (tuning->mapping.modeEnabled.get())
     {
-        keyPitches = tuning->mapping.getPitchPositionOfEachKey (tuning->scale.state);
+        keyPitches = textCache.readPitchPositionOfEachKey (tuning->mapping.state, tuning->scale.state);
     }
     else
     {

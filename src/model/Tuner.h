@@ -4,6 +4,7 @@
 #include <vector>
 
 class RootData;
+class TunerTextCache;
 
 /**
     The frequency table of the current tuning: what frequency a MIDI note has, bent by a pitch
@@ -28,8 +29,13 @@ class RootData;
 class Tuner
 {
 public:
-    /** Builds the snapshot from the current tuning of the root state. Message thread only. */
+    /** Builds the snapshot from the current tuning of the root state, reading every pitch and
+        uuid text anew: for a table built once. Message thread only. */
     explicit Tuner (RootData& rootData);
+
+    /** The same snapshot, reading the texts through a cache that the caller keeps from one build
+        to the next: after an edit only the texts that changed are read again. Message thread only. */
+    Tuner (RootData& rootData, TunerTextCache& textCache);
     ~Tuner();
 
     /** The frequency in Hz of a MIDI note (0..127) under a 14-bit pitch-wheel value (0..16383,
@@ -49,6 +55,7 @@ private:
     std::vector<double> keyRatios;                 // one per key, within the first period
     std::vector<std::optional<int>> keyPitchIndices; // the key's pitch in the list read, or unmapped
 
+    void build (TunerTextCache& textCache);
     void fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches);
     void fillKeyRatios (const std::vector<double>& pitchValues);
 

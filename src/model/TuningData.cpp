@@ -3,6 +3,7 @@
 #include "model/ChangeBatch.h"
 #include "model/IDs.h"
 #include "model/ListenerCalls.h"
+#include "model/TunerTextCache.h"
 
 namespace
 {
@@ -156,13 +157,13 @@ int TuningData::nextMappedNote (int midiNote) const
     return (ignoreBlackKeys.get() && isBlackKey (midiNote + 1)) ? midiNote + 2 : midiNote + 1;
 }
 
-std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote() const
+std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote (TunerTextCache* textCache) const
 {
     std::array<std::optional<int>, 128> indexes {};
 
     // Read from the nodes, in n log n: this runs after every change of the current tuning, and
     // wrappers per pitch with a search of the list per pitch grew with the square of its size.
-    const auto values = scale.getPitchValues();
+    const auto values = textCache != nullptr ? textCache->readPitchValues (scale.state) : scale.getPitchValues();
 
     if (values.empty())
         return indexes;
@@ -172,7 +173,8 @@ std::array<std::optional<int>, 128> TuningData::getScaleIndexesPerNote() const
 
     if (mapping.modeEnabled.get())
     {
-        pitchOfStep = mapping.getPitchPositionOfEachKey (scale.state);
+        pitchOfStep = textCache != nullptr ? textCache->readPitchPositionOfEachKey (mapping.state, scale.state)
+                                           : mapping.getPitchPositionOfEachKey (scale.state);
     }
     else
     {

@@ -8,6 +8,8 @@
 #include "model/TreeWrapperBase.h"
 #include "model/TypedValue.h"
 
+class TunerTextCache;
+
 /**
     One "Tuning" node: a scale, a key mapping, the root that anchors the scale on
     the MIDI keyboard, two transient learning flags and a dirty flag.
@@ -46,8 +48,9 @@ public:
     void setState (const TuningData& other);
 
     /** For every MIDI note, the position (in stored order) of the pitch it plays,
-        or nothing for an unmapped note. */
-    std::array<std::optional<int>, 128> getScaleIndexesPerNote() const;
+        or nothing for an unmapped note. A caller that asks after every change may pass the
+        text cache it keeps, so that only the texts that changed are read again. */
+    std::array<std::optional<int>, 128> getScaleIndexesPerNote (TunerTextCache* textCache = nullptr) const;
 
     /** The root note moved off a black key when black keys are ignored, limited to 0..127. */
     int getRootNoteSnapped() const;

@@ -1,0 +1,149 @@
+#include "model/TunerTextCache.h"
+
+#include "model/IDs.h"
+#include "model/MappingData.h"
+#include "model/PitchData.h"
+
+#include <cstring>
+
+namespace
+{
+    /** The same bits: a period that did not change, NaN included, gives the same values again. */
+    bool isSameDouble (double a, double b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (double)) == 0;
+    }
+
+    /** How far reading looks ahead among the last texts: a text found there is the one read last
+        time, after a few removed, replaced or inserted ones. */
+    constexpr size_t textsLookedAhead = 8;
+
+    /** Beyond this many uuids per text read, the numbering mostly holds uuids of earlier scales. */
+    constexpr int uuidsPerTextRead = 2;
+    constexpr int spareUuids = 64;
+}
+
+size_t TunerTextCache::UuidHash::operator() (const juce::Uuid& uuid) const noexcept
+{
+    // Both halves count, without juce::Uuid::hash()'s multiplication per byte.
+    juce::uint64 halves[2];
+    std::memcpy (halves, uuid.getRawData(), sizeof (halves));
+    return (size_t) (halves[0] ^ (halves[1] * 0x9e3779b97f4a7c15ull));
+}
+
+TunerTextCache::TunerTextCache() = default;
+TunerTextCache::~TunerTextCache() = default;
+
+bool TunerTextCache::isOverfull (size_t numUuids, int numTextsToRead) noexcept
+{
+    return numUuids > (size_t) (uuidsPerTextRead * numTextsToRead + spareUuids);
+}
+
+template <typename Value, typename ReadText>
+const std::vector<Value>& TunerTextCache::readEachText (const juce::ValueTree& parent, const juce::Identifier& childType,
+                                                        const juce::Identifier& property, TextsRead<Value>& last,
+                                                        ReadText&& readText)
+{
+    TextsRead<Value> read;
+    read.texts.reserve ((size_t) parent.getNumChildren());
+    read.values.reserve ((size_t) parent.getNumChildren());
+
+    size_t nextOfLast = 0; // the first of the last texts not yet met again
+
+    for (const auto& child : parent)
+    {
+        if (! child.hasType (childType))
+            continue;
+
+        // Every stored value is read as its text, as the wrappers read it.
+        auto text = child[property].toString();
+        auto found = nextOfLast;
+        const auto end = juce::jmin (last.texts.size(), nextOfLast + textsLookedAhead);
+
+        while (found < end && text.getCharPointer() != last.texts[found].getCharPointer())
+            ++found;
+
+        if (found < end)
+        {
+            read.values.push_back (last.values[found]);
+            nextOfLast = found + 1;
+        }
+        else
+        {
+            read.values.push_back (readText (text));
+        }
+
+        read.texts.push_back (std::move (text));
+    }
+
+    last = std::move (read);
+    return last.values;
+}
+
+//==============================================================================
+std::vector<double> TunerTextCache::readPitchValues (const juce::ValueTree& scaleNode)
+{
+    const auto periodOfSteps = PitchData::getPeriodOfSteps (scaleNode);
+
+    if (! isSameDouble (periodOfSteps, periodOfPitchValuesRead))
+    {
+        pitchValuesRead = {};
+        periodOfPitchValuesRead = periodOfSteps;
+    }
+
+    return readEachText (scaleNode, IDs::Pitch, IDs::expression, pitchValuesRead, [periodOfSteps] (const juce::String& text)
+    {
+        return PitchData::getValueOfText (text, periodOfSteps);
+    });
+}
+
+//==============================================================================
+std::vector<std::optional<int>> TunerTextCache::readPitchPositionOfEachKey (const juce::ValueTree& mappingNode,
+                                                                            const juce::ValueTree& scaleNode)
+{
+    // The numbers that the last texts read as belong to the numbering.
+    if (isOverfull (uuidNumbers.size(), scaleNode.getNumChildren() + mappingNode.getNumChildren()))
+    {
+        uuidNumbers.clear();
+        pitchUuidsRead = {};
+        keyUuidsRead = {};
+    }
+
+    const auto readNumber = [this] (const juce::String& text) { return getUuidNumber (text); };
+    const auto& numberOfPitch = readEachText (scaleNode, IDs::Pitch, IDs::uuid, pitchUuidsRead, readNumber);
+    const auto& numberOfKey = readEachText (mappingNode, IDs::Key, IDs::pitchUuid, keyUuidsRead, readNumber);
+
+    // Filled from the last pitch to the first, so that a uuid carried by several pitches ends up
+    // with its first one. Keys may have brought numbers of their own: the table covers them too.
+    std::vector<int> firstPitchOfNumber (uuidNumbers.size(), -1);
+
+    for (auto position = (int) numberOfPitch.size(); --position >= 0;)
+        if (const auto number = numberOfPitch[(size_t) position]; number != nullUuidNumber)
+            firstPitchOfNumber[(size_t) number] = position;
+
+    std::vector<std::optional<int>> positions;
+    positions.reserve (numberOfKey.size());
+
+    for (const auto number : numberOfKey)
+    {
+        if (number != nullUuidNumber && firstPitchOfNumber[(size_t) number] >= 0)
+            positions.emplace_back (firstPitchOfNumber[(size_t) number]);
+        else
+            positions.emplace_back (std::nullopt);
+    }
+
+    return positions;
+}
+
+int TunerTextCache::getUuidNumber (const juce::String& text)
+{
+    // Whatever a uuid property holds reads as its text (a missing one as the empty text, which is
+    // the null uuid), so the text decides the uuid.
+    const auto uuid = MappingData::readStoredUuid (text);
+
+    // The null uuid refers to no pitch, even when a pitch carries it.
+    if (uuid.isNull())
+        return nullUuidNumber;
+
+    return uuidNumbers.try_emplace (uuid, (int) uuidNumbers.size()).first->second;
+}

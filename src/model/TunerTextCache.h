@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+/**
+    What the pitch texts and uuid texts of a tuning read as, kept from one build of the frequency
+    table to the next.
+
+    The table is rebuilt after every change of the current tuning, and most changes (the root
+    note, one pitch, one key) leave almost every text as it was: reading a thousand pitch texts
+    and two thousand uuid texts anew each time cost more than the rest of the build together.
+
+    Each reader remembers the texts it read last time, in order, with what they read as. A node
+    that did not change hands out the very same string again, which is recognised by its address
+    alone: the cache holds on to those strings, and a juce::String never changes characters that
+    another string shares, so the same address means the same text. Reading walks along the last
+    texts, so a few texts inserted, removed or edited cost only their own reading; a text that is
+    new or far from where it was is read anew, and so is every pitch text when the period changes.
+
+    The readers give exactly what ScaleData::getPitchValues and
+    MappingData::getPitchPositionOfEachKey give. Message thread only, like every tree access.
+*/
+class TunerTextCache
+{
+public:
+    TunerTextCache();
+    ~TunerTextCache();
+
+    /** The value of every pitch of the scale node in tree order: ScaleData::getPitchValues. */
+    std::vector<double> readPitchValues (const juce::ValueTree& scaleNode);
+
+    /** For every key of the mapping node, the position of the first pitch of the scale node that
+        carries the key's uuid: MappingData::getPitchPositionOfEachKey. */
+    std::vector<std::optional<int>> readPitchPositionOfEachKey (const juce::ValueTree& mappingNode,
+                                                                const juce::ValueTree& scaleNode);
+
+private:
+    /** The texts of one property of a parent's children of one type, as one reader read them
+        last, with what each read as. */
+    template <typename Value>
+    struct TextsRead
+    {
+        std::vector<juce::String> texts;
+        std::vector<Value> values;
+    };
+
+    /** Reads the property of each child of the type, taking the value of a text that is one of
+        the next few texts of the last read from there and asking readText for the others. */
+    template <typename Value, typename ReadText>
+    static const std::vector<Value>& readEachText (const juce::ValueTree& parent, const juce::Identifier& childType,
+                                                   const juce::Identifier& property, TextsRead<Value>& last,
+                                                   ReadText&& readText);
+
+    TextsRead<double> pitchValuesRead;
+    double periodOfPitchValuesRead = 0.0;
+
+    // Each distinct uuid gets a small number, so that a build matches keys to pitches through a
+    // plain array; texts that read as the same uuid (case, separators) share the number.
+    struct UuidHash
+    {
+        size_t operator() (const juce::Uuid& uuid) const noexcept;
+    };
+
+    static constexpr int nullUuidNumber = -1;
+    TextsRead<int> pitchUuidsRead, keyUuidsRead;
+    std::unordered_map<juce::Uuid, int, UuidHash> uuidNumbers;
+
+    int getUuidNumber (const juce::String& text);
+
+    /** Whether the numbering holds so many more uuids than texts about to be read that most of
+        them must be uuids of earlier scales. */
+    static bool isOverfull (size_t numUuids, int numTextsToRead) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (TunerTextCache)
+};
