@@ -68,5 +68,6 @@ bool BentPitchTable::makeCurrent (Line& line, long long position) noexcept
     line.isFollowable = line.hasPitch
                      && std::abs (line.keyNote) < largestFollowableNumber
                      && std::abs (line.semitonesToNext) < largestFollowableNumber; // false for NaN
+    line.followedKeyNote = line.isFollowable ? line.keyNote : std::numeric_limits<double>::quiet_NaN();
     return true;
 }

@@ -61,6 +61,11 @@ public:
 
     Pitch getPitch (int note, Tuner::BendInKeys wheel) noexcept;
 
+    /** The estimate for a wheel between two keys (fraction above 0), or NaN where the table gives
+        none (the note has no pitch, or the line cannot be followed): the retuner's fan-out asks
+        this for every bend, and turns to getPitch() only for a NaN. */
+    double estimateBetweenKeys (int note, Tuner::BendInKeys wheel) noexcept;
+
     /** The pitch of a note under the wheel at rest, which moves no note. */
     Pitch getUnbentPitch (int note) noexcept { return getPitch (note, {}); }
 
@@ -77,6 +82,7 @@ private:
         bool isFollowable = false;    // estimates between the keys stay within the tolerance
         double keyNote = 0.0;
         double semitonesToNext = 0.0;
+        double followedKeyNote = 0.0; // keyNote where the line may be followed, else NaN
     };
 
     bool makeCurrent (Line& line, long long position) noexcept;
@@ -122,4 +128,25 @@ inline BentPitchTable::Pitch BentPitchTable::getPitch (int note, Tuner::BendInKe
         return {};
 
     return { Pitch::Kind::estimate, line.keyNote + wheel.fraction * line.semitonesToNext };
+}
+
+inline double BentPitchTable::estimateBetweenKeys (int note, Tuner::BendInKeys wheel) noexcept
+{
+    constexpr auto nothing = std::numeric_limits<double>::quiet_NaN();
+
+    if (note < 0 || note >= (int) notePositions.size())
+        return nothing;
+
+    // A note without a position lies far outside the lines, as noPosition is the lowest int.
+    const auto index = (long long) notePositions[(size_t) note] + wheel.below - lowestPosition;
+
+    if (index < 0 || index >= numPositions)
+        return nothing;
+
+    auto& line = lines[(size_t) index];
+
+    if (line.generation != generation && ! makeCurrent (line, index + lowestPosition))
+        return nothing;
+
+    return line.followedKeyNote + wheel.fraction * line.semitonesToNext;
 }

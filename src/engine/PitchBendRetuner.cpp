@@ -72,6 +72,21 @@ namespace
         return kind == 0xc0 || kind == 0xd0 ? 2 : 3;
     }
 
+    constexpr int threeByteRecordSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3;
+
+    /** Writes a three-byte message in the MidiBuffer's layout (sample position, size, bytes) and
+        returns the place after it. */
+    juce::uint8* writeThreeByteRecord (juce::uint8* out, int status, int data1, int data2, juce::int32 time) noexcept
+    {
+        const juce::uint16 size = 3;
+        std::memcpy (out, &time, sizeof (time));
+        std::memcpy (out + sizeof (time), &size, sizeof (size));
+        out[6] = (juce::uint8) status;
+        out[7] = (juce::uint8) data1;
+        out[8] = (juce::uint8) data2;
+        return out + threeByteRecordSize;
+    }
+
     int countTrailingZeros (std::uint32_t bits) noexcept
     {
        #if defined (__GNUC__) || defined (__clang__)
@@ -316,20 +331,15 @@ inline void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) 
 inline void PitchBendRetuner::stageThreeBytes (int status, int data1, int data2, int time) noexcept
 {
     // Nearly every event the retuner sends: a record of nine bytes, written in place.
-    const juce::int32 position = time;
-    const juce::uint16 size = 3;
-    constexpr auto recordSize = (int) (sizeof (position) + sizeof (size)) + 3;
+    makeRoomForThreeByteRecords (1);
+    writeThreeByteRecord (staging.data() + stagedBytes, status, data1, data2, time);
+    stagedBytes += threeByteRecordSize;
+}
 
-    if (stagedBytes + recordSize > (int) staging.size())
+inline void PitchBendRetuner::makeRoomForThreeByteRecords (int count) noexcept
+{
+    if (stagedBytes + count * threeByteRecordSize > (int) staging.size())
         flushStaging();
-
-    auto* record = staging.data() + stagedBytes;
-    std::memcpy (record, &position, sizeof (position));
-    std::memcpy (record + sizeof (position), &size, sizeof (size));
-    record[6] = (juce::uint8) status;
-    record[7] = (juce::uint8) data1;
-    record[8] = (juce::uint8) data2;
-    stagedBytes += recordSize;
 }
 
 void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) noexcept
@@ -736,30 +746,50 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
     // Where the wheel moves notes is the same for every note that it bends.
     const auto wheel = pitchTable.locateWheel (inputPitchBend[c]);
 
+    // The settings and the write position are kept in locals through the loop: for the compiler,
+    // each byte written to the staging area could change any member, to be read again.
+    const auto settings = blockSettings;
+    const auto tableCanTell = settings.hasRange && ! settings.mtsEsp;
+    makeRoomForThreeByteRecords (numChannels);
+    auto* out = staging.data() + stagedBytes;
+
+    // Between two keys (nearly always) each bend comes from an estimate, or where it cannot,
+    // from the table's other answers and then from a lookup.
+    const auto estimatesBends = tableCanTell && settings.estimatesRound && wheel.fraction != 0.0;
+
     while (visit != 0)
     {
         const auto index = (size_t) countTrailingZeros (visit);
         visit &= visit - 1;
-        const auto outputChannel = (int) index + 1;
+        const auto status = 0xe0 | (int) index;
 
         if ((bentHere >> index) & 1u)
         {
             const auto& top = outputTops[index];
-            auto bend = bendFromTable (top.source.note, top.note, wheel);
+            auto bend = estimatesBends ? bendOfEstimate (settings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
+                                       : unsureBend;
+
+            if (bend == unsureBend && tableCanTell)
+                bend = bendFromTable (settings, top.source.note, top.note, wheel);
 
             if (bend == unsureBend)
-                bend = computeBend (blockSettings, channel, top.source.note, top.note, nullptr);
+                bend = computeBend (settings, channel, top.source.note, top.note, nullptr);
 
             // A note whose key has lost its tuned pitch keeps the bend it has.
             if (isInPitchWheelRange (bend))
-                emitNoteBend (outputChannel, top.note, bend, time);
+            {
+                lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
+                out = writeThreeByteRecord (out, status, bend & 0x7f, (bend >> 7) & 0x7f, time);
+            }
 
             continue;
         }
 
         // No note has sounded on the channel yet: the player's wheel passes as it is.
-        stageThreeBytes (0xe0 | (outputChannel - 1), data[1], data[2], time);
+        out = writeThreeByteRecord (out, status, data[1], data[2], time);
     }
+
+    stagedBytes = (int) (out - staging.data());
 }
 
 void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) noexcept
@@ -898,7 +928,7 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
             return knownCentrePitch->isUsable ? bendOfSemitones (knownCentrePitch->exactNote - (double) outputNote, blockSettings.range)
                                               : noBend;
 
-        const auto bend = bendFromTable (inputNote, outputNote, pitchTable.locateWheel (wheel));
+        const auto bend = bendFromTable (blockSettings, inputNote, outputNote, pitchTable.locateWheel (wheel));
 
         if (bend != unsureBend)
             return bend;
@@ -907,37 +937,39 @@ int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
     return computeBend (blockSettings, channel, inputNote, outputNote, knownCentrePitch);
 }
 
-inline int PitchBendRetuner::bendFromTable (int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept
+inline int PitchBendRetuner::bendFromTable (const BendSettings& settings, int inputNote, int outputNote,
+                                            Tuner::BendInKeys wheel) noexcept
 {
     using Kind = BentPitchTable::Pitch::Kind;
 
-    if (! blockSettings.hasRange || blockSettings.mtsEsp)
+    if (! settings.hasRange || settings.mtsEsp)
         return unsureBend;
 
     const auto pitch = pitchTable.getPitch (inputNote, wheel);
 
     if (pitch.kind == Kind::estimate)
-        return bendOfEstimate (pitch.note - (double) outputNote);
+        return bendOfEstimate (settings, pitch.note - (double) outputNote);
 
     if (pitch.kind == Kind::exact)
-        return bendOfSemitones (pitch.note - (double) outputNote, blockSettings.range);
+        return bendOfSemitones (pitch.note - (double) outputNote, settings.range);
 
     return pitch.kind == Kind::none ? noBend : unsureBend;
 }
 
-inline int PitchBendRetuner::bendOfEstimate (double semitones) const noexcept
+inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semitones) noexcept
 {
     // The estimate gives the bend only where the lookup's own answer, which lies within the
     // table's tolerance of it, certainly rounds to the same value. Its steps may differ from the
     // lookup's in the last bit too (a product with the inverse range instead of a quotient).
-    const auto& s = blockSettings;
     const auto steps = semitones * s.stepsPerSemitone;
 
     if (! s.estimatesRound || ! (steps > -99999.0))
         return steps < -100001.0 ? -1 : unsureBend; // far below the range, NaN, or next to where it stops counting
 
+    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small.
+    constexpr double shifter = 6755399441055744.0;
     const auto clamped = juce::jmin (steps, 8191.0);
-    const auto rounded = roundHalfEven (clamped);
+    const auto rounded = (clamped + shifter) - shifter;
 
     if (! (std::abs (clamped - rounded) < s.roundingLimit))
         return unsureBend; // next to a half step, where the last bits decide

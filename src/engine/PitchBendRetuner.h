@@ -135,10 +135,6 @@ private:
     /** The bend, or noBend when the note has no tuned pitch any more (its key is unmapped,
         there is no table): the note then keeps the bend it has. */
     int computeBend (int channel, int inputNote, int outputNote, const TunedPitch* knownCentrePitch) noexcept;
-    /** The bend from the bent-pitch table, or unsureBend where the table cannot tell it for certain. */
-    int bendFromTable (int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
-    int bendOfEstimate (double semitones) const noexcept;
-    static constexpr int unsureBend = -0x7ffffffe;
 
     /** What a bend is computed with: the output range in semitones (when it is a range at
         all) and whether MTS-ESP tunes the receiver. Read once per block. */
@@ -157,6 +153,10 @@ private:
     };
 
     BendSettings readBendSettings() const noexcept;
+    /** The bend from the bent-pitch table, or unsureBend where the table cannot tell it for certain. */
+    int bendFromTable (const BendSettings& settings, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
+    static int bendOfEstimate (const BendSettings& settings, double semitones) noexcept;
+    static constexpr int unsureBend = -0x7ffffffe;
     int computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
                      const TunedPitch* knownCentrePitch) const noexcept;
     /** The 14-bit bend for a distance in semitones from the output note; -1 far below the range. */
@@ -170,6 +170,7 @@ private:
     void emitPitchWheel (int channel, int value, int time) noexcept;
     void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
     void stageThreeBytes (int status, int data1, int data2, int time) noexcept;
+    void makeRoomForThreeByteRecords (int count) noexcept;
     void retuneEvents (const juce::MidiBuffer& midi) noexcept;
     void flushStaging() noexcept;
 
