@@ -757,6 +757,17 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
     // from the table's other answers and then from a lookup.
     const auto estimatesBends = tableCanTell && settings.estimatesRound && wheel.fraction != 0.0;
 
+    // First the estimated bends of all the channels, which depend on nothing but the tables: with
+    // nothing else in between, the processor works on several at a time.
+    std::array<int, numChannels> estimatedBends;
+
+    for (auto bits = estimatesBends ? bentHere : 0u; bits != 0; bits &= bits - 1)
+    {
+        const auto index = (size_t) countTrailingZeros (bits);
+        const auto& top = outputTops[index];
+        estimatedBends[index] = bendOfEstimate (settings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note);
+    }
+
     while (visit != 0)
     {
         const auto index = (size_t) countTrailingZeros (visit);
@@ -766,8 +777,7 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
         if ((bentHere >> index) & 1u)
         {
             const auto& top = outputTops[index];
-            auto bend = estimatesBends ? bendOfEstimate (settings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
-                                       : unsureBend;
+            auto bend = estimatesBends ? estimatedBends[index] : unsureBend;
 
             if (bend == unsureBend && tableCanTell)
                 bend = bendFromTable (settings, top.source.note, top.note, wheel);
@@ -963,18 +973,21 @@ inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semit
     // lookup's in the last bit too (a product with the inverse range instead of a quotient).
     const auto steps = semitones * s.stepsPerSemitone;
 
-    if (! s.estimatesRound || ! (steps > -99999.0))
-        return steps < -100001.0 ? -1 : unsureBend; // far below the range, NaN, or next to where it stops counting
-
-    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small.
+    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small (far below
+    // the range the value is cut, and certain there only when it is cut anyway).
     constexpr double shifter = 6755399441055744.0;
-    const auto clamped = juce::jmin (steps, 8191.0);
+    const auto clamped = juce::jlimit (-100002.0, 8191.0, steps);
     const auto rounded = (clamped + shifter) - shifter;
 
-    if (! (std::abs (clamped - rounded) < s.roundingLimit))
-        return unsureBend; // next to a half step, where the last bits decide
+    // Both conditions are computed, so that a bend costs one branch: the fan-out computes several
+    // bends at once, which branches on each one's value would hold up. Not certain: next to a half
+    // step (where the last bits decide), next to where the bend stops counting, or NaN.
+    const auto isCertain = s.estimatesRound & (steps > -99999.0) & (std::abs (clamped - rounded) < s.roundingLimit);
 
-    return (int) rounded + centrePitchBend;
+    if (isCertain)
+        return (int) rounded + centrePitchBend;
+
+    return s.estimatesRound && steps < -100001.0 ? -1 : unsureBend;
 }
 
 int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
