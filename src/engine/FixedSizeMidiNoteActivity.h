@@ -110,3 +110,23 @@ private:
 
     JUCE_LEAK_DETECTOR (FixedSizeMidiNoteActivity)
 };
+
+// Called for every note the retuner handles, twice: defined here, so that it costs no call.
+inline void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int velocity) noexcept
+{
+    if (! isValidChannel (channel) || ! isValidNote (noteNumber) || velocity <= 0)
+        return;
+
+    const auto c = (size_t) (channel - 1);
+
+    if (numNotes[c] >= maxNotesPerChannel || isActive[c][(size_t) noteNumber])
+        return;
+
+    const Entry entry { (std::uint8_t) noteNumber, (std::uint8_t) juce::jmin (velocity, 127) };
+    entries[c][(size_t) numNotes[c]] = entry;
+    tops[c] = entry;
+    hasTop[c] = true;
+    ++numNotes[c];
+    isActive[c][(size_t) noteNumber] = true;
+    ++numChannelsHolding[(size_t) noteNumber];
+}

@@ -540,7 +540,7 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     isRouted[c][(size_t) note] = true;
 }
 
-void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
+inline void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
 {
     if (channel < 1 || channel > numChannels)
         return;
@@ -574,7 +574,7 @@ void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) n
         routed = false;
 }
 
-int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
+inline int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
 {
     if (! (exactNote > -0.5 && exactNote < 127.5))
         return -1;
@@ -868,7 +868,7 @@ PitchBendRetuner::TunedPitch PitchBendRetuner::makeTunedPitch (const std::option
     return { true, *frequency, BentPitchTable::noteNumberOfFrequency (*frequency) };
 }
 
-PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpUnbentPitch (int note, int channel) noexcept
+inline PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpUnbentPitch (int note, int channel) noexcept
 {
     // MTS-ESP mode computes with frequencies, which the table does not keep.
     if (! blockSettings.mtsEsp)
@@ -926,8 +926,8 @@ PitchBendRetuner::BendSettings PitchBendRetuner::readBendSettings() const noexce
     return { isUsable, range, mtsEspMode.load(), 8192.0 / range, margin < 0.25, 0.5 - margin };
 }
 
-int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
-                                   const TunedPitch* knownCentrePitch) noexcept
+inline int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
+                                          const TunedPitch* knownCentrePitch) noexcept
 {
     if (blockSettings.hasRange && ! blockSettings.mtsEsp)
     {

@@ -39,9 +39,14 @@ struct LockedTuner;
     tree listener on the message thread, all note tracking lives in fixed
     tables, and the channel assigner is replaced whole under its spin lock,
     which the audio thread holds through each block.
-    Tuner answers are kept in a fixed cache for as long as the tuner's
-    generation shows the same table, so that a pitch wheel fanned out over
-    many channels does not repeat the same lookups and logarithms.
+    Pitches come from the bent-pitch table (one line per key, copied or
+    computed once per table), so that a pitch wheel fanned out over many
+    channels costs a few multiplications per channel rather than a locked
+    lookup, a power and a logarithm; its rare undecided bends, and MTS-ESP
+    mode, which computes with frequencies, look the pitch up, through a fixed
+    cache of answers kept while the tuner's generation shows the same table.
+    The output is written into fixed storage in the MidiBuffer's own layout
+    and copied into the block's buffer at its end.
 
     The constructor reads the tree once and listens to the root node from then
     on; owners must not register it as a listener themselves.
@@ -230,8 +235,8 @@ private:
     std::array<FannedOutController, 128> lastFannedOutControllers {};
 
     /** Recent tuner answers per (input channel, note, wheel value), each valid while the
-        tuner's generation is the one that gave it: a pitch wheel fanned out over many
-        channels, and notes played again, look the same pitches up over and over.
+        tuner's generation is the one that gave it: in MTS-ESP mode a pitch wheel fanned out over
+        many channels, and notes played again, look the same pitches up over and over.
         Direct-mapped; a collision merely costs a fresh lookup.
     */
     struct CachedPitch
