@@ -376,8 +376,8 @@ void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) 
     stagedBytes += recordSize;
 }
 
-void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data, int length,
-                                        int firstChannel, int lastChannel, int time) noexcept
+inline void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data, int length,
+                                               int firstChannel, int lastChannel, int time) noexcept
 {
     const auto numCopies = lastChannel - firstChannel + 1;
 
@@ -746,9 +746,9 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
     // Where the wheel moves notes is the same for every note that it bends.
     const auto wheel = pitchTable.locateWheel (inputPitchBend[c]);
 
-    // The settings and the write position are kept in locals through the loop: for the compiler,
-    // each byte written to the staging area could change any member, to be read again.
-    const auto settings = blockSettings;
+    // The write position is kept in a local through the loop: for the compiler, each byte written
+    // to the staging area could change any member, to be read again.
+    const auto& settings = blockSettings;
     const auto tableCanTell = settings.hasRange && ! settings.mtsEsp;
     makeRoomForThreeByteRecords (numChannels);
     auto* out = staging.data() + stagedBytes;
@@ -844,7 +844,7 @@ void PitchBendRetuner::releaseAllNotes (juce::MidiBuffer& output) noexcept
         channelAssigner->allNotesOff();
 }
 
-bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value, int time) noexcept
+inline bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value, int time) noexcept
 {
     auto& last = lastFannedOutControllers[(size_t) (controller & 0x7f)];
     const auto repeats = last.blockNumber == blockNumber && last.time == time && last.value == value;
