@@ -133,6 +133,19 @@ int FixedSizeMPEChannelAssigner::firstInSearchOrder (std::uint32_t channels, int
     return highestChannel (fromStart != 0 ? fromStart : channels);
 }
 
+std::uint32_t FixedSizeMPEChannelAssigner::findChannelsWhoseLastNoteWas (int noteNumber) const noexcept
+{
+    // Only for a note number outside 0..127, which has no mask: -1 matches the channels that
+    // have not played yet, as JUCE's comparison of the numbers does.
+    std::uint32_t channels = 0;
+
+    for (int channel = 0; channel < (int) midiChannels.size(); ++channel)
+        if (midiChannels[(size_t) channel].lastNotePlayed == noteNumber)
+            channels |= 1u << channel;
+
+    return channels;
+}
+
 int FixedSizeMPEChannelAssigner::findMidiChannelForNewNote (int noteNumber) noexcept
 {
     if (numChannels <= 1)
@@ -141,7 +154,8 @@ int FixedSizeMPEChannelAssigner::findMidiChannelForNewNote (int noteNumber) noex
     // A free channel whose last note was this one, the first from the start of the range; else
     // the next free channel after the last one assigned, going round.
     const auto freeInRange = freeChannels & channelsInRange;
-    const auto lastPlayedHere = isValidNoteNumber (noteNumber) ? channelsLastPlaying[(size_t) noteNumber] : 0u;
+    const auto lastPlayedHere = isValidNoteNumber (noteNumber) ? channelsLastPlaying[(size_t) noteNumber]
+                                                               : findChannelsWhoseLastNoteWas (noteNumber);
     auto ch = firstInSearchOrder (freeInRange & lastPlayedHere, firstChannel);
 
     if (ch < 0)

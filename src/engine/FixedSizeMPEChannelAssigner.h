@@ -75,6 +75,7 @@ private:
 
     void addNote (int channel, int noteNumber) noexcept;
     void setLastNotePlayed (int channel, int noteNumber) noexcept;
+    std::uint32_t findChannelsWhoseLastNoteWas (int noteNumber) const noexcept;
     int findMidiChannelPlayingClosestNonequalNote (int noteNumber) const noexcept;
 
     /** The first channel of `channels` in the order the search walks the range, from `start` on
