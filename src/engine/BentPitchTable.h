@@ -31,7 +31,10 @@ struct LockedTuner;
 class BentPitchTable
 {
 public:
-    explicit BentPitchTable (LockedTuner& lockedTunerToUse) : lockedTuner (lockedTunerToUse) {}
+    explicit BentPitchTable (LockedTuner& lockedTunerToUse) : lockedTuner (lockedTunerToUse)
+    {
+        notePositions.fill (noPosition); // no note has a pitch before the first refresh()
+    }
 
     /** The note number of a frequency, 69 + 12 * log2 (frequency / 440). Every note number the
         retuner computes goes through this one function, so that the table's answers and those
@@ -82,7 +85,7 @@ private:
         bool isFollowable = false;    // estimates between the keys stay within the tolerance
         double keyNote = 0.0;
         double semitonesToNext = 0.0;
-        double followedKeyNote = 0.0; // keyNote where the line may be followed, else NaN
+        double followedKeyNote = std::numeric_limits<double>::quiet_NaN(); // keyNote where the line may be followed
     };
 
     bool makeCurrent (Line& line, long long position) noexcept;

@@ -150,6 +150,9 @@ TEST_F (BentPitchTableTest, AgreesWithTheLookupForEveryNoteAndWheel)
 TEST_F (BentPitchTableTest, FollowsANewTableFromTheNextRefreshOn)
 {
     BentPitchTable table (lockedTuner);
+    EXPECT_EQ (table.getUnbentPitch (69).kind, BentPitchTable::Pitch::Kind::none);
+    EXPECT_TRUE (std::isnan (table.estimateBetweenKeys (69, table.locateWheel (9000))));
+
     table.refresh();
     const auto before = table.getUnbentPitch (69);
     ASSERT_EQ (before.kind, BentPitchTable::Pitch::Kind::exact);
