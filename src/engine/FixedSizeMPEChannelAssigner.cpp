@@ -5,6 +5,30 @@
 namespace
 {
     bool isValidNoteNumber (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < 128; }
+
+    std::uint32_t channelsFrom (int first, int last) noexcept
+    {
+        return first > last ? 0u : ((2u << last) - 1) & ~((1u << first) - 1);
+    }
+
+    // Both for a mask that is not empty.
+    int lowestChannel (std::uint32_t channels) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        return __builtin_ctz (channels);
+       #else
+        return juce::findHighestSetBit (channels & (~channels + 1));
+       #endif
+    }
+
+    int highestChannel (std::uint32_t channels) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        return 31 - __builtin_clz (channels);
+       #else
+        return juce::findHighestSetBit (channels);
+       #endif
+    }
 }
 
 //==============================================================================
@@ -53,6 +77,7 @@ FixedSizeMPEChannelAssigner::FixedSizeMPEChannelAssigner (juce::MPEZoneLayout::Z
 {
     // must be an active MPE zone
     jassert (numChannels > 0);
+    channelsInRange = isLowerZone ? channelsFrom (firstChannel, lastChannel) : channelsFrom (lastChannel, firstChannel);
 }
 
 FixedSizeMPEChannelAssigner::FixedSizeMPEChannelAssigner (juce::Range<int> channelRange)
@@ -64,21 +89,61 @@ FixedSizeMPEChannelAssigner::FixedSizeMPEChannelAssigner (juce::Range<int> chann
       midiChannelLastAssigned (firstChannel - channelIncrement)
 {
     jassert (! channelRange.isEmpty());
+    channelsInRange = channelsFrom (juce::jlimit (0, 16, firstChannel), juce::jlimit (0, 16, lastChannel));
 }
 
 //==============================================================================
-bool FixedSizeMPEChannelAssigner::isInRange (int channel) const noexcept
-{
-    return (isLegacy || isLowerZone) ? channel <= lastChannel : channel >= lastChannel;
-}
-
 void FixedSizeMPEChannelAssigner::addNote (int channel, int noteNumber) noexcept
 {
     // Only note numbers 0..127 can be kept; the retuner never asks for others.
     jassert (isValidNoteNumber (noteNumber));
 
     if (isValidNoteNumber (noteNumber) && channel >= 0 && channel < (int) midiChannels.size())
+    {
         midiChannels[(size_t) channel].add (noteNumber, ++addCounter);
+        freeChannels &= ~(1u << channel);
+    }
+}
+
+void FixedSizeMPEChannelAssigner::setLastNotePlayed (int channel, int noteNumber) noexcept
+{
+    auto& last = midiChannels[(size_t) channel].lastNotePlayed;
+
+    if (isValidNoteNumber (last))
+        channelsLastPlaying[(size_t) last] &= ~(1u << channel);
+
+    last = noteNumber;
+
+    if (isValidNoteNumber (noteNumber))
+        channelsLastPlaying[(size_t) noteNumber] |= 1u << channel;
+}
+
+int FixedSizeMPEChannelAssigner::firstInSearchOrder (std::uint32_t channels, int start) const noexcept
+{
+    if (channels == 0)
+        return -1;
+
+    if (channelIncrement > 0)
+    {
+        const auto fromStart = start <= 0 ? channels : channels & ~((1u << juce::jmin (start, 31)) - 1);
+        return lowestChannel (fromStart != 0 ? fromStart : channels);
+    }
+
+    const auto fromStart = start >= 31 ? channels : start < 0 ? 0u : channels & ((2u << start) - 1);
+    return highestChannel (fromStart != 0 ? fromStart : channels);
+}
+
+std::uint32_t FixedSizeMPEChannelAssigner::findChannelsWhoseLastNoteWas (int noteNumber) const noexcept
+{
+    // Only for a note number outside 0..127, which has no mask: -1 matches the channels that
+    // have not played yet, as JUCE's comparison of the numbers does.
+    std::uint32_t channels = 0;
+
+    for (int channel = 0; channel < (int) midiChannels.size(); ++channel)
+        if (midiChannels[(size_t) channel].lastNotePlayed == noteNumber)
+            channels |= 1u << channel;
+
+    return channels;
 }
 
 int FixedSizeMPEChannelAssigner::findMidiChannelForNewNote (int noteNumber) noexcept
@@ -86,30 +151,21 @@ int FixedSizeMPEChannelAssigner::findMidiChannelForNewNote (int noteNumber) noex
     if (numChannels <= 1)
         return firstChannel;
 
-    for (int ch = firstChannel; isInRange (ch); ch += channelIncrement)
+    // A free channel whose last note was this one, the first from the start of the range; else
+    // the next free channel after the last one assigned, going round.
+    const auto freeInRange = freeChannels & channelsInRange;
+    const auto lastPlayedHere = isValidNoteNumber (noteNumber) ? channelsLastPlaying[(size_t) noteNumber]
+                                                               : findChannelsWhoseLastNoteWas (noteNumber);
+    auto ch = firstInSearchOrder (freeInRange & lastPlayedHere, firstChannel);
+
+    if (ch < 0)
+        ch = firstInSearchOrder (freeInRange, midiChannelLastAssigned + channelIncrement);
+
+    if (ch >= 0)
     {
-        if (midiChannels[(size_t) ch].isFree() && midiChannels[(size_t) ch].lastNotePlayed == noteNumber)
-        {
-            midiChannelLastAssigned = ch;
-            addNote (ch, noteNumber);
-            return ch;
-        }
-    }
-
-    for (int ch = midiChannelLastAssigned + channelIncrement;; ch += channelIncrement)
-    {
-        if (ch == lastChannel + channelIncrement) // wrap around
-            ch = firstChannel;
-
-        if (midiChannels[(size_t) ch].isFree())
-        {
-            midiChannelLastAssigned = ch;
-            addNote (ch, noteNumber);
-            return ch;
-        }
-
-        if (ch == midiChannelLastAssigned)
-            break; // no free channel
+        midiChannelLastAssigned = ch;
+        addNote (ch, noteNumber);
+        return ch;
     }
 
     midiChannelLastAssigned = findMidiChannelPlayingClosestNonequalNote (noteNumber);
@@ -131,35 +187,45 @@ int FixedSizeMPEChannelAssigner::findMidiChannelForExistingNote (int noteNumber)
 
 void FixedSizeMPEChannelAssigner::noteOff (int noteNumber, int midiChannel) noexcept
 {
-    const auto removeNote = [noteNumber] (MidiChannel& ch)
+    const auto removeNote = [this, noteNumber] (int channel)
     {
+        auto& ch = midiChannels[(size_t) channel];
+
         if (! ch.removeAllInstancesOf (noteNumber))
             return false;
 
-        ch.lastNotePlayed = noteNumber;
+        setLastNotePlayed (channel, noteNumber);
+
+        if (ch.isFree())
+            freeChannels |= 1u << channel;
+
         return true;
     };
 
     if (midiChannel >= 0 && midiChannel <= 16)
     {
-        removeNote (midiChannels[(size_t) midiChannel]);
+        removeNote (midiChannel);
         return;
     }
 
-    for (auto& ch : midiChannels)
-        if (removeNote (ch))
+    for (int channel = 0; channel < (int) midiChannels.size(); ++channel)
+        if (removeNote (channel))
             return;
 }
 
 void FixedSizeMPEChannelAssigner::allNotesOff() noexcept
 {
-    for (auto& ch : midiChannels)
+    for (int channel = 0; channel < (int) midiChannels.size(); ++channel)
     {
+        auto& ch = midiChannels[(size_t) channel];
+
         if (! ch.isFree())
-            ch.lastNotePlayed = ch.getLastAddedNote();
+            setLastNotePlayed (channel, ch.getLastAddedNote());
 
         ch.clear();
     }
+
+    freeChannels = (1u << midiChannels.size()) - 1;
 }
 
 int FixedSizeMPEChannelAssigner::getNumInstances (int midiChannel, int noteNumber) const noexcept

@@ -68,15 +68,32 @@ private:
         void clear() noexcept;
     };
 
-    bool isInRange (int channel) const noexcept;
+    bool isInRange (int channel) const noexcept
+    {
+        return (isLegacy || isLowerZone) ? channel <= lastChannel : channel >= lastChannel;
+    }
+
     void addNote (int channel, int noteNumber) noexcept;
+    void setLastNotePlayed (int channel, int noteNumber) noexcept;
+    std::uint32_t findChannelsWhoseLastNoteWas (int noteNumber) const noexcept;
     int findMidiChannelPlayingClosestNonequalNote (int noteNumber) const noexcept;
+
+    /** The first channel of `channels` in the order the search walks the range, from `start` on
+        and around (upwards from the first channel, or downwards in an upper zone), or -1. */
+    int firstInSearchOrder (std::uint32_t channels, int start) const noexcept;
 
     bool isLegacy = false;
     bool isLowerZone = true;
     int channelIncrement = 1, numChannels = 0, firstChannel = 1, lastChannel = 16, midiChannelLastAssigned = 0;
     std::uint64_t addCounter = 0;
     std::array<MidiChannel, 17> midiChannels;
+
+    // The same facts as bit masks over the channels (bit n: channel n), so that a new note finds
+    // its channel in a few operations rather than a walk over the range: which channels hold no
+    // note, which lie in the range, and for each note number, which channels played it last.
+    std::uint32_t freeChannels = (1u << 17) - 1;
+    std::uint32_t channelsInRange = 0;
+    std::array<std::uint32_t, numNoteNumbers> channelsLastPlaying {};
 
     JUCE_LEAK_DETECTOR (FixedSizeMPEChannelAssigner)
 };

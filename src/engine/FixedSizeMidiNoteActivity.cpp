@@ -8,25 +8,6 @@ void FixedSizeMidiNoteActivity::noteOn (const juce::MidiMessage& message) noexce
         noteOn (message.getChannel(), message.getNoteNumber(), message.getVelocity());
 }
 
-void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int velocity) noexcept
-{
-    if (! isValidChannel (channel) || ! isValidNote (noteNumber) || velocity <= 0)
-        return;
-
-    const auto c = (size_t) (channel - 1);
-
-    if (numNotes[c] >= maxNotesPerChannel || isActive[c][(size_t) noteNumber])
-        return;
-
-    const Entry entry { (std::uint8_t) noteNumber, (std::uint8_t) juce::jmin (velocity, 127) };
-    entries[c][(size_t) numNotes[c]] = entry;
-    tops[c] = entry;
-    hasTop[c] = true;
-    ++numNotes[c];
-    isActive[c][(size_t) noteNumber] = true;
-    ++numChannelsHolding[(size_t) noteNumber];
-}
-
 void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexcept
 {
     if (message.isNoteOff (true))
@@ -86,11 +67,6 @@ void FixedSizeMidiNoteActivity::releaseAll() noexcept
     }
 }
 
-int FixedSizeMidiNoteActivity::getNumNotes (int channel) const noexcept
-{
-    return isValidChannel (channel) ? numNotes[(size_t) (channel - 1)] : 0;
-}
-
 juce::MidiMessage FixedSizeMidiNoteActivity::getTopMessage (int channel) const noexcept
 {
     const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
@@ -101,25 +77,3 @@ juce::MidiMessage FixedSizeMidiNoteActivity::getTopMessage (int channel) const n
     return juce::MidiMessage::noteOn ((int) c + 1, tops[c].note, (juce::uint8) tops[c].velocity);
 }
 
-int FixedSizeMidiNoteActivity::getTopNoteNumber (int channel) const noexcept
-{
-    const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-    return hasTop[c] ? (int) tops[c].note : -1;
-}
-
-int FixedSizeMidiNoteActivity::getTopVelocity (int channel) const noexcept
-{
-    const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-    return hasTop[c] ? (int) tops[c].velocity : 0;
-}
-
-bool FixedSizeMidiNoteActivity::isNoteActive (int channel, int noteNumber) const noexcept
-{
-    return isValidChannel (channel) && isValidNote (noteNumber)
-        && isActive[(size_t) (channel - 1)][(size_t) noteNumber];
-}
-
-bool FixedSizeMidiNoteActivity::isNoteActiveOnAnyChannel (int noteNumber) const noexcept
-{
-    return isValidNote (noteNumber) && numChannelsHolding[(size_t) noteNumber] > 0;
-}

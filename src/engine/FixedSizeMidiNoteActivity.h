@@ -53,7 +53,9 @@ public:
     */
     void releaseAll() noexcept;
 
-    int getNumNotes (int channel) const noexcept;
+    // The questions below are asked for nearly every event the retuner handles: they are
+    // defined here, so that they cost a read or two where they are asked.
+    int getNumNotes (int channel) const noexcept { return isValidChannel (channel) ? numNotes[(size_t) (channel - 1)] : 0; }
     bool hasNotes (int channel) const noexcept { return getNumNotes (channel) > 0; }
 
     /** The channel's top note-on, or JUCE's default message before its first note. */
@@ -63,13 +65,29 @@ public:
         message (before the channel's first note-on). Cheaper than reading the
         message: the retuner asks it for every output channel of a fanned-out event.
     */
-    int getTopNoteNumber (int channel) const noexcept;
+    int getTopNoteNumber (int channel) const noexcept
+    {
+        const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
+        return hasTop[c] ? (int) tops[c].note : -1;
+    }
 
     /** The velocity of the channel's top note-on (0 before its first note). */
-    int getTopVelocity (int channel) const noexcept;
+    int getTopVelocity (int channel) const noexcept
+    {
+        const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
+        return hasTop[c] ? (int) tops[c].velocity : 0;
+    }
 
-    bool isNoteActive (int channel, int noteNumber) const noexcept;
-    bool isNoteActiveOnAnyChannel (int noteNumber) const noexcept;
+    bool isNoteActive (int channel, int noteNumber) const noexcept
+    {
+        return isValidChannel (channel) && isValidNote (noteNumber)
+            && isActive[(size_t) (channel - 1)][(size_t) noteNumber];
+    }
+
+    bool isNoteActiveOnAnyChannel (int noteNumber) const noexcept
+    {
+        return isValidNote (noteNumber) && numChannelsHolding[(size_t) noteNumber] > 0;
+    }
 
 private:
     static bool isValidChannel (int channel) noexcept { return channel >= 1 && channel <= numChannels; }
@@ -92,3 +110,23 @@ private:
 
     JUCE_LEAK_DETECTOR (FixedSizeMidiNoteActivity)
 };
+
+// Called for every note the retuner handles, twice: defined here, so that it costs no call.
+inline void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int velocity) noexcept
+{
+    if (! isValidChannel (channel) || ! isValidNote (noteNumber) || velocity <= 0)
+        return;
+
+    const auto c = (size_t) (channel - 1);
+
+    if (numNotes[c] >= maxNotesPerChannel || isActive[c][(size_t) noteNumber])
+        return;
+
+    const Entry entry { (std::uint8_t) noteNumber, (std::uint8_t) juce::jmin (velocity, 127) };
+    entries[c][(size_t) numNotes[c]] = entry;
+    tops[c] = entry;
+    hasTop[c] = true;
+    ++numNotes[c];
+    isActive[c][(size_t) noteNumber] = true;
+    ++numChannelsHolding[(size_t) noteNumber];
+}

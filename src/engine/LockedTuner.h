@@ -43,6 +43,18 @@ struct LockedTuner
     */
     Lookup lookUpFrequency (int note, int channel, int pitchBend) const;
 
+    /** Any thread: calls reader (const Tuner* or nullptr, generation) once under the lock, for a
+        caller that reads several things of one table at a time (the retuner's note positions).
+        The reader must be as quick as a lookup: it may not allocate, wait or take a power of
+        more than a few numbers.
+    */
+    template <typename Reader>
+    auto read (Reader&& reader) const
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+        return reader (tuner.get(), generation.load (std::memory_order_relaxed));
+    }
+
     /** Any thread, lock-free: changes whenever replaceTuner installs a table
         (never 0, so that 0 can mean "no answer kept").
     */

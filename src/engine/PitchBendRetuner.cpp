@@ -72,13 +72,19 @@ namespace
         return kind == 0xc0 || kind == 0xd0 ? 2 : 3;
     }
 
-    void prefetch (const void* address) noexcept
+    constexpr int threeByteRecordSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3;
+
+    /** Writes a three-byte message in the MidiBuffer's layout (sample position, size, bytes) and
+        returns the place after it. */
+    juce::uint8* writeThreeByteRecord (juce::uint8* out, int status, int data1, int data2, juce::int32 time) noexcept
     {
-       #if defined (__GNUC__) || defined (__clang__)
-        __builtin_prefetch (address);
-       #else
-        juce::ignoreUnused (address);
-       #endif
+        const juce::uint16 size = 3;
+        std::memcpy (out, &time, sizeof (time));
+        std::memcpy (out + sizeof (time), &size, sizeof (size));
+        out[6] = (juce::uint8) status;
+        out[7] = (juce::uint8) data1;
+        out[8] = (juce::uint8) data2;
+        return out + threeByteRecordSize;
     }
 
     int countTrailingZeros (std::uint32_t bits) noexcept
@@ -230,20 +236,45 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
     // Read once per block, like the routing below: a change takes effect from the next block on.
     blockSettings = readBendSettings();
     blockInputIsMpe = inputIsMpe.load();
+    pitchTable.refresh();
 
+    // The assigner is held under its lock through the whole block, rather than locked again for
+    // every note: the message thread takes the lock only to exchange the assigner, so a change of
+    // routing waits for the end of the block and takes effect from the next one on.
+    const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
+    blockAssigner = channelAssigner.get();
+    blockFirstChannel = firstOutputChannel.load();
+    blockLastChannel = lastOutputChannel.load();
+    retuneEvents (midi);
+    blockAssigner = nullptr;
+
+    // Copied back rather than swapped, so that the reserved buffers stay ours.
+    midi.data.clearQuick();
+
+    if (! retunedEvents.isEmpty())
+        midi.data.addArray (retunedEvents.data.getRawDataPointer(), retunedEvents.data.size());
+
+    midi.data.addArray (staging.data(), stagedBytes);
+}
+
+void PitchBendRetuner::retuneEvents (const juce::MidiBuffer& midi) noexcept
+{
+    // The buffer's records (sample position, size, bytes) are read in place, as they are written:
+    // the buffer's iterator is called out of line, twice for every event.
+    const auto* record = midi.data.begin();
+    const auto* const end = midi.data.end();
+    constexpr auto headerSize = sizeof (juce::int32) + sizeof (juce::uint16);
+
+    while (record + headerSize <= end)
     {
-        // Read once per block: a change of routing takes effect from the next block on.
-        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
-        blockHasAssigner = channelAssigner != nullptr;
-    }
+        juce::int32 time;
+        juce::uint16 size;
+        std::memcpy (&time, record, sizeof (time));
+        std::memcpy (&size, record + sizeof (time), sizeof (size));
+        const auto* data = record + headerSize;
+        record = data + size;
 
-    for (const auto metadata : midi)
-    {
-        const auto* data = metadata.data;
-        const auto size = metadata.numBytes;
-        const auto time = metadata.samplePosition;
-
-        if (size <= 0)
+        if (size == 0)
             continue;
 
         const auto status = (int) data[0];
@@ -279,32 +310,36 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
             handleChannelMessage (data, time);
         }
     }
-
-    // Copied back rather than swapped, so that the reserved buffers stay ours.
-    midi.data.clearQuick();
-
-    if (! retunedEvents.isEmpty())
-        midi.data.addArray (retunedEvents.data.getRawDataPointer(), retunedEvents.data.size());
-
-    midi.data.addArray (staging.data(), stagedBytes);
 }
 
-void PitchBendRetuner::emitNote (int kind, int channel, int note, int velocity, int time) noexcept
+inline void PitchBendRetuner::emitNote (int kind, int channel, int note, int velocity, int time) noexcept
 {
-    const juce::uint8 bytes[] = { (juce::uint8) (kind | (channel - 1)), (juce::uint8) note, (juce::uint8) velocity };
-    stage (bytes, 3, time);
+    stageThreeBytes (kind | (channel - 1), note, velocity, time);
 }
 
-void PitchBendRetuner::emitNoteBend (int channel, int note, int value, int time) noexcept
+inline void PitchBendRetuner::emitNoteBend (int channel, int note, int value, int time) noexcept
 {
     lastBendOfOutputNote[(size_t) (channel - 1)][(size_t) note] = (std::uint16_t) value;
     emitPitchWheel (channel, value, time);
 }
 
-void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) noexcept
+inline void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) noexcept
 {
-    const juce::uint8 bytes[] = { (juce::uint8) (0xe0 | (channel - 1)), (juce::uint8) (value & 0x7f), (juce::uint8) ((value >> 7) & 0x7f) };
-    stage (bytes, 3, time);
+    stageThreeBytes (0xe0 | (channel - 1), value & 0x7f, (value >> 7) & 0x7f, time);
+}
+
+inline void PitchBendRetuner::stageThreeBytes (int status, int data1, int data2, int time) noexcept
+{
+    // Nearly every event the retuner sends: a record of nine bytes, written in place.
+    makeRoomForThreeByteRecords (1);
+    writeThreeByteRecord (staging.data() + stagedBytes, status, data1, data2, time);
+    stagedBytes += threeByteRecordSize;
+}
+
+inline void PitchBendRetuner::makeRoomForThreeByteRecords (int count) noexcept
+{
+    if (stagedBytes + count * threeByteRecordSize > (int) staging.size())
+        flushStaging();
 }
 
 void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) noexcept
@@ -341,8 +376,8 @@ void PitchBendRetuner::stage (const juce::uint8* bytes, int numBytes, int time) 
     stagedBytes += recordSize;
 }
 
-void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data, int length,
-                                        int firstChannel, int lastChannel, int time) noexcept
+inline void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data, int length,
+                                               int firstChannel, int lastChannel, int time) noexcept
 {
     const auto numCopies = lastChannel - firstChannel + 1;
 
@@ -383,18 +418,31 @@ void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data, int l
     std::memcpy (&headWord, head, sizeof (headWord));
     const auto statusShift = juce::ByteOrder::isBigEndian() ? 8 * (sizeof (headWord) - 1 - headerSize) : 8 * headerSize;
 
+    // From one channel to the next the status byte grows by one: the word is added to, not rebuilt.
+    auto word = headWord | ((std::uint64_t) (kind | (firstChannel - 1)) << statusShift);
+    const auto nextChannel = (std::uint64_t) 1 << statusShift;
     auto* out = staging.data() + stagedBytes;
 
-    for (int outputChannel = firstChannel; outputChannel <= lastChannel; ++outputChannel)
+    const auto writeCopies = [&] (auto threeBytes)
     {
-        const auto word = headWord | ((std::uint64_t) (kind | (outputChannel - 1)) << statusShift);
-        std::memcpy (out, &word, sizeof (word));
+        constexpr bool hasLastByte = decltype (threeBytes)::value;
 
-        if (length > 2)
-            out[sizeof (word)] = copy[2];
+        for (int i = 0; i < numCopies; ++i)
+        {
+            std::memcpy (out, &word, sizeof (word));
 
-        out += recordSize;
-    }
+            if constexpr (hasLastByte)
+                out[sizeof (word)] = copy[2];
+
+            word += nextChannel;
+            out += hasLastByte ? headerSize + 3 : headerSize + 2;
+        }
+    };
+
+    if (length > 2)
+        writeCopies (std::true_type {});
+    else
+        writeCopies (std::false_type {});
 
     stagedBytes += numCopies * recordSize;
 }
@@ -433,7 +481,7 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     wheelCameWhileQuiet[c] = false;
     inputNotes.noteOn (channel, note, juce::jmin (velocity, 127));
 
-    const auto pitch = lookUpPitch (note, channel, centrePitchBend, blockSettings.mtsEsp);
+    const auto pitch = lookUpUnbentPitch (note, channel);
 
     if (! pitch.isUsable)
         return;
@@ -492,7 +540,7 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     isRouted[c][(size_t) note] = true;
 }
 
-void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
+inline void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
 {
     if (channel < 1 || channel > numChannels)
         return;
@@ -526,7 +574,7 @@ void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) n
         routed = false;
 }
 
-int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
+inline int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
 {
     if (! (exactNote > -0.5 && exactNote < 127.5))
         return -1;
@@ -567,12 +615,10 @@ int PitchBendRetuner::findFreeOutputNote (double exactNote, int nearestNote) con
 
 int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexcept
 {
-    const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
-
-    if (channelAssigner == nullptr)
+    if (blockAssigner == nullptr)
         return inputChannel;
 
-    return juce::jlimit (1, numChannels, channelAssigner->findMidiChannelForNewNote (sentNote));
+    return juce::jlimit (1, numChannels, blockAssigner->findMidiChannelForNewNote (sentNote));
 }
 
 //==============================================================================
@@ -593,12 +639,8 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
 
     const auto sent = inputToOutput[(size_t) (channel - 1)][(size_t) note];
 
-    {
-        const juce::SpinLock::ScopedLockType scopedLock (channelAssignerLock);
-
-        if (channelAssigner != nullptr)
-            channelAssigner->noteOff (sent.note, sent.channel);
-    }
+    if (blockAssigner != nullptr)
+        blockAssigner->noteOff (sent.note, sent.channel);
 
     const auto releaseVelocity = juce::jmin (velocity, 127);
     const auto hadNotes = outputNotes.hasNotes (sent.channel);
@@ -647,86 +689,117 @@ void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) 
 {
     const auto channel = (data[0] & 0x0f) + 1;
     const auto kind = data[0] & 0xf0;
-    const auto isPitchWheel = kind == 0xe0;
-    const auto length = channelMessageLength (kind); // checked by the caller
 
-    if (isPitchWheel)
-    {
-        inputPitchBend[(size_t) (channel - 1)] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
-        wheelCameWhileQuiet[(size_t) (channel - 1)] = ! inputNotes.hasNotes (channel);
-    }
-    else if (kind == 0xa0)
+    if (kind == 0xa0)
     {
         handlePolyPressure (data, time);
         return;
     }
 
-    const auto hasAssigner = blockHasAssigner;
-
-    const auto first = hasAssigner ? firstOutputChannel.load() : channel;
-    const auto last = hasAssigner ? lastOutputChannel.load() : channel;
-
-    // A control change on the master channel of MPE input passes as it is. The fan-out below
-    // already sends it there unchanged whenever its range holds channel 1 (always so without an
-    // assigner), and a second copy would reach the receiver twice.
-    if (channel == 1 && blockInputIsMpe && kind == 0xb0 && ! (first <= 1 && 1 <= last))
-        stage (data, length, time);
-
-    // Fanned out, one control change already reaches every output channel. The copies of it made
-    // on the way here (the controller copier puts one on each channel of the multichannel range,
-    // right behind the original) set the controller to the value it has just been given at this
-    // very sample: fanning each out again would only multiply it by the channel count.
-    if (hasAssigner && kind == 0xb0 && repeatsControllerJustFannedOut (data[1], data[2], time))
-        return;
-
-    if (! isPitchWheel)
+    if (kind == 0xe0)
     {
-        stageOnChannels (kind, data, length, first, last, time);
+        handlePitchWheel (channel, data, time);
         return;
     }
+
+    const auto hasAssigner = blockAssigner != nullptr;
+    const auto first = hasAssigner ? blockFirstChannel : channel;
+    const auto last = hasAssigner ? blockLastChannel : channel;
+    const auto length = channelMessageLength (kind); // checked by the caller
+
+    if (kind == 0xb0)
+    {
+        // A control change on the master channel of MPE input passes as it is. The fan-out below
+        // already sends it there unchanged whenever its range holds channel 1 (always so without
+        // an assigner), and a second copy would reach the receiver twice.
+        if (channel == 1 && blockInputIsMpe && ! (first <= 1 && 1 <= last))
+            stage (data, length, time);
+
+        // Fanned out, one control change already reaches every output channel. The copies of it
+        // made on the way here (the controller copier puts one on each channel of the multichannel
+        // range, right behind the original) set the controller to the value it has just been
+        // given at this very sample: fanning each out again would only multiply it by the
+        // channel count.
+        if (hasAssigner && repeatsControllerJustFannedOut (data[1], data[2], time))
+            return;
+    }
+
+    stageOnChannels (kind, data, length, first, last, time);
+}
+
+void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept
+{
+    const auto c = (size_t) (channel - 1);
+    inputPitchBend[c] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+    wheelCameWhileQuiet[c] = ! inputNotes.hasNotes (channel);
+
+    const auto hasAssigner = blockAssigner != nullptr;
+    const auto first = hasAssigner ? blockFirstChannel : channel;
+    const auto last = hasAssigner ? blockLastChannel : channel;
 
     // Only the output channels whose top note came from this input channel, and those that
     // never carried a note, take part; they are visited in channel order.
     const auto inRange = ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
-    const auto bentHere = channelsBentBy[(size_t) (channel - 1)] & inRange;
+    const auto bentHere = channelsBentBy[c] & inRange;
     auto visit = bentHere | (channelsWithoutNotes & inRange);
 
-    // The pitches of the bent notes are looked up below, one after the other: their places in
-    // the pitch cache are fetched all at once first, so that the memory waits overlap.
-    if (channel >= 1 && channel <= numChannels)
-    {
-        const auto wheel = inputPitchBend[(size_t) (channel - 1)];
+    // Where the wheel moves notes is the same for every note that it bends.
+    const auto wheel = pitchTable.locateWheel (inputPitchBend[c]);
 
-        for (auto bits = bentHere; bits != 0; bits &= bits - 1)
-        {
-            const auto& top = outputTops[(size_t) countTrailingZeros (bits)];
-            prefetch (&pitchCache[pitchCacheSlot (pitchCacheKey (top.source.note, channel, wheel))]);
-        }
+    // The write position is kept in a local through the loop: for the compiler, each byte written
+    // to the staging area could change any member, to be read again.
+    const auto& settings = blockSettings;
+    const auto tableCanTell = settings.hasRange && ! settings.mtsEsp;
+    makeRoomForThreeByteRecords (numChannels);
+    auto* out = staging.data() + stagedBytes;
+
+    // Between two keys (nearly always) each bend comes from an estimate, or where it cannot,
+    // from the table's other answers and then from a lookup.
+    const auto estimatesBends = tableCanTell && settings.estimatesRound && wheel.fraction != 0.0;
+
+    // First the estimated bends of all the channels, which depend on nothing but the tables: with
+    // nothing else in between, the processor works on several at a time.
+    std::array<int, numChannels> estimatedBends;
+
+    for (auto bits = estimatesBends ? bentHere : 0u; bits != 0; bits &= bits - 1)
+    {
+        const auto index = (size_t) countTrailingZeros (bits);
+        const auto& top = outputTops[index];
+        estimatedBends[index] = bendOfEstimate (settings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note);
     }
 
     while (visit != 0)
     {
         const auto index = (size_t) countTrailingZeros (visit);
         visit &= visit - 1;
-        const auto outputChannel = (int) index + 1;
+        const auto status = 0xe0 | (int) index;
 
         if ((bentHere >> index) & 1u)
         {
             const auto& top = outputTops[index];
+            auto bend = estimatesBends ? estimatedBends[index] : unsureBend;
+
+            if (bend == unsureBend && tableCanTell)
+                bend = bendFromTable (settings, top.source.note, top.note, wheel);
+
+            if (bend == unsureBend)
+                bend = computeBend (settings, channel, top.source.note, top.note, nullptr);
 
             // A note whose key has lost its tuned pitch keeps the bend it has.
-            const auto bend = computeBend (channel, top.source.note, top.note, nullptr);
-
             if (isInPitchWheelRange (bend))
-                emitNoteBend (outputChannel, top.note, bend, time);
+            {
+                lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
+                out = writeThreeByteRecord (out, status, bend & 0x7f, (bend >> 7) & 0x7f, time);
+            }
 
             continue;
         }
 
         // No note has sounded on the channel yet: the player's wheel passes as it is.
-        const juce::uint8 copy[3] = { (juce::uint8) (kind | (outputChannel - 1)), data[1], data[2] };
-        stage (copy, length, time);
+        out = writeThreeByteRecord (out, status, data[1], data[2], time);
     }
+
+    stagedBytes = (int) (out - staging.data());
 }
 
 void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) noexcept
@@ -771,7 +844,7 @@ void PitchBendRetuner::releaseAllNotes (juce::MidiBuffer& output) noexcept
         channelAssigner->allNotesOff();
 }
 
-bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value, int time) noexcept
+inline bool PitchBendRetuner::repeatsControllerJustFannedOut (int controller, int value, int time) noexcept
 {
     auto& last = lastFannedOutControllers[(size_t) (controller & 0x7f)];
     const auto repeats = last.blockNumber == blockNumber && last.time == time && last.value == value;
@@ -792,7 +865,24 @@ PitchBendRetuner::TunedPitch PitchBendRetuner::makeTunedPitch (const std::option
     if (! isUsableFrequency (frequency))
         return {};
 
-    return { true, *frequency, 12.0 * std::log2 (*frequency / 440.0) + 69.0 };
+    return { true, *frequency, BentPitchTable::noteNumberOfFrequency (*frequency) };
+}
+
+inline PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpUnbentPitch (int note, int channel) noexcept
+{
+    // MTS-ESP mode computes with frequencies, which the table does not keep.
+    if (! blockSettings.mtsEsp)
+    {
+        const auto pitch = pitchTable.getUnbentPitch (note);
+
+        if (pitch.kind == BentPitchTable::Pitch::Kind::none)
+            return {};
+
+        if (pitch.kind == BentPitchTable::Pitch::Kind::exact)
+            return { true, 0.0, pitch.note };
+    }
+
+    return lookUpPitch (note, channel, centrePitchBend, blockSettings.mtsEsp);
 }
 
 inline PitchBendRetuner::TunedPitch PitchBendRetuner::lookUpPitch (int note, int channel, int pitchBend, bool withFrequency) const noexcept
@@ -828,13 +918,76 @@ PitchBendRetuner::BendSettings PitchBendRetuner::readBendSettings() const noexce
 {
     const auto range = (double) pitchBendRange.load();
     const auto isUsable = range != 0.0 && std::isfinite (range);
-    return { isUsable, range, mtsEspMode.load() };
+
+    // An estimate of a bend differs from the lookup's bend by the table's tolerance, in steps,
+    // and by the rounding of computing the steps, far below a millionth.
+    const auto margin = BentPitchTable::tolerance * 8192.0 / std::abs (range) + 1.0e-6;
+
+    return { isUsable, range, mtsEspMode.load(), 8192.0 / range, margin < 0.25, 0.5 - margin };
 }
 
-int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
-                                   const TunedPitch* knownCentrePitch) const noexcept
+inline int PitchBendRetuner::computeBend (int channel, int inputNote, int outputNote,
+                                          const TunedPitch* knownCentrePitch) noexcept
 {
+    if (blockSettings.hasRange && ! blockSettings.mtsEsp)
+    {
+        const auto wheel = inputPitchBend[(size_t) (juce::jlimit (1, numChannels, channel) - 1)];
+
+        // A note-on under a wheel at rest, the usual case: its pitch was just found.
+        if (wheel == centrePitchBend && knownCentrePitch != nullptr)
+            return knownCentrePitch->isUsable ? bendOfSemitones (knownCentrePitch->exactNote - (double) outputNote, blockSettings.range)
+                                              : noBend;
+
+        const auto bend = bendFromTable (blockSettings, inputNote, outputNote, pitchTable.locateWheel (wheel));
+
+        if (bend != unsureBend)
+            return bend;
+    }
+
     return computeBend (blockSettings, channel, inputNote, outputNote, knownCentrePitch);
+}
+
+inline int PitchBendRetuner::bendFromTable (const BendSettings& settings, int inputNote, int outputNote,
+                                            Tuner::BendInKeys wheel) noexcept
+{
+    using Kind = BentPitchTable::Pitch::Kind;
+
+    if (! settings.hasRange || settings.mtsEsp)
+        return unsureBend;
+
+    const auto pitch = pitchTable.getPitch (inputNote, wheel);
+
+    if (pitch.kind == Kind::estimate)
+        return bendOfEstimate (settings, pitch.note - (double) outputNote);
+
+    if (pitch.kind == Kind::exact)
+        return bendOfSemitones (pitch.note - (double) outputNote, settings.range);
+
+    return pitch.kind == Kind::none ? noBend : unsureBend;
+}
+
+inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semitones) noexcept
+{
+    // The estimate gives the bend only where the lookup's own answer, which lies within the
+    // table's tolerance of it, certainly rounds to the same value. Its steps may differ from the
+    // lookup's in the last bit too (a product with the inverse range instead of a quotient).
+    const auto steps = semitones * s.stepsPerSemitone;
+
+    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small (far below
+    // the range the value is cut, and certain there only when it is cut anyway).
+    constexpr double shifter = 6755399441055744.0;
+    const auto clamped = juce::jlimit (-100002.0, 8191.0, steps);
+    const auto rounded = (clamped + shifter) - shifter;
+
+    // Both conditions are computed, so that a bend costs one branch: the fan-out computes several
+    // bends at once, which branches on each one's value would hold up. Not certain: next to a half
+    // step (where the last bits decide), next to where the bend stops counting, or NaN.
+    const auto isCertain = s.estimatesRound & (steps > -99999.0) & (std::abs (clamped - rounded) < s.roundingLimit);
+
+    if (isCertain)
+        return (int) rounded + centrePitchBend;
+
+    return s.estimatesRound && steps < -100001.0 ? -1 : unsureBend;
 }
 
 int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
@@ -877,7 +1030,12 @@ int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, in
         semitones = bent.exactNote - (double) outputNote;
     }
 
-    const auto steps = semitones * 8192.0 / settings.range;
+    return bendOfSemitones (semitones, settings.range);
+}
+
+int PitchBendRetuner::bendOfSemitones (double semitones, double range) noexcept
+{
+    const auto steps = semitones * 8192.0 / range;
 
     // Far below the range the value would not fit an int; it is out of range all the same.
     if (std::isnan (steps) || steps < -100000.0)

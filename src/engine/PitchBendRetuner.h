@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BentPitchTable.h"
 #include "engine/FixedSizeMPEChannelAssigner.h"
 #include "engine/FixedSizeMidiNoteActivity.h"
 #include "engine/GenericAudioProcessor.h"
@@ -36,10 +37,16 @@ struct LockedTuner;
     The audio thread (processBlock) allocates nothing, reads no tree and takes
     only spin locks: the tree properties it needs are atomics refreshed by the
     tree listener on the message thread, all note tracking lives in fixed
-    tables, and the channel assigner is replaced whole under its spin lock.
-    Tuner answers are kept in a fixed cache for as long as the tuner's
-    generation shows the same table, so that a pitch wheel fanned out over
-    many channels does not repeat the same lookups and logarithms.
+    tables, and the channel assigner is replaced whole under its spin lock,
+    which the audio thread holds through each block.
+    Pitches come from the bent-pitch table (one line per key, copied or
+    computed once per table), so that a pitch wheel fanned out over many
+    channels costs a few multiplications per channel rather than a locked
+    lookup, a power and a logarithm; its rare undecided bends, and MTS-ESP
+    mode, which computes with frequencies, look the pitch up, through a fixed
+    cache of answers kept while the tuner's generation shows the same table.
+    The output is written into fixed storage in the MidiBuffer's own layout
+    and copied into the block's buffer at its end.
 
     The constructor reads the tree once and listens to the root node from then
     on; owners must not register it as a listener themselves.
@@ -107,6 +114,7 @@ private:
     void handleNoteOff (int channel, int note, int velocity, int time) noexcept;
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
     void handleChannelMessage (const juce::uint8* data, int time) noexcept;
+    void handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
     void refreshOutputTopNote (int channel) noexcept;
     int findOutputNoteFor (double exactNote) const noexcept;
@@ -127,9 +135,11 @@ private:
         is filled in only when asked for (MTS-ESP mode computes with it). */
     TunedPitch lookUpPitch (int note, int channel, int pitchBend, bool withFrequency) const noexcept;
     TunedPitch lookUpPitchAndKeep (int note, int channel, int pitchBend, std::uint32_t key, size_t slot) const noexcept;
+    /** The note's pitch unbent, for its note-on: from the bent-pitch table where it can tell. */
+    TunedPitch lookUpUnbentPitch (int note, int channel) noexcept;
     /** The bend, or noBend when the note has no tuned pitch any more (its key is unmapped,
         there is no table): the note then keeps the bend it has. */
-    int computeBend (int channel, int inputNote, int outputNote, const TunedPitch* knownCentrePitch) const noexcept;
+    int computeBend (int channel, int inputNote, int outputNote, const TunedPitch* knownCentrePitch) noexcept;
 
     /** What a bend is computed with: the output range in semitones (when it is a range at
         all) and whether MTS-ESP tunes the receiver. Read once per block. */
@@ -138,11 +148,24 @@ private:
         bool hasRange = false;
         double range = 0.0;
         bool mtsEsp = false;
+
+        // For bends from estimates: steps per semitone, whether the estimates are close enough to
+        // round with at all (not for a tiny range), and how far from the nearest step a value
+        // must stay for its rounding to be certain.
+        double stepsPerSemitone = 0.0;
+        bool estimatesRound = false;
+        double roundingLimit = 0.0;
     };
 
     BendSettings readBendSettings() const noexcept;
+    /** The bend from the bent-pitch table, or unsureBend where the table cannot tell it for certain. */
+    int bendFromTable (const BendSettings& settings, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
+    static int bendOfEstimate (const BendSettings& settings, double semitones) noexcept;
+    static constexpr int unsureBend = -0x7ffffffe;
     int computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
                      const TunedPitch* knownCentrePitch) const noexcept;
+    /** The 14-bit bend for a distance in semitones from the output note; -1 far below the range. */
+    static int bendOfSemitones (double semitones, double range) noexcept;
     static constexpr int noBend = -0x7fffffff;
     void handlePolyPressure (const juce::uint8* data, int time) noexcept;
     void emitNoteBend (int channel, int note, int value, int time) noexcept;
@@ -151,12 +174,16 @@ private:
     void stageOnChannels (int kind, const juce::uint8* data, int length, int firstChannel, int lastChannel, int time) noexcept;
     void emitPitchWheel (int channel, int value, int time) noexcept;
     void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
+    void stageThreeBytes (int status, int data1, int data2, int time) noexcept;
+    void makeRoomForThreeByteRecords (int count) noexcept;
+    void retuneEvents (const juce::MidiBuffer& midi) noexcept;
     void flushStaging() noexcept;
 
     void updatePitchBendRangeForOutputMode();
 
     RootData& rootData;
     LockedTuner& lockedTuner;
+    BentPitchTable pitchTable { lockedTuner };
     juce::ValueTree rootTree; // our own reference, so that we can always unregister
 
     std::unique_ptr<FixedSizeMPEChannelAssigner> channelAssigner;
@@ -208,8 +235,8 @@ private:
     std::array<FannedOutController, 128> lastFannedOutControllers {};
 
     /** Recent tuner answers per (input channel, note, wheel value), each valid while the
-        tuner's generation is the one that gave it: a pitch wheel fanned out over many
-        channels, and notes played again, look the same pitches up over and over.
+        tuner's generation is the one that gave it: in MTS-ESP mode a pitch wheel fanned out over
+        many channels, and notes played again, look the same pitches up over and over.
         Direct-mapped; a collision merely costs a fresh lookup.
     */
     struct CachedPitch
@@ -236,9 +263,10 @@ private:
     }
 
     std::uint64_t blockNumber = 0;
-    bool blockHasAssigner = false; // read once per block under the assigner's lock
+    FixedSizeMPEChannelAssigner* blockAssigner = nullptr; // held under its lock while a block is retuned
     BendSettings blockSettings;
     bool blockInputIsMpe = false;
+    int blockFirstChannel = 1, blockLastChannel = numChannels; // the fan-out range, read once per block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };

@@ -13,9 +13,6 @@ namespace
     constexpr int blackKeyMask = 0x54A; // pitch classes 1, 3, 6, 8 and 10
     constexpr int whiteKeyIndexOfPitchClass[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
 
-    constexpr int wheelCentre = 8192;
-    constexpr int wheelMaximum = 16383;
-
     constexpr long long floorMod (long long value, long long divisor) noexcept
     {
         return ((value % divisor) + divisor) % divisor;
@@ -178,6 +175,29 @@ void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
 //==============================================================================
 std::optional<double> Tuner::getFrequencyForMidiNote (int note, int /*channel*/, int pitchBend) const noexcept // audio thread
 {
+    // Only the played key must be mapped; a bend may sweep across unmapped, interpolated keys.
+    const auto position = getKeyPositionOfNote (note);
+
+    if (! position.has_value())
+        return std::nullopt;
+
+    const auto bend = getBendInKeys (inputBendRange, pitchBend);
+    const auto lower = *position + bend.below;
+    auto frequency = getFrequencyAtPosition (lower);
+
+    // Between two neighbouring keys: f(lo)^(1-t) * f(hi)^t, taken as f(lo) * (f(hi)/f(lo))^t
+    // with the ratio of the two keys, which costs one power instead of three.
+    if (bend.fraction > 0.0)
+        frequency *= std::pow (getKeyStepAbove (lower), bend.fraction);
+
+    if (! isUsableFrequency (frequency))
+        return std::nullopt;
+
+    return frequency;
+}
+
+std::optional<long long> Tuner::getKeyPositionOfNote (int note) const noexcept
+{
     if (keyRatios.empty())
         return std::nullopt;
 
@@ -186,37 +206,27 @@ std::optional<double> Tuner::getFrequencyForMidiNote (int note, int /*channel*/,
 
     const auto step = (long long) getStepFromRoot (note);
 
-    // Only the played key must be mapped; a bend may sweep across unmapped, interpolated keys.
     if (! keyPitchIndices[(size_t) splitKeyPosition (step).key].has_value())
         return std::nullopt;
 
-    // The two halves of the wheel differ by one unit, so each is divided by its own length:
-    // 0 and 16383 bend by exactly the whole range.
-    const auto offset = juce::jlimit (0, wheelMaximum, pitchBend) - wheelCentre;
-    const auto bendInKeys = (double) inputBendRange * (double) offset / (offset <= 0 ? 8192.0 : 8191.0);
+    return step;
+}
 
-    const auto below = std::floor (bendInKeys);
-    const auto fraction = bendInKeys - below;
-    const auto lower = splitKeyPosition (step + (long long) below);
-    auto frequency = getFrequencyOfKey (lower);
+double Tuner::getFrequencyAtPosition (long long position) const noexcept
+{
+    return getFrequencyOfKey (splitKeyPosition (position));
+}
 
-    if (fraction > 0.0)
-    {
-        // Between two neighbouring keys: f(lo)^(1-t) * f(hi)^t, taken as f(lo) * (f(hi)/f(lo))^t
-        // with the ratio of the two keys, which costs one power instead of three.
-        const bool upperWraps = lower.key + 1 == (int) keyRatios.size();
-        auto keyStep = keyRatios[upperWraps ? 0 : (size_t) lower.key + 1] / keyRatios[(size_t) lower.key];
+double Tuner::getKeyStepAbove (long long position) const noexcept
+{
+    const auto lower = splitKeyPosition (position);
+    const bool upperWraps = lower.key + 1 == (int) keyRatios.size();
+    auto keyStep = keyRatios[upperWraps ? 0 : (size_t) lower.key + 1] / keyRatios[(size_t) lower.key];
 
-        if (upperWraps)
-            keyStep *= period;
+    if (upperWraps)
+        keyStep *= period;
 
-        frequency *= std::pow (keyStep, fraction);
-    }
-
-    if (! isUsableFrequency (frequency))
-        return std::nullopt;
-
-    return frequency;
+    return keyStep;
 }
 
 int Tuner::getStepFromRoot (int note) const noexcept

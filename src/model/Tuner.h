@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -42,6 +44,48 @@ public:
         centre 8192), or nothing when the note's key is not mapped. The channel does not enter
         the result. Audio thread safe: allocates nothing, takes no lock, at most four powers. */
     std::optional<double> getFrequencyForMidiNote (int note, int channel, int pitchBend) const noexcept;
+
+    static constexpr int wheelCentre = 8192;
+    static constexpr int wheelMaximum = 16383;
+
+    //==============================================================================
+    // The parts of a lookup, for callers that follow a pitch wheel over many notes and keep what
+    // they can (the retuner). A lookup is, and always computes exactly as:
+    //   position = getKeyPositionOfNote (note), bend = getBendInKeys (inputBendRange, pitchBend),
+    //   frequency = getFrequencyAtPosition (position + bend.below)
+    //               * (bend.fraction > 0 ? pow (getKeyStepAbove (position + bend.below), bend.fraction) : 1),
+    // answering nothing when the position is missing or the frequency is not finite and above 0.
+    // All are audio thread safe and cheap: only getFrequencyAtPosition may take one power.
+
+    /** How far a pitch wheel moves a note: whole keys below it, and the fraction of the next
+        key (0 <= fraction < 1). The two halves of the wheel differ by one unit, so each is divided
+        by its own length: 0 and 16383 bend by exactly the whole range. */
+    struct BendInKeys
+    {
+        long long below = 0;
+        double fraction = 0.0;
+    };
+
+    static BendInKeys getBendInKeys (int inputBendRange, int pitchBend) noexcept
+    {
+        const auto offset = std::clamp (pitchBend, 0, wheelMaximum) - wheelCentre;
+        const auto bendInKeys = (double) inputBendRange * (double) offset / (offset <= 0 ? 8192.0 : 8191.0);
+        const auto below = std::floor (bendInKeys);
+        return { (long long) below, bendInKeys - below };
+    }
+
+    /** The input pitch-bend range, in keys, that the table was built with. */
+    int getInputBendRange() const noexcept { return inputBendRange; }
+
+    /** How many keys the note lies above the root (white keys only when black keys are ignored),
+        or nothing when its key is not mapped or there is no table. */
+    std::optional<long long> getKeyPositionOfNote (int note) const noexcept;
+
+    /** The unbent frequency of a key position, unchecked (it may be 0, infinite or NaN). Needs a table. */
+    double getFrequencyAtPosition (long long position) const noexcept;
+
+    /** The frequency ratio from a key position to the next key up. Needs a table. */
+    double getKeyStepAbove (long long position) const noexcept;
 
 private:
     RootData& rootData; // the source of the snapshot; never read after construction
