@@ -1,24 +1,57 @@
 #include "model/RandomUuid.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
 namespace
 {
+    /** xoshiro256** (Blackman and Vigna, public domain): a handful of operations per number where
+        std::mt19937_64 spends several times as many, with a period (2^256 - 1) and quality that
+        are ample for identities. Seeded once per thread from the system's entropy source. */
+    class IdentityGenerator
+    {
+    public:
+        IdentityGenerator()
+        {
+            std::random_device entropy;
+
+            for (auto& word : state)
+                word = ((std::uint64_t) entropy() << 32) ^ entropy();
+
+            if (state[0] == 0 && state[1] == 0 && state[2] == 0 && state[3] == 0)
+                state[0] = 1;   // the one state that would only ever give zeros
+        }
+
+        std::uint64_t next() noexcept
+        {
+            const auto result = rotateLeft (state[1] * 5, 7) * 9;
+            const auto shifted = state[1] << 17;
+
+            state[2] ^= state[0];
+            state[3] ^= state[1];
+            state[1] ^= state[2];
+            state[0] ^= state[3];
+            state[2] ^= shifted;
+            state[3] = rotateLeft (state[3], 45);
+            return result;
+        }
+
+    private:
+        std::uint64_t state[4];
+
+        static std::uint64_t rotateLeft (std::uint64_t x, int bits) noexcept { return (x << bits) | (x >> (64 - bits)); }
+    };
+
     /** The 16 bytes of a new version-4 uuid. */
     void fillRandomUuidBytes (juce::uint8 (&bytes)[16])
     {
-        thread_local std::mt19937_64 generator = []
-        {
-            std::random_device entropy;
-            std::seed_seq seed { entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy() };
-            return std::mt19937_64 (seed);
-        }();
+        thread_local IdentityGenerator generator;
 
         for (int half = 0; half < 2; ++half)
         {
-            auto word = generator();
+            auto word = generator.next();
 
             for (int i = 0; i < 8; ++i, word >>= 8)
                 bytes[half * 8 + i] = (juce::uint8) (word & 0xff);

@@ -1,5 +1,8 @@
 #include "model/ScalaFile.h"
 
+#include "model/PlainDecimal.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -46,18 +49,17 @@ namespace
     class LineReader
     {
     public:
-        explicit LineReader (std::string_view textToRead) noexcept : text (textToRead) {}
+        explicit LineReader (std::string_view textToRead) noexcept
+            : text (textToRead), hasCarriageReturns (text.find ('\r') != std::string_view::npos)
+        {
+        }
 
         bool next (std::string_view& line) noexcept
         {
             if (pos >= text.size())
                 return false;
 
-            // A plain scan: find_first_of calls memchr for every character of the text.
-            auto lineEnd = pos;
-            while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
-                ++lineEnd;
-
+            const auto lineEnd = findLineEnd();
             line = text.substr (pos, lineEnd - pos);
             pos = lineEnd;
 
@@ -87,8 +89,23 @@ namespace
 
     private:
         std::string_view text;
+        bool hasCarriageReturns;
         size_t pos = 0;
         int lineNumber = 0;
+
+        size_t findLineEnd() const noexcept
+        {
+            // Most files end their lines with "\n" alone, which memchr finds many bytes at a time.
+            // (find_first_of would call memchr for every character of the text instead.)
+            if (! hasCarriageReturns)
+                return std::min (text.find ('\n', pos), text.size());
+
+            auto end = pos;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+                ++end;
+
+            return end;
+        }
     };
 
     [[noreturn]] void fail (int lineNumber, const juce::String& message)
@@ -166,10 +183,18 @@ namespace
             number.remove_prefix (1);
 
         double cents = 0.0;
-        const auto [end, error] = std::from_chars (number.data(), number.data() + number.size(), cents);
 
-        if (error != std::errc() || end == number.data() || ! std::isfinite (cents))
-            fail (lineNumber, quoted (value) + " is not a value in cents");
+        if (const auto plain = PlainDecimal::read (number))
+        {
+            cents = *plain;
+        }
+        else
+        {
+            const auto [end, error] = std::from_chars (number.data(), number.data() + number.size(), cents);
+
+            if (error != std::errc() || end == number.data() || ! std::isfinite (cents))
+                fail (lineNumber, quoted (value) + " is not a value in cents");
+        }
 
         Note note;
         note.kind = Note::Kind::cents;

@@ -3,6 +3,7 @@
 #include "model/ScaleData.h"
 
 #include "model/ExpressionEvaluator.h"
+#include "model/PlainDecimal.h"
 #include "model/RandomUuid.h"
 #include "model/ScalaFile.h"
 #include "model/StringParser.h"
@@ -65,13 +66,20 @@ namespace
     juce::String toCentsPitchText (double cents)
     {
         char buffer[400];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, cents, std::chars_format::fixed);
+        auto* end = PlainDecimal::write (cents, buffer);
 
-        if (result.ec != std::errc())
-            return "0c";
+        if (end == nullptr)
+        {
+            const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, cents, std::chars_format::fixed);
 
-        *result.ptr = 'c';
-        return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (result.ptr + 1));
+            if (result.ec != std::errc())
+                return "0c";
+
+            end = result.ptr;
+        }
+
+        *end = 'c';
+        return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (end + 1));
     }
 
     /** A value line in its simplest Scala form: cents as digits with one ".", a ratio or a whole

@@ -1,0 +1,102 @@
+#include "model/PlainDecimal.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+    // Every power of ten up to 1e22 is exact in a double.
+    constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+
+    constexpr int maxReadDigits = 15;
+    constexpr int maxWrittenDecimals = 6;
+    constexpr double writableLimit = 1e9;
+}
+
+/*  A whole number below 2^53 and a power of ten up to 1e22 are both exact in a double, so their
+    quotient is the decimal's value rounded once, to nearest: what a correct reader gives. */
+std::optional<double> PlainDecimal::read (std::string_view text) noexcept
+{
+    size_t pos = 0;
+    const bool negative = ! text.empty() && text.front() == '-';
+
+    if (negative)
+        ++pos;
+
+    std::int64_t digits = 0;
+    int numDigits = 0;
+    int numDecimals = 0;
+    bool hasPoint = false;
+
+    for (; pos < text.size(); ++pos)
+    {
+        const auto c = text[pos];
+
+        if (c == '.' && ! hasPoint)
+        {
+            hasPoint = true;
+        }
+        else if (c >= '0' && c <= '9' && numDigits < maxReadDigits)
+        {
+            digits = digits * 10 + (c - '0');
+            ++numDigits;
+            numDecimals += hasPoint ? 1 : 0;
+        }
+        else
+        {
+            return std::nullopt;
+        }
+    }
+
+    if (numDigits == 0)
+        return std::nullopt;
+
+    const auto magnitude = (double) digits / powersOfTen[numDecimals];
+    return negative ? -magnitude : magnitude;
+}
+
+/*  Below 1e9 two decimals with at most six places lie at least 1e-6 apart, more than the gap
+    between neighbouring doubles there, so at most one of them reads back as the value, and every
+    other text that does needs more places and is longer: that one, found with the fewest places,
+    is the shortest. Scaled by at most 1e6 the value stays below 1e15, where the product's rounding
+    error is far below the 0.5 that would make llround miss it; the division checks it exactly. */
+char* PlainDecimal::write (double value, char* buffer) noexcept
+{
+    if (! (std::abs (value) < writableLimit))
+        return nullptr;
+
+    for (int decimals = 0; decimals <= maxWrittenDecimals; ++decimals)
+    {
+        const auto scaled = std::llround (value * powersOfTen[decimals]);
+
+        if ((double) scaled / powersOfTen[decimals] != value)
+            continue;
+
+        auto* end = buffer;
+
+        if (std::signbit (value))
+            *end++ = '-';
+
+        const auto magnitude = (std::uint64_t) std::llabs (scaled);
+        const auto unit = (std::uint64_t) powersOfTen[decimals];
+        end = std::to_chars (end, buffer + maxWrittenLength, magnitude / unit).ptr;
+
+        if (decimals > 0)
+        {
+            *end++ = '.';
+
+            auto fraction = magnitude % unit;
+
+            for (int i = decimals; --i >= 0; fraction /= 10)
+                end[i] = (char) ('0' + fraction % 10);
+
+            end += decimals;
+        }
+
+        return end;
+    }
+
+    return nullptr;
+}
