@@ -19,30 +19,29 @@ namespace
     quotient is the decimal's value rounded once, to nearest: what a correct reader gives. */
 std::optional<double> PlainDecimal::read (std::string_view text) noexcept
 {
-    size_t pos = 0;
     const bool negative = ! text.empty() && text.front() == '-';
 
     if (negative)
-        ++pos;
+        text.remove_prefix (1);
 
-    std::int64_t digits = 0;
+    // Longer texts have too many digits (the count below then fits 64 bits whatever they are).
+    if (text.size() > maxReadDigits + 1)
+        return std::nullopt;
+
+    std::uint64_t digits = 0;
     int numDigits = 0;
-    int numDecimals = 0;
-    bool hasPoint = false;
+    int digitsBeforePoint = -1;
 
-    for (; pos < text.size(); ++pos)
+    for (const auto c : text)
     {
-        const auto c = text[pos];
-
-        if (c == '.' && ! hasPoint)
+        if (c >= '0' && c <= '9')
         {
-            hasPoint = true;
-        }
-        else if (c >= '0' && c <= '9' && numDigits < maxReadDigits)
-        {
-            digits = digits * 10 + (c - '0');
+            digits = digits * 10 + (std::uint64_t) (c - '0');
             ++numDigits;
-            numDecimals += hasPoint ? 1 : 0;
+        }
+        else if (c == '.' && digitsBeforePoint < 0)
+        {
+            digitsBeforePoint = numDigits;
         }
         else
         {
@@ -50,9 +49,10 @@ std::optional<double> PlainDecimal::read (std::string_view text) noexcept
         }
     }
 
-    if (numDigits == 0)
+    if (numDigits == 0 || numDigits > maxReadDigits)
         return std::nullopt;
 
+    const auto numDecimals = digitsBeforePoint < 0 ? 0 : numDigits - digitsBeforePoint;
     const auto magnitude = (double) digits / powersOfTen[numDecimals];
     return negative ? -magnitude : magnitude;
 }

@@ -11,8 +11,8 @@
 */
 namespace PlainDecimal
 {
-    /** The value of a text made only of an optional "-", digits and one ".", with at least one and
-        at most 15 digits, exactly as std::from_chars reads it; empty for any other text. */
+    /** The value of a text made only of an optional "-", digits and at most one ".", with at least
+        one and at most 15 digits, exactly as std::from_chars reads it; empty for any other text. */
     std::optional<double> read (std::string_view text) noexcept;
 
     /** Room that write() may need: a sign, nine digits, a point and six decimals. */
