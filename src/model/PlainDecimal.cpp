@@ -1,5 +1,6 @@
 #include "model/PlainDecimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -61,7 +62,8 @@ std::optional<double> PlainDecimal::read (std::string_view text) noexcept
     between neighbouring doubles there, so at most one of them reads back as the value, and every
     other text that does needs more places and is longer: that one, found with the fewest places,
     is the shortest. Scaled by at most 1e6 the value stays below 1e15, where the product's rounding
-    error is far below the 0.5 that would make llround miss it; the division checks it exactly. */
+    errors are far below the 0.5 that would make the rounding miss it; the division checks it
+    exactly. */
 char* PlainDecimal::write (double value, char* buffer) noexcept
 {
     if (! (std::abs (value) < writableLimit))
@@ -69,30 +71,31 @@ char* PlainDecimal::write (double value, char* buffer) noexcept
 
     for (int decimals = 0; decimals <= maxWrittenDecimals; ++decimals)
     {
-        const auto scaled = std::llround (value * powersOfTen[decimals]);
+        const auto product = value * powersOfTen[decimals];
+        const auto scaled = (std::int64_t) (product < 0 ? product - 0.5 : product + 0.5);   // the nearest whole number
 
         if ((double) scaled / powersOfTen[decimals] != value)
             continue;
 
+        // The digits of the scaled value, with the point put in and a "0" before it if needed.
+        char digits[20];
+        const auto digitsEnd = std::to_chars (digits, digits + sizeof (digits), scaled < 0 ? -scaled : scaled).ptr;
+        const auto numWholeDigits = (int) (digitsEnd - digits) - decimals;
         auto* end = buffer;
 
         if (std::signbit (value))
             *end++ = '-';
 
-        const auto magnitude = (std::uint64_t) std::llabs (scaled);
-        const auto unit = (std::uint64_t) powersOfTen[decimals];
-        end = std::to_chars (end, buffer + maxWrittenLength, magnitude / unit).ptr;
+        if (numWholeDigits > 0)
+            end = std::copy (digits, digits + numWholeDigits, end);
+        else
+            *end++ = '0';
 
         if (decimals > 0)
         {
             *end++ = '.';
-
-            auto fraction = magnitude % unit;
-
-            for (int i = decimals; --i >= 0; fraction /= 10)
-                end[i] = (char) ('0' + fraction % 10);
-
-            end += decimals;
+            end = std::fill_n (end, std::max (-numWholeDigits, 0), '0');
+            end = std::copy (digits + std::max (numWholeDigits, 0), digitsEnd, end);
         }
 
         return end;
