@@ -309,12 +309,12 @@ Scale parse (const juce::String& text, NoteTexts noteTexts)
             fail (lines.getLineNumber(), "the file announces " + juce::String (count) + " notes but holds only "
                                              + juce::String ((int) scale.notes.size()));
 
-        const auto text = trimmedStart (line);
+        const auto noteText = trimmedStart (line);
 
-        if (text.empty())
+        if (noteText.empty())
             continue;
 
-        scale.notes.push_back (readNote (line, text, lines.getLineNumber(), noteTexts));
+        scale.notes.push_back (readNote (line, noteText, lines.getLineNumber(), noteTexts));
     }
 
     return scale;

@@ -50,7 +50,9 @@ namespace
         char buffer[PlainDecimal::maxWrittenLength];
 
         if (auto* end = PlainDecimal::write (value, buffer))
+        {
             EXPECT_EQ (std::string (buffer, end), writeWithToChars (value)) << value;
+        }
     }
 }
 
