@@ -6,8 +6,8 @@
     A new random (version 4) uuid, for the identity of a new pitch or key.
 
     juce::Uuid's constructor seeds a new random generator from the clock for every uuid, which
-    cost more than the rest of reading a Scala file; here one generator per thread, seeded once
-    from the system's entropy source, hands out all of them.
+    cost more than the rest of reading a Scala file; here one fast generator per thread, seeded
+    once from the system's entropy source, hands out all of them.
 */
 juce::Uuid makeRandomUuid();
 

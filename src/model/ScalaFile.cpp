@@ -1,7 +1,11 @@
 #include "model/ScalaFile.h"
 
+#include "model/PlainDecimal.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -45,15 +49,17 @@ namespace
     class LineReader
     {
     public:
-        explicit LineReader (std::string_view textToRead) noexcept : text (textToRead) {}
+        explicit LineReader (std::string_view textToRead) noexcept
+            : text (textToRead), hasCarriageReturns (text.find ('\r') != std::string_view::npos)
+        {
+        }
 
         bool next (std::string_view& line) noexcept
         {
             if (pos >= text.size())
                 return false;
 
-            const auto end = text.find_first_of ("\r\n", pos);
-            const auto lineEnd = end == std::string_view::npos ? text.size() : end;
+            const auto lineEnd = findLineEnd();
             line = text.substr (pos, lineEnd - pos);
             pos = lineEnd;
 
@@ -83,8 +89,23 @@ namespace
 
     private:
         std::string_view text;
+        bool hasCarriageReturns;
         size_t pos = 0;
         int lineNumber = 0;
+
+        size_t findLineEnd() const noexcept
+        {
+            // Most files end their lines with "\n" alone, which memchr finds many bytes at a time.
+            // (find_first_of would call memchr for every character of the text instead.)
+            if (! hasCarriageReturns)
+                return std::min (text.find ('\n', pos), text.size());
+
+            auto end = pos;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+                ++end;
+
+            return end;
+        }
     };
 
     [[noreturn]] void fail (int lineNumber, const juce::String& message)
@@ -162,10 +183,18 @@ namespace
             number.remove_prefix (1);
 
         double cents = 0.0;
-        const auto [end, error] = std::from_chars (number.data(), number.data() + number.size(), cents);
 
-        if (error != std::errc() || end == number.data() || ! std::isfinite (cents))
-            fail (lineNumber, quoted (value) + " is not a value in cents");
+        if (const auto plain = PlainDecimal::read (number))
+        {
+            cents = *plain;
+        }
+        else
+        {
+            const auto [end, error] = std::from_chars (number.data(), number.data() + number.size(), cents);
+
+            if (error != std::errc() || end == number.data() || ! std::isfinite (cents))
+                fail (lineNumber, quoted (value) + " is not a value in cents");
+        }
 
         Note note;
         note.kind = Note::Kind::cents;
@@ -224,17 +253,17 @@ namespace
         return note;
     }
 
-    Note readNote (std::string_view line, int lineNumber, NoteTexts noteTexts)
+    /** Reads the note of a line; text is the line without its leading blanks, never empty. */
+    Note readNote (std::string_view line, std::string_view text, int lineNumber, NoteTexts noteTexts)
     {
-        const auto text = trimmedStart (line);
-
         size_t wordEnd = 0;
-        while (! endsValue (text, wordEnd))
-            ++wordEnd;
+        bool hasPoint = false;
 
-        const auto firstWord = text.substr (0, wordEnd);
-        auto note = firstWord.find ('.') != std::string_view::npos ? readCentsNote (firstWord, lineNumber, noteTexts)
-                                                                    : readRatioNote (text, lineNumber);
+        for (; ! endsValue (text, wordEnd); ++wordEnd)
+            hasPoint = hasPoint || text[wordEnd] == '.';
+
+        auto note = hasPoint ? readCentsNote (text.substr (0, wordEnd), lineNumber, noteTexts)
+                             : readRatioNote (text, lineNumber);
 
         if (noteTexts == NoteTexts::all)
             note.lineText = toJuceString (line);
@@ -254,7 +283,9 @@ double Note::getRatio() const noexcept
 Scale parse (const juce::String& text, NoteTexts noteTexts)
 {
     // JUCE keeps its text as UTF-8: the lines are read in place, without a copy of the text.
-    const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // strlen finds its end far faster than getNumBytesAsUTF8, which decodes every character.
+    const auto* raw = text.toRawUTF8();
+    const std::string_view utf8 (raw, std::strlen (raw));
     LineReader lines (utf8);
     std::string_view line;
     Scale scale;
@@ -278,10 +309,12 @@ Scale parse (const juce::String& text, NoteTexts noteTexts)
             fail (lines.getLineNumber(), "the file announces " + juce::String (count) + " notes but holds only "
                                              + juce::String ((int) scale.notes.size()));
 
-        if (trimmed (line).empty())
+        const auto noteText = trimmedStart (line);
+
+        if (noteText.empty())
             continue;
 
-        scale.notes.push_back (readNote (line, lines.getLineNumber(), noteTexts));
+        scale.notes.push_back (readNote (line, noteText, lines.getLineNumber(), noteTexts));
     }
 
     return scale;
@@ -303,6 +336,22 @@ Result tryParse (const juce::String& text)
     return result;
 }
 
+namespace
+{
+    /** Plain ASCII is valid UTF-8. Most files are ASCII, and this check (which the compiler
+        turns into a few wide operations) is far cheaper than decoding them character by
+        character. */
+    bool isAscii (const char* bytes, int size) noexcept
+    {
+        unsigned char highBits = 0;
+
+        for (int i = 0; i < size; ++i)
+            highBits |= (unsigned char) bytes[i];
+
+        return highBits < 0x80;
+    }
+}
+
 juce::String decodeText (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
@@ -311,7 +360,7 @@ juce::String decodeText (const void* data, size_t numBytes)
     auto bytes = static_cast<const char*> (data);
     const auto size = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, size))
+    if (isAscii (bytes, size) || juce::CharPointer_UTF8::isValidString (bytes, size))
     {
         if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
             return juce::String::fromUTF8 (bytes + 3, size - 3);

@@ -14,6 +14,14 @@ bool isUsableRatio (double value)
 {
     return std::isfinite (value) && value > 0.0;
 }
+
+// Shared by every wrapper: a wrapper is made for each scale read or copied, and a string of its
+// own would cost an allocation each time.
+const juce::String& defaultPeriodText()
+{
+    static const juce::String text (ScaleData::defaultPeriod);
+    return text;
+}
 } // namespace
 
 ScaleData::ScaleData (juce::ValueTree scaleNode, juce::UndoManager* undoManagerToUse)
@@ -24,7 +32,7 @@ ScaleData::ScaleData (juce::ValueTree scaleNode, juce::UndoManager* undoManagerT
       shortTitle (state, IDs::shortTitle, undoManager, {}),
       description (state, IDs::description, undoManager, {}),
       author (state, IDs::author, undoManager, {}),
-      period (state, IDs::period, undoManager, juce::String (defaultPeriod))
+      period (state, IDs::period, undoManager, defaultPeriodText())
 {
 }
 

@@ -3,6 +3,7 @@
 #include "model/ScaleData.h"
 
 #include "model/ExpressionEvaluator.h"
+#include "model/PlainDecimal.h"
 #include "model/RandomUuid.h"
 #include "model/ScalaFile.h"
 #include "model/StringParser.h"
@@ -65,13 +66,20 @@ namespace
     juce::String toCentsPitchText (double cents)
     {
         char buffer[400];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, cents, std::chars_format::fixed);
+        auto* end = PlainDecimal::write (cents, buffer);
 
-        if (result.ec != std::errc())
-            return "0c";
+        if (end == nullptr)
+        {
+            const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, cents, std::chars_format::fixed);
 
-        *result.ptr = 'c';
-        return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (result.ptr + 1));
+            if (result.ec != std::errc())
+                return "0c";
+
+            end = result.ptr;
+        }
+
+        *end = 'c';
+        return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (end + 1));
     }
 
     /** A value line in its simplest Scala form: cents as digits with one ".", a ratio or a whole
@@ -177,14 +185,15 @@ namespace
         return toComputedCentsLine (ratio);
     }
 
-    /** The pitch text of a note read from a file. Only the value itself is taken, never the
-        comment that may follow it on the line, so that the text parses as a pitch. */
-    juce::String toPitchText (const ScalaFile::Note& note)
+    /** The pitch text of a note read from a file, taken from the note. Only the value itself is
+        taken, never the comment that may follow it on the line, so that the text parses as a
+        pitch; the reader gives a ratio's value without blanks around it. */
+    juce::String takePitchText (ScalaFile::Note& note)
     {
         if (note.kind == ScalaFile::Note::Kind::cents)
             return toCentsPitchText (note.cents);
 
-        return note.valueText.trim();
+        return std::move (note.valueText);
     }
 }
 
@@ -193,10 +202,10 @@ namespace
     /** What addEmptyPitch and then setting the text give (a "Pitch" node with a fresh uuid, then
         its "expression"), without building a wrapper per note: files of hundreds of notes are
         read at every import and drop. */
-    void appendPitch (juce::ValueTree& scaleNode, const juce::String& expression)
+    void appendPitch (juce::ValueTree& scaleNode, juce::String expression)
     {
         scaleNode.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::uuid, makeRandomUuidText() },
-                                                              { IDs::expression, expression } }),
+                                                              { IDs::expression, std::move (expression) } }),
                                nullptr);
     }
 }
@@ -243,18 +252,20 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
         return nullptr;
     }
 
-    auto scale = std::make_unique<ScaleData> (juce::ValueTree (IDs::Scale), nullptr);
-    static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
-    appendPitch (scale->state, unison);
-
-    for (size_t i = 0; i + 1 < file.notes.size(); ++i)
-        appendPitch (scale->state, toPitchText (file.notes[i]));
-
     const auto scaleTitle = titleToUse.isNotEmpty() ? titleToUse : juce::String (ScalaFile::defaultScaleName);
 
-    scale->period = toPitchText (file.notes.back());
-    scale->title = scaleTitle;
-    scale->shortTitle = scaleTitle.substring (0, 15);
-    scale->description = file.description;
-    return scale;
+    // The node gets its properties in one go, before it has a wrapper: setting them one by one
+    // looked each one up and announced it to listeners that a new tree cannot have.
+    juce::ValueTree scaleNode (IDs::Scale, { { IDs::period, takePitchText (file.notes.back()) },
+                                             { IDs::title, scaleTitle },
+                                             { IDs::shortTitle, scaleTitle.substring (0, 15) },
+                                             { IDs::description, std::move (file.description) } });
+
+    static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
+    appendPitch (scaleNode, unison);
+
+    for (size_t i = 0; i + 1 < file.notes.size(); ++i)
+        appendPitch (scaleNode, takePitchText (file.notes[i]));
+
+    return std::make_unique<ScaleData> (std::move (scaleNode), nullptr);
 }

@@ -1,0 +1,105 @@
+#include "model/PlainDecimal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+    // Every power of ten up to 1e22 is exact in a double.
+    constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+
+    constexpr int maxReadDigits = 15;
+    constexpr int maxWrittenDecimals = 6;
+    constexpr double writableLimit = 1e9;
+}
+
+/*  A whole number below 2^53 and a power of ten up to 1e22 are both exact in a double, so their
+    quotient is the decimal's value rounded once, to nearest: what a correct reader gives. */
+std::optional<double> PlainDecimal::read (std::string_view text) noexcept
+{
+    const bool negative = ! text.empty() && text.front() == '-';
+
+    if (negative)
+        text.remove_prefix (1);
+
+    // Longer texts have too many digits (the count below then fits 64 bits whatever they are).
+    if (text.size() > maxReadDigits + 1)
+        return std::nullopt;
+
+    std::uint64_t digits = 0;
+    int numDigits = 0;
+    int digitsBeforePoint = -1;
+
+    for (const auto c : text)
+    {
+        if (c >= '0' && c <= '9')
+        {
+            digits = digits * 10 + (std::uint64_t) (c - '0');
+            ++numDigits;
+        }
+        else if (c == '.' && digitsBeforePoint < 0)
+        {
+            digitsBeforePoint = numDigits;
+        }
+        else
+        {
+            return std::nullopt;
+        }
+    }
+
+    if (numDigits == 0 || numDigits > maxReadDigits)
+        return std::nullopt;
+
+    const auto numDecimals = digitsBeforePoint < 0 ? 0 : numDigits - digitsBeforePoint;
+    const auto magnitude = (double) digits / powersOfTen[numDecimals];
+    return negative ? -magnitude : magnitude;
+}
+
+/*  Below 1e9 two decimals with at most six places lie at least 1e-6 apart, more than the gap
+    between neighbouring doubles there, so at most one of them reads back as the value, and every
+    other text that does needs more places and is longer: that one, found with the fewest places,
+    is the shortest. Scaled by at most 1e6 the value stays below 1e15, where the product's rounding
+    errors are far below the 0.5 that would make the rounding miss it; the division checks it
+    exactly. */
+char* PlainDecimal::write (double value, char* buffer) noexcept
+{
+    if (! (std::abs (value) < writableLimit))
+        return nullptr;
+
+    for (int decimals = 0; decimals <= maxWrittenDecimals; ++decimals)
+    {
+        const auto product = value * powersOfTen[decimals];
+        const auto scaled = (std::int64_t) (product < 0 ? product - 0.5 : product + 0.5);   // the nearest whole number
+
+        if ((double) scaled / powersOfTen[decimals] != value)
+            continue;
+
+        // The digits of the scaled value, with the point put in and a "0" before it if needed.
+        char digits[20];
+        const auto digitsEnd = std::to_chars (digits, digits + sizeof (digits), scaled < 0 ? -scaled : scaled).ptr;
+        const auto numWholeDigits = (int) (digitsEnd - digits) - decimals;
+        auto* end = buffer;
+
+        if (std::signbit (value))
+            *end++ = '-';
+
+        if (numWholeDigits > 0)
+            end = std::copy (digits, digits + numWholeDigits, end);
+        else
+            *end++ = '0';
+
+        if (decimals > 0)
+        {
+            *end++ = '.';
+            end = std::fill_n (end, std::max (-numWholeDigits, 0), '0');
+            end = std::copy (digits + std::max (numWholeDigits, 0), digitsEnd, end);
+        }
+
+        return end;
+    }
+
+    return nullptr;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+/*
+    Exact conversions between doubles and short plain decimals ("-701.955", "100"), the common form
+    of the cents in Scala files. std::from_chars and std::to_chars handle every form at the cost of
+    a few hundred operations per number; these handle the short ones in a few dozen, with the very
+    same results, and leave every other text or value to them (the caller falls back).
+*/
+namespace PlainDecimal
+{
+    /** The value of a text made only of an optional "-", digits and at most one ".", with at least
+        one and at most 15 digits, exactly as std::from_chars reads it; empty for any other text. */
+    std::optional<double> read (std::string_view text) noexcept;
+
+    /** Room that write() may need: a sign, nine digits, a point and six decimals. */
+    constexpr int maxWrittenLength = 17;
+
+    /** Writes what std::to_chars (value, std::chars_format::fixed) writes, the shortest fixed
+        notation that reads back as the value, when that has at most six decimals and the value is
+        below 1e9 in size; returns the end of the text, or nullptr (nothing written) otherwise. */
+    char* write (double value, char* buffer) noexcept;
+}

@@ -1,0 +1,177 @@
+#include "model/PlainDecimal.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace
+{
+    std::optional<double> readWithFromChars (const std::string& text)
+    {
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
+
+        if (error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+
+        return value;
+    }
+
+    std::string writeWithToChars (double value)
+    {
+        char buffer[400];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed);
+        return { buffer, result.ptr };
+    }
+
+    bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+    /** Checks a text that read() takes against std::from_chars, to the bit. */
+    void expectReadLikeFromChars (const std::string& text)
+    {
+        const auto fast = PlainDecimal::read (text);
+
+        if (! fast.has_value())
+            return;
+
+        const auto reference = readWithFromChars (text);
+        ASSERT_TRUE (reference.has_value()) << text;
+        EXPECT_TRUE (sameBits (*fast, *reference)) << text;
+    }
+
+    /** Checks a value that write() takes against std::to_chars. */
+    void expectWriteLikeToChars (double value)
+    {
+        char buffer[PlainDecimal::maxWrittenLength];
+
+        if (auto* end = PlainDecimal::write (value, buffer))
+        {
+            EXPECT_EQ (std::string (buffer, end), writeWithToChars (value)) << value;
+        }
+    }
+}
+
+TEST (PlainDecimal, ReadsOnlyShortPlainDecimals)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        { "100.0", 100.0 }, { "701.955", 701.955 }, { "-88.00000", -88.0 }, { "261.", 261.0 }, { ".5", 0.5 },
+        { "-.5", -0.5 }, { "5", 5.0 }, { "0100.50", 100.5 }, { "123456789012345.", 123456789012345.0 },
+        { "1234567890123456.", std::nullopt },   // more than 15 digits: left to the general reader
+        { "", std::nullopt }, { ".", std::nullopt }, { "-", std::nullopt }, { "-.", std::nullopt },
+        { "+5.5", std::nullopt }, { "1.2.3", std::nullopt }, { "1e3", std::nullopt }, { "1.5e3", std::nullopt },
+        { "--5.", std::nullopt }, { "nan.", std::nullopt }, { "inf.", std::nullopt }, { "1,5", std::nullopt },
+        { "5. ", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (PlainDecimal::read (c.text), c.value);
+    }
+
+    const auto negativeZero = PlainDecimal::read ("-0.000");
+    ASSERT_TRUE (negativeZero.has_value());
+    EXPECT_TRUE (std::signbit (*negativeZero));
+}
+
+TEST (PlainDecimal, ReadsAsFromCharsToTheBit)
+{
+    std::mt19937_64 random (42);
+    const std::string alphabet = "0123456789.-";
+
+    // Random decimals of every length up to the limit, and texts mixing points and signs anywhere.
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::string text;
+
+        if (random() % 2 == 0)
+            text += '-';
+
+        const auto numDigits = (int) (random() % 17) + 1;
+        const auto point = (int) (random() % (unsigned) (numDigits + 1));
+
+        for (int d = 0; d < numDigits; ++d)
+        {
+            if (d == point)
+                text += '.';
+
+            text += (char) ('0' + random() % 10);
+        }
+
+        expectReadLikeFromChars (text);
+
+        std::string scrambled;
+        for (int c = (int) (random() % 8); --c >= 0;)
+            scrambled += alphabet[random() % alphabet.size()];
+
+        expectReadLikeFromChars (scrambled);
+    }
+}
+
+TEST (PlainDecimal, WritesAsToChars)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        { 100.0, "100" }, { 701.955, "701.955" }, { -88.0, "-88" }, { 0.5, "0.5" }, { -0.5, "-0.5" }, { 0.0, "0" },
+        { -0.0, "-0" }, { 1206.54826, "1206.54826" }, { 0.000001, "0.000001" }, { 999999999.999999, "999999999.999999" },
+    };
+
+    for (const auto& c : cases)
+    {
+        char buffer[PlainDecimal::maxWrittenLength];
+        auto* end = PlainDecimal::write (c.value, buffer);
+        ASSERT_NE (end, nullptr) << c.text;
+        EXPECT_EQ (std::string (buffer, end), c.text);
+        EXPECT_EQ (std::string (buffer, end), writeWithToChars (c.value));
+    }
+
+    // Values that need more than six places, or are too large, are left to std::to_chars.
+    for (const auto value : { 0.1234567, 1.0 / 3.0, 1e9, -1e12, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(), 1e-7, 5e-324 })
+    {
+        char buffer[PlainDecimal::maxWrittenLength];
+        EXPECT_EQ (PlainDecimal::write (value, buffer), nullptr) << value;
+    }
+}
+
+TEST (PlainDecimal, WritesAsToCharsForManyValues)
+{
+    std::mt19937_64 random (7);
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        // Decimals with up to eight places (so some need more than six) of every size up to the
+        // limit and beyond, their neighbouring doubles, and arbitrary doubles.
+        const auto places = (int) (random() % 9);
+        const auto digits = (double) (random() % 2000000000000000ull);
+        const auto decimal = (random() % 2 == 0 ? -1.0 : 1.0) * digits / std::pow (10.0, places + (int) (random() % 8));
+
+        expectWriteLikeToChars (decimal);
+        expectWriteLikeToChars (std::nextafter (decimal, 0.0));
+        expectWriteLikeToChars (std::nextafter (decimal, 1e300));
+
+        // The usual cents: up to six places, below the limit.
+        const auto usual = (double) (random() % 1000000000000000ull) / std::pow (10.0, (int) (random() % 7));
+        expectWriteLikeToChars (usual);
+        expectWriteLikeToChars (-usual);
+        expectWriteLikeToChars (std::nextafter (usual, 0.0));
+
+        const auto bits = random();
+        double arbitrary;
+        std::memcpy (&arbitrary, &bits, sizeof (double));
+        expectWriteLikeToChars (arbitrary);
+        expectWriteLikeToChars (std::ldexp ((double) (bits >> 11), -(int) (random() % 80)));
+    }
+}
