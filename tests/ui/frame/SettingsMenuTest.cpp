@@ -531,12 +531,13 @@ TEST_F (SettingsMenuTest, TheSettingsButtonOfTheMenuBarOpensTheMenu)
     ASSERT_NE (pluginEditor, nullptr);
 
     auto& bar = pluginEditor->menuBar;
-    bar.settingsButton.triggerClick();
 
-    // The menu opens asynchronously; a busy machine may need more than one pass of the loop.
-    for (int i = 0; i < 500 && juce::Component::getCurrentlyModalComponent() == nullptr; ++i)
-        frametest::pump (20);
-
+    // The button's click handler opens the menu at once. (Through the message loop, a test
+    // process that another one on the same X display has taken the focus from would see
+    // JUCE close the menu again before it could be looked at.)
+    ASSERT_NE (bar.settingsButton.onClick, nullptr);
+    bar.settingsButton.onClick();
+    EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was shown";
     frametest::pump (50);
 
