@@ -215,16 +215,28 @@ std::vector<peladordb::ScaleTitle> peladordb::PeladorDB::toScaleTitles (const Pe
     if (titles.scales == nullptr)
         return list;
 
+    // Titles handed on are valid UTF-8, whatever other software stored. Every text
+    // is copied once: a list of the whole library is made at each keystroke.
+    auto utf8Field = [] (const char* field, size_t width)
+    {
+        const auto length = strnlen (field, width);
+
+        if (juce::CharPointer_UTF8::isValidString (field, (int) length))
+            return std::string (field, length);
+
+        return Database::decodeStoredText (std::string (field, length)).toStdString();
+    };
+
     list.reserve (titles.count);
 
     for (size_t i = 0; i < titles.count; ++i)
     {
         const auto& entry = titles.scales[i];
-        // Titles handed on are valid UTF-8, whatever other software stored. The id
-        // stays as stored: it is the key of the row.
+
+        // The id stays as stored: it is the key of the row.
         list.push_back ({ std::string (entry.id, strnlen (entry.id, sizeof (entry.id))),
-                          asUtf8 (std::string (entry.title, strnlen (entry.title, sizeof (entry.title))).c_str()),
-                          asUtf8 (std::string (entry.shortTitle, strnlen (entry.shortTitle, sizeof (entry.shortTitle))).c_str()) });
+                          utf8Field (entry.title, sizeof (entry.title)),
+                          utf8Field (entry.shortTitle, sizeof (entry.shortTitle)) });
     }
 
     return list;
