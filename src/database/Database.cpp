@@ -405,12 +405,12 @@ juce::String Database::decodeStoredText (const std::string& bytes)
     return ScalaFile::decodeText (bytes.data(), bytes.size());
 }
 
-Database::ScaleList Database::listScales (const juce::String& search) const
+PeladorDB_ScaleTitleArray Database::readTitles (const juce::String& search) const
 {
     if (connection == nullptr)
     {
         lastError = openError.isNotEmpty() ? openError : juce::String ("No database connection");
-        return { {}, lastError };
+        return { 0, nullptr };
     }
 
     const auto query = toFullTextQuery (search);
@@ -419,7 +419,12 @@ Database::ScaleList Database::listScales (const juce::String& search) const
     auto titles = query.empty() ? PeladorDB_GetReadableScales (connection, &result)
                                 : PeladorDB_GetScalesFullTextSearch (connection, query.c_str(), &result);
     remember (result);
+    return titles;
+}
 
+Database::ScaleList Database::listScales (const juce::String& search) const
+{
+    auto titles = readTitles (search);
     auto list = peladordb::PeladorDB().toScaleTitles (titles);
     std::free (titles.scales);
 
@@ -432,6 +437,13 @@ std::vector<peladordb::ScaleTitle> Database::getScales (const juce::String& sear
     auto list = listScales (search);
     reportListError (list.error);
     return std::move (list.scales);
+}
+
+peladordb::ScaleTitleList Database::getScaleTitles (const juce::String& search) const
+{
+    peladordb::ScaleTitleList list (readTitles (search));
+    reportListError (lastError);
+    return list;
 }
 
 void Database::reportListError (const juce::String& error) const
