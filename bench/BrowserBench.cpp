@@ -69,7 +69,7 @@ static void BM_BrowserSearchAndRefresh (benchmark::State& state)
             browser.searchBar.setText (other, false);
             browser.updateListBoxContent();
             browser.searchBar.setText (search, false);
-            auto found = part == 2 ? database.getScales (search) : decltype (browser.items) {};
+            auto found = part == 2 ? database.getScaleTitles (search) : decltype (browser.items) {};
             state.ResumeTiming();
 
             if (part == 0)
@@ -79,7 +79,7 @@ static void BM_BrowserSearchAndRefresh (benchmark::State& state)
             }
             else if (part == 1)
             {
-                found = database.getScales (search);
+                found = database.getScaleTitles (search);
             }
             else
             {

@@ -215,16 +215,28 @@ std::vector<peladordb::ScaleTitle> peladordb::PeladorDB::toScaleTitles (const Pe
     if (titles.scales == nullptr)
         return list;
 
+    // Titles handed on are valid UTF-8, whatever other software stored. Every text
+    // is copied once: a list of the whole library is made at each keystroke.
+    auto utf8Field = [] (const char* field, size_t width)
+    {
+        const auto length = strnlen (field, width);
+
+        if (juce::CharPointer_UTF8::isValidString (field, (int) length))
+            return std::string (field, length);
+
+        return Database::decodeStoredText (std::string (field, length)).toStdString();
+    };
+
     list.reserve (titles.count);
 
     for (size_t i = 0; i < titles.count; ++i)
     {
         const auto& entry = titles.scales[i];
-        // Titles handed on are valid UTF-8, whatever other software stored. The id
-        // stays as stored: it is the key of the row.
+
+        // The id stays as stored: it is the key of the row.
         list.push_back ({ std::string (entry.id, strnlen (entry.id, sizeof (entry.id))),
-                          asUtf8 (std::string (entry.title, strnlen (entry.title, sizeof (entry.title))).c_str()),
-                          asUtf8 (std::string (entry.shortTitle, strnlen (entry.shortTitle, sizeof (entry.shortTitle))).c_str()) });
+                          utf8Field (entry.title, sizeof (entry.title)),
+                          utf8Field (entry.shortTitle, sizeof (entry.shortTitle)) });
     }
 
     return list;
@@ -393,12 +405,12 @@ juce::String Database::decodeStoredText (const std::string& bytes)
     return ScalaFile::decodeText (bytes.data(), bytes.size());
 }
 
-Database::ScaleList Database::listScales (const juce::String& search) const
+PeladorDB_ScaleTitleArray Database::readTitles (const juce::String& search) const
 {
     if (connection == nullptr)
     {
         lastError = openError.isNotEmpty() ? openError : juce::String ("No database connection");
-        return { {}, lastError };
+        return { 0, nullptr };
     }
 
     const auto query = toFullTextQuery (search);
@@ -407,7 +419,12 @@ Database::ScaleList Database::listScales (const juce::String& search) const
     auto titles = query.empty() ? PeladorDB_GetReadableScales (connection, &result)
                                 : PeladorDB_GetScalesFullTextSearch (connection, query.c_str(), &result);
     remember (result);
+    return titles;
+}
 
+Database::ScaleList Database::listScales (const juce::String& search) const
+{
+    auto titles = readTitles (search);
     auto list = peladordb::PeladorDB().toScaleTitles (titles);
     std::free (titles.scales);
 
@@ -420,6 +437,13 @@ std::vector<peladordb::ScaleTitle> Database::getScales (const juce::String& sear
     auto list = listScales (search);
     reportListError (list.error);
     return std::move (list.scales);
+}
+
+peladordb::ScaleTitleList Database::getScaleTitles (const juce::String& search) const
+{
+    peladordb::ScaleTitleList list (readTitles (search));
+    reportListError (lastError);
+    return list;
 }
 
 void Database::reportListError (const juce::String& error) const

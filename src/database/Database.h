@@ -25,6 +25,7 @@
 
 #include "database/PeladorDB.h"
 #include "database/PeladorJson.h"
+#include "database/ScaleTitleList.h"
 
 #include <juce_core/juce_core.h>
 
@@ -103,6 +104,10 @@ public:
         list that lacks rows never goes unexplained. */
     std::vector<peladordb::ScaleTitle> getScales (const juce::String& search) const;
 
+    /** The rows of getScales (same rows, order, texts and error reporting) as one
+        block without an allocation per row: for lists read at every keystroke. */
+    peladordb::ScaleTitleList getScaleTitles (const juce::String& search) const;
+
     /** Stores the tuning as a new row with the given metadata; with keepId (and a
         tuning that has an id) the row keeps the tuning's id, else it gets a new one.
         Returns the row's id, or nothing when the insert failed. */
@@ -165,6 +170,7 @@ public:
 
 private:
     PeladorDB_SQLiteResult openAndPrepareTable();
+    PeladorDB_ScaleTitleArray readTitles (const juce::String& search) const;
     void reportListError (const juce::String& error) const;
     void showError (const juce::String& title, const juce::String& message) const;
     const PeladorDB_SQLiteResult& remember (const PeladorDB_SQLiteResult& result) const;

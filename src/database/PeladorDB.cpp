@@ -1,5 +1,7 @@
 #include "database/PeladorDB.h"
 
+#include "database/ScaleSearchRank.h"
+
 #include <uuid/uuid.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -671,7 +674,10 @@ extern "C" void PeladorDB_CreatePitch (PeladorDB_Pitch* pitch, const char* expre
 extern "C" PeladorDB_SQLiteResult PeladorDB_OpenDatabase (PeladorDB_SQLiteResult* result, sqlite3** connection, const char* path)
 {
     sqlite3* handle = nullptr;
-    const auto code = sqlite3_open (path != nullptr ? path : "", &handle);
+    // A connection is used by one thread at a time, so it need not lock itself at
+    // every call (which costs a fifth of a listing's time).
+    const auto code = sqlite3_open_v2 (path != nullptr ? path : "", &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
 
     if (code != SQLITE_OK)
     {
@@ -689,6 +695,9 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_OpenDatabase (PeladorDB_SQLiteResult
     // memory so that searching never waits for a temporary file.
     sqlite3_exec (handle, "PRAGMA main.cache_size = -16384; PRAGMA temp_store = MEMORY; PRAGMA temp.cache_size = -16384;",
                   nullptr, nullptr, nullptr);
+
+    // The ranking function the search uses (see ScaleSearchRank.h).
+    scaleSearchRank::registerFunction (handle);
 
     if (connection != nullptr)
         *connection = handle;
@@ -1212,20 +1221,30 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
     }
 
     // The index keeps no texts: the listed columns come from the copy, by rowid.
-    Statement statement (connection, "SELECT r.Id, r.Title, r.ShortTitle FROM temp.ScaleFTS5 AS f "
-                                     "JOIN temp.ScaleSearchRows AS r ON r.RowNumber = f.rowid "
-                                     "WHERE f.ScaleFTS5 MATCH ? ORDER BY f.rank");
-    if (! statement.isPrepared())
+    // Best match first by bm25's score, rows of equal score in rowid order (the
+    // order FTS5's "ORDER BY rank" gives), with each row's token count read in the
+    // same pass instead of by a lookup of its own (see ScaleSearchRank.h).
+    const auto sql = std::string ("SELECT r.Id, r.Title, r.ShortTitle FROM (SELECT f.rowid AS RowNumber, ")
+                     + scaleSearchRank::functionName + "(ScaleFTS5, d.sz) AS Score FROM temp.ScaleFTS5 AS f "
+                     "LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = f.rowid WHERE f.ScaleFTS5 MATCH ?) AS m "
+                     "JOIN temp.ScaleSearchRows AS r ON r.RowNumber = m.RowNumber ORDER BY m.Score, m.RowNumber";
+    std::optional<Statement> statement (std::in_place, connection, sql.c_str());
+
+    // A connection opened elsewhere has no ranking function yet.
+    if (! statement->isPrepared() && scaleSearchRank::registerFunction (connection) == SQLITE_OK)
+        statement.emplace (connection, sql.c_str());
+
+    if (! statement->isPrepared())
     {
         const auto* message = sqlite3_errmsg (connection);
         reportFailedStatement (message);
-        makeResult (result, statement.getPrepareCode(), message);
+        makeResult (result, statement->getPrepareCode(), message);
         return { 0, nullptr };
     }
 
     // "-Id:" keeps the row ids out of the match. The query is bound, never pasted
     // into the statement.
-    statement.bindText (1, std::string ("-Id:") + (query != nullptr ? query : ""));
+    statement->bindText (1, std::string ("-Id:") + (query != nullptr ? query : ""));
 
-    return readTitles (connection, statement.get(), result);
+    return readTitles (connection, statement->get(), result);
 }

@@ -236,7 +236,8 @@ PeladorDB_ScaleTitleArray PeladorDB_GetAllScales (sqlite3* connection, PeladorDB
     read (in title order) while the result reports the damage. */
 PeladorDB_ScaleTitleArray PeladorDB_GetReadableScales (sqlite3* connection, PeladorDB_SQLiteResult* result);
 
-/** Rows matching the FTS5 query "-Id:" + query, best match first. The query is FTS5
+/** Rows matching the FTS5 query "-Id:" + query, best match first (FTS5's bm25 score;
+    rows of equal score in the order they were stored). The query is FTS5
     query syntax: callers quote user words (see Database::getScales). The search
     runs on a full-text copy in the connection's temporary database, brought up to
     date first with the rows that changed since the last search. */

@@ -720,6 +720,51 @@ TEST_F (DatabaseFile, StoredTextThatIsNotUtf8ReadsAsLatin1)
     EXPECT_EQ (listed[0].shortTitle, "\xc3\xa9t\xc3\xa9");
 }
 
+TEST_F (DatabaseFile, BrowserListHoldsTheRowsTextsAndOrderOfTheScaleList)
+{
+    auto db = open();
+
+    for (const auto* title : { "Zeta common", "alpha common", "A title much longer than the list shows, common" })
+    {
+        TestTuning t (title);
+        db->addScale (t.tuning);
+    }
+
+    // Written by other software: Latin-1 texts, a row without an id, a title cut inside
+    // a UTF-8 sequence by the list's width.
+    const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, RootNote, "
+                     "WhiteKeysOnly, Mapping) VALUES "
+                     "('0000000000000000000000000000000c', CAST(X'4ce974e9' AS TEXT), CAST(X'e974e9' AS TEXT), 'common', '', '[]', '2/1', -1, -1, 0, 'null'), "
+                     "('', 'No id', 'none', 'common', '', '[]', '2/1', -1, -1, 0, 'null'), "
+                     "('0000000000000000000000000000000d', '123456789012345678901234567890\xce\xa9', 'short', 'common', '', '[]', '2/1', -1, -1, 0, 'null')";
+    ASSERT_EQ (sqlite3_exec (db->getConnection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+
+    for (const auto* search : { "", "common", "L\xc3\xa9t\xc3\xa9 common" })
+    {
+        SCOPED_TRACE (search);
+        const auto scales = db->getScales (juce::String::fromUTF8 (search));
+        auto titles = db->getScaleTitles (juce::String::fromUTF8 (search));
+        EXPECT_EQ (titles.size(), scales.size());
+
+        // Moved, as the browser takes it: the views stay valid.
+        const auto list = std::move (titles);
+        ASSERT_EQ (list.size(), scales.size());
+
+        for (size_t i = 0; i < scales.size(); ++i)
+        {
+            EXPECT_EQ (list[i].id, scales[i].id);
+            EXPECT_EQ (list[i].title, scales[i].title);
+            EXPECT_EQ (list[i].shortTitle, scales[i].shortTitle);
+        }
+    }
+
+    EXPECT_EQ (db->getScaleTitles ({}).size(), 5u);
+    const auto all = db->getScaleTitles ({});
+    EXPECT_EQ (all[0].title, "123456789012345678901234567890");
+    EXPECT_EQ (all[1].title, "A title much longer than the li");
+    EXPECT_EQ (all[2].title, "L\xc3\xa9t\xc3\xa9");
+}
+
 TEST_F (DatabaseFile, DamagedIndexPageStillListsEveryRowAndSaysSoOnce)
 {
     constexpr int rowCount = 400;

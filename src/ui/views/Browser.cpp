@@ -18,7 +18,7 @@ namespace
         return juce::String::fromUTF8 (data, size);
     }
 
-    juce::String toJuce (const std::string& text)
+    juce::String toJuce (std::string_view text)
     {
         return juce::String::fromUTF8 (text.data(), (int) text.size());
     }
@@ -212,7 +212,7 @@ void Browser::setVisibleDatabase (DatabaseType type)
     rootData.visibleDatabase.setValue (type, nullptr);
 }
 
-juce::String Browser::toDisplayText (const std::string& utf8)
+juce::String Browser::toDisplayText (std::string_view utf8)
 {
     auto length = utf8.size();
 
@@ -231,7 +231,7 @@ int Browser::getNumRows()
 
 void Browser::updateListBoxContent()
 {
-    items = getDatabase (getVisibleDatabase()).getScales (searchBar.getText());
+    items = getDatabase (getVisibleDatabase()).getScaleTitles (searchBar.getText());
     listBox.updateContent();
 }
 
@@ -276,7 +276,7 @@ juce::Component* Browser::refreshComponentForRow (int row, bool, juce::Component
     else
         item->onDelete = nullptr;
 
-    const auto& entry = items[(size_t) row];
+    const auto entry = items[(size_t) row];
     item->id = toJuce (entry.id);
 
     const auto* tuning = rootData.currentTuning;

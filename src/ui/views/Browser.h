@@ -133,7 +133,7 @@ public:
     juce::ListBox listBox;
     ViewportDragScroller dragScroller { *listBox.getViewport() };
     juce::TextEditor searchBar;
-    std::vector<peladordb::ScaleTitle> items;
+    peladordb::ScaleTitleList items;
     juce::TextButton newButton { "New" }, saveButton { "Save" }, saveAsButton { "Save As" };
     std::unique_ptr<juce::FileChooser> fileChooser;
 
@@ -146,7 +146,7 @@ public:
 
     /** A list title as text: the library cuts titles to a byte width, which may split the
         last character; the partial character is dropped rather than shown as garbage. */
-    static juce::String toDisplayText (const std::string& utf8);
+    static juce::String toDisplayText (std::string_view utf8);
 
 private:
     class SearchBarLookAndFeel : public juce::LookAndFeel_V4

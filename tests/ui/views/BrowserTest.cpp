@@ -60,8 +60,11 @@ namespace
         {
             juce::StringArray result;
 
-            for (const auto& entry : browser->items)
-                result.add (juce::String::fromUTF8 (entry.title.c_str()));
+            for (size_t i = 0; i < browser->items.size(); ++i)
+            {
+                const auto title = browser->items[i].title;
+                result.add (juce::String::fromUTF8 (title.data(), (int) title.size()));
+            }
 
             return result;
         }
@@ -216,7 +219,7 @@ TEST_F (BrowserTest, SaveIsEnabledOnlyForAUserScaleWithAnId)
 {
     showLibrary (DatabaseType::Public);
     ASSERT_GT (browser->getNumRows(), 0);
-    browser->loadScale (juce::String (browser->items[0].id), DatabaseType::Public);
+    browser->loadScale (juce::String (std::string (browser->items[0].id)), DatabaseType::Public);
     EXPECT_FALSE (browser->saveButton.isEnabled());
 
     browser->resetCurrentTuning();
@@ -360,7 +363,7 @@ TEST_F (BrowserTest, AScaleSavedInAnotherInstanceShowsAtTheNextSearch)
 TEST_F (BrowserTest, SaveAsFromThePublicListStoresAUserCopyAndSwitchesToUser)
 {
     showLibrary (DatabaseType::Public);
-    browser->loadScale (juce::String (browser->items[0].id), DatabaseType::Public);
+    browser->loadScale (juce::String (std::string (browser->items[0].id)), DatabaseType::Public);
     const auto publicId = tuning().scale.id.get();
 
     browser->showSaveAsDialog();
