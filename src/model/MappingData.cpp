@@ -33,6 +33,16 @@ namespace
 
 juce::Uuid MappingData::readStoredUuid (const juce::var& value)
 {
+    if (! value.isString())
+        return value.isVoid() ? juce::Uuid::null() : TypedValueConverter<juce::Uuid>::fromVar (value);
+
+    return readStoredUuid (value.toString());
+}
+
+juce::Uuid MappingData::readStoredUuid (const juce::String& text) noexcept
+{
+    // -1 for a byte that is no hexadecimal digit. A character beyond ASCII is a run of bytes
+    // from 0x80 up, none of them a digit, so reading bytes skips what reading characters skips.
     static const auto hexValues = []
     {
         std::array<juce::int8, 256> table;
@@ -47,23 +57,45 @@ juce::Uuid MappingData::readStoredUuid (const juce::var& value)
         return table;
     }();
 
-    if (! value.isString())
-        return value.isVoid() ? juce::Uuid::null() : TypedValueConverter<juce::Uuid>::fromVar (value);
+    const auto* utf8 = text.toRawUTF8();
 
-    const auto text = value.toString();
-    juce::uint8 bytes[16] = {};
-    int nibbleIndex = 0;
+    // The form every uuid is stored in: 32 digits, read in pairs.
+    if (std::strlen (utf8) == 32)
+    {
+        juce::uint8 bytes[16];
+        int allDigits = 0;
 
-    for (auto* c = text.toRawUTF8(); *c != 0 && nibbleIndex < 32; ++c)
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const auto high = hexValues[(juce::uint8) utf8[2 * i]];
+            const auto low = hexValues[(juce::uint8) utf8[2 * i + 1]];
+            allDigits |= high | low; // negative once one of them is no digit
+            bytes[i] = (juce::uint8) (((high & 0x0f) << 4) | (low & 0x0f));
+        }
+
+        if (allDigits >= 0)
+            return juce::Uuid (bytes);
+    }
+
+    // Every byte's value is written at the next free place, which only moves on for a digit: no
+    // branch per byte on the way through the 32 or 36 characters of a stored uuid.
+    juce::int8 nibbles[33];
+    int numNibbles = 0;
+
+    for (auto* c = utf8; *c != 0 && numNibbles < 32; ++c)
     {
         const auto digit = hexValues[(juce::uint8) *c];
-
-        if (digit >= 0)
-        {
-            bytes[nibbleIndex / 2] = (juce::uint8) (bytes[nibbleIndex / 2] | (digit << ((nibbleIndex % 2 == 0) ? 4 : 0)));
-            ++nibbleIndex;
-        }
+        nibbles[numNibbles] = digit;
+        numNibbles += digit >= 0 ? 1 : 0;
     }
+
+    juce::uint8 bytes[16] = {};
+
+    for (int i = 0; i + 1 < numNibbles; i += 2)
+        bytes[i / 2] = (juce::uint8) ((nibbles[i] << 4) | nibbles[i + 1]);
+
+    if (numNibbles % 2 != 0)
+        bytes[numNibbles / 2] = (juce::uint8) (nibbles[numNibbles - 1] << 4);
 
     return juce::Uuid (bytes);
 }

@@ -33,5 +33,8 @@ public:
         keys reads two thousand uuids at every rebuild. */
     static juce::Uuid readStoredUuid (const juce::var& storedUuid);
 
+    /** A uuid stored as this text: readStoredUuid for a property that holds the text. */
+    static juce::Uuid readStoredUuid (const juce::String& storedText) noexcept;
+
     TypedValue<bool> modeEnabled;
 };

@@ -21,6 +21,42 @@ bool startsWithWord (std::string_view text, size_t pos, const char* word)
     return true;
 }
 
+/*  The digits of a decimal number without exponent, as one integer and the count of digits
+    after the point. When that integer and the power of ten below it are both exact doubles
+    (up to 2^53 and 10^22), one division rounds the quotient correctly: the very double strtod
+    gives, found without copying the text.
+*/
+struct DigitRun
+{
+    unsigned long long integer = 0;
+    int count = 0;
+    int numAfterPoint = 0;
+
+    // Nineteen digits never overflow the integer; longer runs go to strtod anyway.
+    static constexpr int maxCount = 19;
+
+    void add (char digit) noexcept
+    {
+        if (++count <= maxCount)
+            integer = integer * 10 + (unsigned long long) (digit - '0');
+    }
+
+    bool readExactly (double& value) const noexcept
+    {
+        static constexpr double powersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+        constexpr unsigned long long largestExactInteger = 1ull << 53;
+
+        if (count > maxCount || integer > largestExactInteger
+             || numAfterPoint >= (int) (sizeof (powersOfTen) / sizeof (powersOfTen[0])))
+            return false;
+
+        value = (double) integer / powersOfTen[numAfterPoint];
+        return true;
+    }
+};
+
 // strtod reads with the decimal point of the C locale in force; this one is always "C".
 locale_t cLocale()
 {
@@ -60,18 +96,28 @@ double NumberText::readLeading (std::string_view text, size_t* length) noexcept
         return finish (pos + 3, negative ? -std::numeric_limits<double>::infinity()
                                          : std::numeric_limits<double>::infinity());
 
-    bool anyDigit = false;
+    // The digits are gathered into an integer on the way, for the short numbers read below
+    // without strtod.
+    DigitRun digits;
 
-    while (pos < text.size() && isDigit (text[pos])) { ++pos; anyDigit = true; }
+    while (pos < text.size() && isDigit (text[pos]))
+        digits.add (text[pos++]);
 
     if (pos < text.size() && text[pos] == '.')
     {
         ++pos;
-        while (pos < text.size() && isDigit (text[pos])) { ++pos; anyDigit = true; }
+
+        while (pos < text.size() && isDigit (text[pos]))
+        {
+            digits.add (text[pos++]);
+            ++digits.numAfterPoint;
+        }
     }
 
-    if (! anyDigit)
+    if (digits.count == 0)
         return 0.0;
+
+    bool hasExponent = false;
 
     if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E'))
     {
@@ -86,8 +132,13 @@ double NumberText::readLeading (std::string_view text, size_t* length) noexcept
                 ++exponentEnd;
 
             pos = exponentEnd;
+            hasExponent = true;
         }
     }
+
+    // Nearly every pitch text holds such a number, and a frequency table reads a thousand.
+    if (double value; ! hasExponent && digits.readExactly (value))
+        return finish (pos, negative ? -value : value);
 
     // Only the plain decimal form reaches strtod (no hexadecimal, no "infinity"): it rounds
     // correctly and gives infinity or 0 for values out of a double's range.

@@ -75,11 +75,13 @@ double PitchData::getValue()
 
 double PitchData::getValueOfText (const juce::String& text, double periodOfSteps)
 {
+    // An EDO step converts to its fraction of the period; the pitch is the period raised to it.
+    if (const auto read = readPitchTextInPlace (text))
+        return read->isStepOfPeriod ? std::pow (periodOfSteps, read->value) : read->value;
+
     // The forms are stateless, so one shared list serves every pitch.
     static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
     const auto value = pitchParser.parse (text);
-
-    // An EDO step converts to its fraction of the period; the pitch is the period raised to it.
     return text.containsChar ('\\') ? std::pow (periodOfSteps, value) : value;
 }
 

@@ -160,6 +160,53 @@ juce::String Number::getDescription() const
 }
 
 //==============================================================================
+namespace
+{
+// The leading numbers on either side of the separator at `at`, divided: divideAround on bytes.
+double divideAt (std::string_view text, size_t at) noexcept
+{
+    return NumberText::readLeading (text.substr (0, at)) / NumberText::readLeading (text.substr (at + 1));
+}
+} // namespace
+
+std::optional<PitchTextValue> readPitchTextInPlace (const juce::String& pitchText) noexcept
+{
+    const std::string_view text (pitchText.toRawUTF8());
+    constexpr auto none = std::string_view::npos;
+    auto slash = none, backslash = none;
+    bool hasEquals = false;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+
+        if ((unsigned char) c >= 0x80)
+            return std::nullopt;
+
+        if (c == '/' && slash == none)            slash = i;
+        else if (c == '\\' && backslash == none)  backslash = i;
+        else if (c == '=')                        hasEquals = true;
+    }
+
+    // The forms in the parser's order, each decided by its quick test.
+    const auto isStep = backslash != none;
+
+    if (slash != none && ! hasEquals)                           // Ratio
+        return PitchTextValue { divideAt (text, slash), isStep };
+
+    if (! text.empty() && text.back() == 'c')                   // Cents
+        return PitchTextValue { std::pow (2.0, NumberText::readLeading (text.substr (0, text.size() - 1)) / 1200.0), isStep };
+
+    if (isStep)                                                 // EDO
+        return PitchTextValue { divideAt (text, backslash), true };
+
+    if (! text.empty() && text.front() == '=')                  // Expression
+        return std::nullopt;
+
+    return PitchTextValue { NumberText::readLeading (text), false };
+}
+
+//==============================================================================
 double getPeriodFromMathString (const juce::String& periodText)
 {
     // The forms are stateless, so one shared list serves every caller.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /*  Pitch and period texts are stored exactly as the user typed them; these classes turn such a text
@@ -148,6 +149,20 @@ public:
 private:
     std::vector<std::unique_ptr<StringParser>> parsers;
 };
+
+/** What a pitch text reads as: a ratio, or for an EDO step the exponent of the period. */
+struct PitchTextValue
+{
+    double value;
+    bool isStepOfPeriod; // the text holds a "\\"
+};
+
+/** Reads a pitch text the way Parser<Ratio, Cents, EDO, Expression>::parse does, bit for bit,
+    but straight from its bytes without copying any part of it: the first build of a frequency
+    table reads a thousand pitch texts. Gives nothing for the texts it leaves to the parser:
+    expressions, and texts with characters beyond ASCII (whose characters JUCE counts and
+    compares by code point, not by byte). */
+std::optional<PitchTextValue> readPitchTextInPlace (const juce::String& pitchText) noexcept;
 
 /** The frequency ratio of a period text, read as Ratio, Cents, Expression or else a plain Number. */
 double getPeriodFromMathString (const juce::String& periodText);

@@ -23,12 +23,71 @@ namespace
     constexpr int spareUuids = 64;
 }
 
-size_t TunerTextCache::UuidHash::operator() (const juce::Uuid& uuid) const noexcept
+size_t TunerTextCache::UuidNumbering::hash (const juce::uint64 (&halves)[2]) noexcept
 {
     // Both halves count, without juce::Uuid::hash()'s multiplication per byte.
+    return (size_t) (halves[0] ^ (halves[1] * 0x9e3779b97f4a7c15ull));
+}
+
+int TunerTextCache::UuidNumbering::getNumber (const juce::Uuid& uuid)
+{
+    reserve (numUuids + 1);
+
     juce::uint64 halves[2];
     std::memcpy (halves, uuid.getRawData(), sizeof (halves));
-    return (size_t) (halves[0] ^ (halves[1] * 0x9e3779b97f4a7c15ull));
+    const auto mask = slots.size() - 1;
+
+    for (auto index = hash (halves) & mask;; index = (index + 1) & mask)
+    {
+        auto& slot = slots[index];
+
+        if (slot.number < 0)
+        {
+            std::memcpy (slot.halves, halves, sizeof (halves));
+            slot.number = (int) numUuids++;
+            return slot.number;
+        }
+
+        if (slot.halves[0] == halves[0] && slot.halves[1] == halves[1])
+            return slot.number;
+    }
+}
+
+void TunerTextCache::UuidNumbering::reserve (size_t numUuidsInAll)
+{
+    auto numSlots = juce::jmax ((size_t) 64, slots.size());
+
+    while (numSlots < 2 * numUuidsInAll)
+        numSlots *= 2;
+
+    if (numSlots != slots.size())
+        rehash (numSlots);
+}
+
+void TunerTextCache::UuidNumbering::rehash (size_t numSlots)
+{
+    auto old = std::move (slots);
+    slots.assign (numSlots, Slot {});
+    const auto mask = numSlots - 1;
+
+    for (const auto& slot : old)
+    {
+        if (slot.number < 0)
+            continue;
+
+        auto index = hash (slot.halves) & mask;
+
+        while (slots[index].number >= 0)
+            index = (index + 1) & mask;
+
+        slots[index] = slot;
+    }
+}
+
+void TunerTextCache::UuidNumbering::clear() noexcept
+{
+    slots.clear();
+    numUuids = 0;
 }
 
 TunerTextCache::TunerTextCache() = default;
@@ -109,6 +168,8 @@ std::vector<std::optional<int>> TunerTextCache::readPitchPositionOfEachKey (cons
         keyUuidsRead = {};
     }
 
+    uuidNumbers.reserve (uuidNumbers.size() + (size_t) (scaleNode.getNumChildren() + mappingNode.getNumChildren()));
+
     const auto readNumber = [this] (const juce::String& text) { return getUuidNumber (text); };
     const auto& numberOfPitch = readEachText (scaleNode, IDs::Pitch, IDs::uuid, pitchUuidsRead, readNumber);
     const auto& numberOfKey = readEachText (mappingNode, IDs::Key, IDs::pitchUuid, keyUuidsRead, readNumber);
@@ -145,5 +206,5 @@ int TunerTextCache::getUuidNumber (const juce::String& text)
     if (uuid.isNull())
         return nullUuidNumber;
 
-    return uuidNumbers.try_emplace (uuid, (int) uuidNumbers.size()).first->second;
+    return uuidNumbers.getNumber (uuid);
 }

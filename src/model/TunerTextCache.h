@@ -4,7 +4,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 /**
@@ -61,14 +60,37 @@ private:
 
     // Each distinct uuid gets a small number, so that a build matches keys to pitches through a
     // plain array; texts that read as the same uuid (case, separators) share the number.
-    struct UuidHash
+    // Open addressing in one array: a first build numbers two thousand uuids, and a node
+    // allocated for each cost as much as reading them.
+    class UuidNumbering
     {
-        size_t operator() (const juce::Uuid& uuid) const noexcept;
+    public:
+        /** The uuid's number, a new one for a uuid not met before. */
+        int getNumber (const juce::Uuid& uuid);
+
+        /** Room for this many uuids in all without moving them again. */
+        void reserve (size_t numUuidsInAll);
+
+        size_t size() const noexcept { return numUuids; }
+        void clear() noexcept;
+
+    private:
+        struct Slot
+        {
+            juce::uint64 halves[2];
+            int number = -1; // -1: empty
+        };
+
+        std::vector<Slot> slots; // a power of two of them, at most half full
+        size_t numUuids = 0;
+
+        void rehash (size_t numSlots);
+        static size_t hash (const juce::uint64 (&halves)[2]) noexcept;
     };
 
     static constexpr int nullUuidNumber = -1;
     TextsRead<int> pitchUuidsRead, keyUuidsRead;
-    std::unordered_map<juce::Uuid, int, UuidHash> uuidNumbers;
+    UuidNumbering uuidNumbers;
 
     int getUuidNumber (const juce::String& text);
 

@@ -7,6 +7,9 @@
 #include "model/PitchData.h"
 #include "model/StringParser.h"
 
+#include <cstdlib>
+#include <cstring>
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The evaluator takes the raw bytes, whatever they are.
@@ -18,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                         getPeriodFromMathString (text),
                         acceptsPitchText (text),
                         acceptsPeriodText (text));
+
+    // Reading a pitch text in place must give the parser's very bits.
+    if (const auto read = readPitchTextInPlace (text))
+    {
+        static const Parser<Ratio, Cents, EDO, Expression> pitchParser;
+        const auto expected = pitchParser.parse (text);
+
+        if (std::memcmp (&read->value, &expected, sizeof (double)) != 0 || read->isStepOfPeriod != text.containsChar ('\\'))
+            std::abort();
+    }
 
     static const PitchInputParser pitchInput;
     static const PeriodInputParser periodInput;

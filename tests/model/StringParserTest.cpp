@@ -1,12 +1,20 @@
 #include "model/ExpressionEvaluator.h"
+#include "model/NumberText.h"
+#include "model/PitchData.h"
 #include "model/StringParser.h"
 #include "model/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <locale.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -415,4 +423,129 @@ TEST (ExpressionEvaluator, TextLongerThanTheCapIsRefused)
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (longest + "+1")));
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (sumOfOnes (1000000))));
     EXPECT_TRUE (std::isnan (ExpressionEvaluator::evaluate (std::string (ExpressionEvaluator::maxTextLength + 1, ' ') + "1")));
+}
+
+namespace
+{
+/** Bit for bit: NaN equals NaN of the same bits, 0 differs from -0. */
+bool haveSameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof (double)) == 0;
+}
+
+/** Texts made of the characters that matter to the pitch forms and the number reader, with a
+    few that matter to none. */
+std::vector<std::string> randomTexts (int count, juce::Random& random)
+{
+    static const std::string alphabet = "0123456789012345678901234567890123456789./\\c=e-+ E.ni f/\\cx,";
+    std::vector<std::string> texts;
+
+    for (int i = 0; i < count; ++i)
+    {
+        std::string text;
+
+        for (int length = random.nextInt (14); --length >= 0;)
+            text += alphabet[(size_t) random.nextInt ((int) alphabet.size())];
+
+        texts.push_back (text);
+    }
+
+    return texts;
+}
+
+/** Decimal numbers around the limits of the exact reading: long digit runs, many digits after
+    the point, leading zeros, 2^53 and its neighbours, exponents. */
+std::vector<std::string> numberTexts (juce::Random& random)
+{
+    std::vector<std::string> texts { "9007199254740992", "9007199254740993", "9007199254740991", "18446744073709551615",
+                                     "18446744073709551616", "9999999999999999999", "10000000000000000000",
+                                     "0.0000000000000000000001", "0.00000000000000000000001", "1.0000000000000000000000",
+                                     "123456789012345.678", "0000000000000000000007", "-0", "-0.0", "+0", "0.", ".0",
+                                     "4.9e-324", "1.7976931348623157e308", "1.7976931348623159e308", "2.2250738585072011e-308",
+                                     "0.1", "0.2", "0.3", "701.955", "1199.99999999999999999", "3.14159265358979323846" };
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text = random.nextBool() ? "" : (random.nextBool() ? "-" : "+");
+        const auto numDigits = 1 + random.nextInt (24);
+        const auto point = random.nextInt (numDigits + 2) - 1; // -1: none
+
+        for (int d = 0; d < numDigits; ++d)
+        {
+            if (d == point)
+                text += '.';
+
+            text += (char) ('0' + random.nextInt (10));
+        }
+
+        if (random.nextInt (8) == 0)
+            text += "e" + std::to_string (random.nextInt (40) - 20);
+
+        texts.push_back (text);
+    }
+
+    return texts;
+}
+} // namespace
+
+TEST_P (TextParsing, LeadingNumbersAreTheCorrectlyRoundedDoubleOfTheirDigits)
+{
+    // The exact reading of short numbers must give the double strtod gives, in the C locale.
+    const auto cLocale = newlocale (LC_ALL_MASK, "C", (locale_t) nullptr);
+    juce::Random random (5301);
+
+    for (const auto& text : numberTexts (random))
+    {
+        SCOPED_TRACE (text);
+        char* end = nullptr;
+        const auto expected = strtod_l (text.c_str(), &end, cLocale);
+        size_t length = 0;
+        EXPECT_TRUE (haveSameBits (NumberText::readLeading (text, &length), expected));
+        EXPECT_EQ (length, (size_t) (end - text.c_str()));
+        EXPECT_TRUE (haveSameBits (NumberText::readLeading (text + "/7"), expected));
+    }
+
+    freelocale (cLocale);
+}
+
+TEST_P (TextParsing, PitchTextsReadInPlaceAsTheParserReadsThem)
+{
+    static const Parser<Ratio, Cents, EDO, Expression> parser;
+    juce::Random random (1216);
+
+    std::vector<std::string> texts { "", " ", "3/2", "701.955c", "7\\12", "1.25", "=2^(1/3)", "1/0", "0/0", "0\\0",
+                                     "-5/4", "+3/2", " 3 / 2 ", "007/004", "1e400/1", "1/1e400", "5\\12c", "1\\2/3",
+                                     "2/1/3", "3/2=", "=5c", "=1\\2", "c", "/", "\\", "1,5", "inf/2", "nan\\12",
+                                     "-inf", "1e", "2.", ".5c", "1.5e3c", "0x10", "12abc", "3/2c", "100 c",
+                                     "99999999999999999999999/3", "1.0000000000000000000001\\12",
+                                     "3\xc3\xa9/2", "\xc3\xa9", "7\\12\xc3\xa9", "1\xc2\xa0/2" };
+
+    for (auto& text : randomTexts (4000, random))
+        texts.push_back (std::move (text));
+
+    for (auto& text : numberTexts (random))
+        texts.push_back (std::move (text));
+
+    for (const auto& utf8 : texts)
+    {
+        const auto text = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+        SCOPED_TRACE (utf8);
+        const auto read = readPitchTextInPlace (text);
+        const auto isAscii = std::all_of (utf8.begin(), utf8.end(), [] (char c) { return (unsigned char) c < 0x80; });
+
+        // Only expressions and texts beyond ASCII are left to the parser ("=5c" is cents).
+        if (! isAscii)
+            ASSERT_FALSE (read.has_value());
+        else if (! text.startsWithChar ('='))
+            ASSERT_TRUE (read.has_value());
+
+        if (read.has_value())
+        {
+            EXPECT_TRUE (haveSameBits (read->value, parser.parse (text)));
+            EXPECT_EQ (read->isStepOfPeriod, text.containsChar ('\\'));
+        }
+
+        const auto expected = text.containsChar ('\\') ? std::pow (1.5, parser.parse (text)) : parser.parse (text);
+        EXPECT_TRUE (haveSameBits (PitchData::getValueOfText (text, 1.5), expected));
+    }
 }

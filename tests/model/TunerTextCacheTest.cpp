@@ -193,6 +193,32 @@ TEST_F (TunerTextCacheTest, StaysRightWhileManyNewUuidsComeAndGo)
     }
 }
 
+TEST_F (TunerTextCacheTest, MatchesThousandsOfKeysAsTheReaderWithoutCache)
+{
+    // Enough uuids to make the numbering grow several times on a first read, with duplicates,
+    // keys in other cases and separators, and keys whose uuid no pitch carries.
+    for (int i = 0; i < 1500; ++i)
+        addPitch (juce::String (i) + "\\1500");
+
+    for (int i = 0; i < 300; ++i)
+        scale.getChild (random.nextInt (1500)).setProperty (IDs::uuid, uuidOfPitch (random.nextInt (1500)), nullptr);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto uuid = uuidOfPitch (random.nextInt (1500));
+
+        switch (random.nextInt (4))
+        {
+            case 0:  addKey (uuid.toUpperCase()); break;
+            case 1:  addKey (juce::Uuid().toString()); break;
+            default: addKey (uuid); break;
+        }
+    }
+
+    expectSameAsWithoutCache();
+    expectSameAsWithoutCache();
+}
+
 TEST_F (TunerTextCacheTest, TunerAndNotePitchesAreTheSameWithAndWithoutCache)
 {
     juce::ValueTree rootTree (IDs::Data);
