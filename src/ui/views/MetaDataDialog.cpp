@@ -66,7 +66,7 @@ void MetaDataDialog::resized()
 {
     Dialog::resized();
 
-    const auto [x, y, w, h] = std::make_tuple (contentArea.getX(), contentArea.getY(), contentArea.getWidth(), contentArea.getHeight());
+    const int x = contentArea.getX(), y = contentArea.getY(), w = contentArea.getWidth(), h = contentArea.getHeight();
     const int f = juce::jmax (0, w - 10);
     const int c = f / 2;
 
