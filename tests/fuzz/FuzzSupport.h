@@ -86,4 +86,13 @@ namespace fuzz
         static auto* instance = new FileActions (programProcessor());
         return *instance;
     }
+
+    /** The set-up of the targets that drive the program: a private home, JUCE, and the processor
+        with its file actions built before the first input. */
+    inline void initialiseProgram()
+    {
+        usePrivateHome();
+        initialiseJuce();
+        programFileActions();
+    }
 }

@@ -21,9 +21,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fuzz::usePrivateHome();
-    fuzz::initialiseJuce();
-    fileActions();
+    fuzz::initialiseProgram();
     return 0;
 }
 
