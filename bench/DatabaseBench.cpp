@@ -104,7 +104,8 @@ static void BM_ListAllScales (benchmark::State& state)
 }
 BENCHMARK (BM_ListAllScales)->Unit (benchmark::kMillisecond);
 
-// The full-text copy is current: the common case while the user types.
+// The full-text copy is current: the common case while the user types. Repeated with no change
+// in between, a search reuses the row counts of its words that the first one took.
 static void BM_SearchScales (benchmark::State& state)
 {
     auto& database = *LargeUserDatabase::get().database;
@@ -121,11 +122,16 @@ static void BM_SearchScales (benchmark::State& state)
 }
 BENCHMARK (BM_SearchScales)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
-// The first search after a save: the full-text copy took the change along.
+// The first search after a save: the full-text copy took the change along, and every word's
+// row count is taken afresh (a search repeated with no change in between reuses them, as
+// BM_SearchScales does).
 static void BM_SearchAfterOwnChange (benchmark::State& state)
 {
     auto& large = LargeUserDatabase::get();
     auto& database = *large.database;
+    const char* const searches[] = { "rare", "septimal tuning" };
+    const juce::String search (searches[state.range (0)]);
+    state.SetLabel (searches[state.range (0)]);
     int round = 0;
 
     for (auto _ : state)
@@ -135,11 +141,11 @@ static void BM_SearchAfterOwnChange (benchmark::State& state)
         sqlite3_exec (database.getConnection(), sql.c_str(), nullptr, nullptr, nullptr);
         state.ResumeTiming();
 
-        const auto scales = database.getScales ("rare");
+        const auto scales = database.getScales (search);
         benchmark::DoNotOptimize (scales.data());
     }
 }
-BENCHMARK (BM_SearchAfterOwnChange)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SearchAfterOwnChange)->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 
 // The first search after the other program saved (one row changed, added, or deleted
 // after this program's copy had taken it in), with the search that finds a thousand

@@ -1274,12 +1274,13 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
     // The index keeps no texts: the listed columns come from the copy, by rowid.
     // Best match first by bm25's score, rows of equal score in rowid order (the
     // order FTS5's "ORDER BY rank" gives), with each row's token count read in the
-    // same pass instead of by a lookup of its own (see ScaleSearchRank.h).
+    // same pass instead of by a lookup of its own, and the rows of each word counted
+    // once while the copy stays the same (see ScaleSearchRank.h).
     // The hits are put in that order here rather than by "ORDER BY": SQLite's sorter
     // would copy every hit's texts into its records, which took a third of a search.
     const auto sql = std::string ("SELECT m.RowNumber, m.Score, r.Id, r.Title, r.ShortTitle FROM (SELECT f.rowid AS RowNumber, ")
-                     + scaleSearchRank::functionName + "(ScaleFTS5, d.sz) AS Score FROM temp.ScaleFTS5 AS f "
-                     "LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = f.rowid WHERE f.ScaleFTS5 MATCH ?) AS m "
+                     + scaleSearchRank::functionName + "(ScaleFTS5, d.sz, ?1) AS Score FROM temp.ScaleFTS5 AS f "
+                     "LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = f.rowid WHERE f.ScaleFTS5 MATCH ?1) AS m "
                      "JOIN temp.ScaleSearchRows AS r ON r.RowNumber = m.RowNumber";
     std::optional<Statement> statement (std::in_place, connection, sql.c_str());
 

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,34 +82,48 @@ namespace
         }
 
         /** Every hit's score by bm25 and by the ranking function, given the row's token
-            entry as the search does, as nothing, and as an unreadable entry. */
+            entry as the search does, as nothing, and as an unreadable entry; and given the
+            query as well, the way the search calls it, twice over, so that the second time
+            takes the words' row counts that the first kept. */
         static void expectBm25Scores (Database& database, const juce::String& search)
+        {
+            expectBm25ScoresOfQuery (database, "-Id:" + Database::toFullTextQuery (search));
+        }
+
+        static void expectBm25ScoresOfQuery (Database& database, const std::string& query)
         {
             const auto sql = std::string ("SELECT bm25(ScaleFTS5), ") + scaleSearchRank::functionName + "(ScaleFTS5, d.sz), "
                              + scaleSearchRank::functionName + "(ScaleFTS5, NULL), "
                              + scaleSearchRank::functionName + "(ScaleFTS5, x'8080'), "
-                             + scaleSearchRank::functionName + "(ScaleFTS5, d.sz || x'01') "
+                             + scaleSearchRank::functionName + "(ScaleFTS5, d.sz || x'01'), "
+                             + scaleSearchRank::functionName + "(ScaleFTS5, d.sz, ?1) "
                              "FROM temp.ScaleFTS5 AS f LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = f.rowid "
-                             "WHERE f.ScaleFTS5 MATCH ?";
+                             "WHERE f.ScaleFTS5 MATCH ?1";
             sqlite3_stmt* statement = nullptr;
             ASSERT_EQ (sqlite3_prepare_v2 (database.getConnection(), sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
-            const auto query = "-Id:" + Database::toFullTextQuery (search);
-            sqlite3_bind_text (statement, 1, query.c_str(), -1, SQLITE_TRANSIENT);
 
-            int rows = 0;
-            while (sqlite3_step (statement) == SQLITE_ROW)
+            for (int pass = 0; pass < 2; ++pass)
             {
-                ++rows;
-                const auto bm25 = sqlite3_column_double (statement, 0);
+                SCOPED_TRACE (query + ", pass " + std::to_string (pass));
+                sqlite3_reset (statement);
+                sqlite3_bind_text (statement, 1, query.c_str(), -1, SQLITE_TRANSIENT);
 
-                for (int column = 1; column <= 4; ++column)
+                int rows = 0;
+                while (sqlite3_step (statement) == SQLITE_ROW)
                 {
-                    const auto score = sqlite3_column_double (statement, column);
-                    EXPECT_EQ (std::memcmp (&score, &bm25, sizeof (double)), 0) << "column " << column << ": " << score << " " << bm25;
+                    ++rows;
+                    const auto bm25 = sqlite3_column_double (statement, 0);
+
+                    for (int column = 1; column <= 5; ++column)
+                    {
+                        const auto score = sqlite3_column_double (statement, column);
+                        EXPECT_EQ (std::memcmp (&score, &bm25, sizeof (double)), 0) << "column " << column << ": " << score << " " << bm25;
+                    }
                 }
+
+                EXPECT_GT (rows, 0);
             }
 
-            EXPECT_GT (rows, 0);
             sqlite3_finalize (statement);
         }
 
@@ -163,4 +178,65 @@ TEST_F (SearchRanking, RowsThatTieKeepFts5sOrder)
     sqlite3_close (other);
 
     expectFts5Order (database, { "harmonic", "just", "harmonic just" });
+}
+
+TEST_F (SearchRanking, KeptRowCountsOfWordsFollowEveryChange)
+{
+    auto& database = openLibraryOfTies();
+    const auto searches = { "septimal tuning", "harmonic", "just harmonic", "harmonic just" };
+    expectFts5Order (database, searches);
+
+    // Changes that add and take away rows of the searched words: this connection's saves,
+    // which reach the copy through its triggers, and another connection's, which the next
+    // search takes in.
+    TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+    tuning.scale.title = "harmonic septimal";
+    tuning.scale.description = "just just harmonic tuning";
+    ASSERT_TRUE (database.addScale (tuning).has_value());
+    expectFts5Order (database, searches);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ (sqlite3_open (database.getPath().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout (other, 5000);
+    sqlite3_exec (other, "DELETE FROM Scale WHERE rowid % 3 = 0", nullptr, nullptr, nullptr);
+    sqlite3_close (other);
+
+    expectFts5Order (database, searches);
+}
+
+TEST_F (SearchRanking, QueriesOfAnyOtherFormAreCountedAfresh)
+{
+    auto& database = openLibraryOfTies();
+    database.getScales ("tuning"); // makes the copy and keeps the row count of "tuning"
+
+    // A prefix, another column, a phrase without a token (which FTS5 leaves out, so the
+    // words no longer match the phrases one for one), an operator, words without brackets.
+    for (const auto* query : { "-Id:\"tun\"*", "-Id:(\"tuning\" \"septimal\"*)", "Description:\"tuning\"", "-Id:(\"!!\" \"tuning\")",
+                               "-Id:(\"tuning\" OR \"just\")", "-Id:\"tuning\" \"just\"", "-Id:(\"\"\"just\"\"\" \"tuning\")" })
+        expectBm25ScoresOfQuery (database, query);
+}
+
+TEST (ScaleSearchRankWords, OnlyTheSearchsOwnFormGivesItsWords)
+{
+    using Words = std::vector<std::string>;
+    const std::pair<const char*, std::optional<Words>> cases[] = {
+        { "-Id:\"tuning\"", Words { "\"tuning\"" } },
+        { "-Id:(\"septimal\" \"tuning\")", Words { "\"septimal\"", "\"tuning\"" } },
+        { "-Id:(\"a \"\"b\"\"\" \"c\")", Words { "\"a \"\"b\"\"\"", "\"c\"" } },
+        { "-Id:(\"!!\")", Words { "\"!!\"" } },
+        { "\"tuning\"", std::nullopt },
+        { "Title:\"tuning\"", std::nullopt },
+        { "-Id:\"tun\"*", std::nullopt },
+        { "-Id:(\"a\" \"b\"*)", std::nullopt },
+        { "-Id:\"a\" \"b\"", std::nullopt },
+        { "-Id:(\"a\" OR \"b\")", std::nullopt },
+        { "-Id:(\"a\"  \"b\")", std::nullopt },
+        { "-Id:(\"a)", std::nullopt },
+        { "-Id:(\"a\"", std::nullopt },
+        { "-Id:()", std::nullopt },
+        { "-Id:", std::nullopt },
+    };
+
+    for (const auto& [query, words] : cases)
+        EXPECT_EQ (scaleSearchRank::wordsOfQuery (query), words) << query;
 }
