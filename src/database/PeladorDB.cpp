@@ -333,7 +333,9 @@ namespace
         const auto columns = columnList();
         const auto values = columnList ("new.");
         return "INSERT INTO ScaleSearchRows(RowNumber, " + columns + ") VALUES(new.rowid, " + values + "); "
-               + "INSERT INTO ScaleFTS5(rowid, " + columns + ") VALUES(new.rowid, " + values + ");";
+               + "INSERT INTO ScaleFTS5(rowid, " + columns + ") VALUES(new.rowid, " + values + "); "
+               + "UPDATE ScaleSearchRows SET TokenCounts = (SELECT sz FROM ScaleFTS5_docsize WHERE id = new.rowid) "
+                 "WHERE RowNumber = new.rowid;";
     }
 
     /** Brings the copy up to the file's rows; with fromScratch it is first dropped. */
@@ -357,7 +359,9 @@ namespace
         }
 
         const std::string tables[] = {
-            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ")",
+            // Beside the searched columns, each row keeps the index's token counts of it (its
+            // "_docsize" entry), which the ranking needs: a search then looks up one row per hit.
+            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ", TokenCounts BLOB)",
             "CREATE VIRTUAL TABLE IF NOT EXISTS temp.ScaleFTS5 USING FTS5(" + columns
                 + ", content='ScaleSearchRows', content_rowid='RowNumber')",
             // Rows are taken in as one piece of index, not as many that every search would have
@@ -387,6 +391,8 @@ namespace
                 + " FROM main.Scale WHERE rowid IN " + changedRows,
             "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT RowNumber, " + columns
                 + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
+            "UPDATE temp.ScaleSearchRows SET TokenCounts = (SELECT sz FROM temp.ScaleFTS5_docsize WHERE id = RowNumber) "
+                "WHERE RowNumber IN " + changedRows,
             "DELETE FROM temp.ScaleSearchChanged",
         };
 
@@ -1271,17 +1277,17 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
         return { 0, nullptr };
     }
 
-    // The index keeps no texts: the listed columns come from the copy, by rowid.
-    // Best match first by bm25's score, rows of equal score in rowid order (the
-    // order FTS5's "ORDER BY rank" gives), with each row's token count read in the
-    // same pass instead of by a lookup of its own, and the rows of each word counted
-    // once while the copy stays the same (see ScaleSearchRank.h).
+    // The index keeps no texts: the listed columns come from the copy, by rowid, the
+    // index's hits first (CROSS JOIN keeps that order). Best match first by bm25's
+    // score, rows of equal score in rowid order (the order FTS5's "ORDER BY rank"
+    // gives), with each row's token count read from the same row of the copy instead
+    // of by a lookup of its own, and the rows of each word counted once while the copy
+    // stays the same (see ScaleSearchRank.h).
     // The hits are put in that order here rather than by "ORDER BY": SQLite's sorter
     // would copy every hit's texts into its records, which took a third of a search.
-    const auto sql = std::string ("SELECT m.RowNumber, m.Score, r.Id, r.Title, r.ShortTitle FROM (SELECT f.rowid AS RowNumber, ")
-                     + scaleSearchRank::functionName + "(ScaleFTS5, d.sz, ?1) AS Score FROM temp.ScaleFTS5 AS f "
-                     "LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = f.rowid WHERE f.ScaleFTS5 MATCH ?1) AS m "
-                     "JOIN temp.ScaleSearchRows AS r ON r.RowNumber = m.RowNumber";
+    const auto sql = std::string ("SELECT f.rowid, ") + scaleSearchRank::functionName
+                     + "(ScaleFTS5, r.TokenCounts, ?1), r.Id, r.Title, r.ShortTitle FROM temp.ScaleFTS5 AS f "
+                       "CROSS JOIN temp.ScaleSearchRows AS r ON r.RowNumber = f.rowid WHERE f.ScaleFTS5 MATCH ?1";
     std::optional<Statement> statement (std::in_place, connection, sql.c_str());
 
     // A connection opened elsewhere has no ranking function yet.

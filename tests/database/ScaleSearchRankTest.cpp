@@ -82,9 +82,9 @@ namespace
         }
 
         /** Every hit's score by bm25 and by the ranking function, given the row's token
-            entry as the search does, as nothing, and as an unreadable entry; and given the
-            query as well, the way the search calls it, twice over, so that the second time
-            takes the words' row counts that the first kept. */
+            entry, as nothing, and as an unreadable entry; and the way the search calls it,
+            with the copy's own record of the entry and the query, twice over, so that the
+            second time takes the words' row counts that the first kept. */
         static void expectBm25Scores (Database& database, const juce::String& search)
         {
             expectBm25ScoresOfQuery (database, "-Id:" + Database::toFullTextQuery (search));
@@ -96,9 +96,9 @@ namespace
                              + scaleSearchRank::functionName + "(ScaleFTS5, NULL), "
                              + scaleSearchRank::functionName + "(ScaleFTS5, x'8080'), "
                              + scaleSearchRank::functionName + "(ScaleFTS5, d.sz || x'01'), "
-                             + scaleSearchRank::functionName + "(ScaleFTS5, d.sz, ?1) "
+                             + scaleSearchRank::functionName + "(ScaleFTS5, r.TokenCounts, ?1) "
                              "FROM temp.ScaleFTS5 AS f LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = f.rowid "
-                             "WHERE f.ScaleFTS5 MATCH ?1";
+                             "JOIN temp.ScaleSearchRows AS r ON r.RowNumber = f.rowid WHERE f.ScaleFTS5 MATCH ?1";
             sqlite3_stmt* statement = nullptr;
             ASSERT_EQ (sqlite3_prepare_v2 (database.getConnection(), sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
 
@@ -135,6 +135,21 @@ namespace
             return ids;
         }
 
+        /** Every row of the search copy holds the index's token counts of it. */
+        static void expectTokenCountsKept (Database& database)
+        {
+            sqlite3_stmt* statement = nullptr;
+            ASSERT_EQ (sqlite3_prepare_v2 (database.getConnection(),
+                                           "SELECT count(*), sum(r.TokenCounts IS NOT d.sz) FROM temp.ScaleSearchRows AS r "
+                                           "LEFT JOIN temp.ScaleFTS5_docsize AS d ON d.id = r.RowNumber",
+                                           -1, &statement, nullptr),
+                       SQLITE_OK);
+            ASSERT_EQ (sqlite3_step (statement), SQLITE_ROW);
+            EXPECT_GT (sqlite3_column_int (statement, 0), 0);
+            EXPECT_EQ (sqlite3_column_int (statement, 1), 0);
+            sqlite3_finalize (statement);
+        }
+
         static void expectFts5Order (Database& database, std::initializer_list<const char*> searches)
         {
             for (const auto* text : searches)
@@ -147,6 +162,8 @@ namespace
                 EXPECT_EQ (found, idsRankedByFts5 (database, search));
                 expectBm25Scores (database, search);
             }
+
+            expectTokenCountsKept (database);
         }
 
         juce::File folder;
