@@ -8,10 +8,12 @@
 
     FTS5's bm25() reads each hit's token count with a statement of its own, row by
     row; for a search that finds thousands of rows that lookup is most of the cost
-    of the search. The search query joins the index's "_docsize" table instead and
-    hands the row's entry to ScaleSearchRank as its one argument:
+    of the search. The search hands the row's "_docsize" entry to ScaleSearchRank
+    instead, from the copy of it that each row of the search copy keeps:
 
-        ScaleSearchRank(ScaleFTS5, d.sz)
+        ScaleSearchRank(ScaleFTS5, r.TokenCounts)
+
+    (or joined from the "_docsize" table itself: ScaleSearchRank(ScaleFTS5, d.sz)).
 
     When the argument is not a readable entry (null, or not one size per column),
     the function asks FTS5 for the token count, exactly as bm25() does. Column
@@ -21,7 +23,7 @@
     only tell by walking all of them: for a word found in every row, most of a
     search. Given the query text as a second argument,
 
-        ScaleSearchRank(ScaleFTS5, d.sz, ?1) ... MATCH ?1
+        ScaleSearchRank(ScaleFTS5, r.TokenCounts, ?1) ... MATCH ?1
 
     the function keeps each word's count per connection and takes it from there
     while the search copy has not changed since (no row of the connection changed),
