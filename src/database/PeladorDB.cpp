@@ -387,12 +387,12 @@ namespace
             "INSERT INTO temp.ScaleFTS5(ScaleFTS5, rowid, " + columns + ") SELECT 'delete', RowNumber, " + columns
                 + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
             "DELETE FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
-            "INSERT INTO temp.ScaleSearchRows(RowNumber, " + columns + ") SELECT rowid, " + columns
+            // Indexed first, so that each row is copied with its token counts. Both read the
+            // same rows: the savepoint holds the file's read lock throughout.
+            "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT rowid, " + columns
                 + " FROM main.Scale WHERE rowid IN " + changedRows,
-            "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT RowNumber, " + columns
-                + " FROM temp.ScaleSearchRows WHERE RowNumber IN " + changedRows,
-            "UPDATE temp.ScaleSearchRows SET TokenCounts = (SELECT sz FROM temp.ScaleFTS5_docsize WHERE id = RowNumber) "
-                "WHERE RowNumber IN " + changedRows,
+            "INSERT INTO temp.ScaleSearchRows(RowNumber, " + columns + ", TokenCounts) SELECT rowid, " + columns
+                + ", (SELECT sz FROM temp.ScaleFTS5_docsize WHERE id = main.Scale.rowid) FROM main.Scale WHERE rowid IN " + changedRows,
             "DELETE FROM temp.ScaleSearchChanged",
         };
 
