@@ -495,6 +495,7 @@ namespace
         bool hasScore = false;
         double score = 0.0;
         sqlite3_int64 rowNumber = 0;
+        size_t title = 0; // where the hit's title was read into the list
 
         bool operator< (const SearchOrder& other) const noexcept
         {
@@ -557,7 +558,7 @@ namespace
 
             if (order != nullptr)
                 order->push_back ({ sqlite3_column_type (statement, 1) != SQLITE_NULL, sqlite3_column_double (statement, 1),
-                                    sqlite3_column_int64 (statement, 0) });
+                                    sqlite3_column_int64 (statement, 0), titles.count - 1 });
         }
 
         makeResult (result, SQLITE_DONE, "");
@@ -565,20 +566,18 @@ namespace
     }
 
     /** Puts the titles into the order of their search order entries (one per title). */
-    void sortTitles (PeladorDB_ScaleTitleArray& titles, const std::vector<SearchOrder>& order)
+    void sortTitles (PeladorDB_ScaleTitleArray& titles, std::vector<SearchOrder>& order)
     {
-        std::vector<size_t> positions (titles.count);
+        if (order.size() != titles.count)
+            return; // the reading failed, and the list is empty
 
-        for (size_t i = 0; i < positions.size(); ++i)
-            positions[i] = i;
-
-        std::sort (positions.begin(), positions.end(), [&order] (size_t a, size_t b) { return order[a] < order[b]; });
+        std::sort (order.begin(), order.end());
 
         std::vector<PeladorDB_ScaleTitle> sorted;
         sorted.reserve (titles.count);
 
-        for (const auto position : positions)
-            sorted.push_back (titles.scales[position]);
+        for (const auto& hit : order)
+            sorted.push_back (titles.scales[hit.title]);
 
         std::copy (sorted.begin(), sorted.end(), titles.scales);
     }
