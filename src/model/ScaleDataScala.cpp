@@ -185,15 +185,24 @@ namespace
         return toComputedCentsLine (ratio);
     }
 
-    /** The pitch text of a note read from a file, taken from the note. Only the value itself is
-        taken, never the comment that may follow it on the line, so that the text parses as a
-        pitch; the reader gives a ratio's value without blanks around it. */
-    juce::String takePitchText (ScalaFile::Note& note)
+    /** A text of the parsed file as a string, copied in one go (never empty for a note's value). */
+    juce::String toString (std::string_view text)
+    {
+        if (text.empty())
+            return {};
+
+        return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
+    }
+
+    /** The pitch text of a note read from a file. Only the value itself is taken, never the
+        comment that may follow it on the line, so that the text parses as a pitch; the reader
+        gives a ratio's value without blanks around it. */
+    juce::String toPitchText (const ScalaFile::NoteInPlace& note)
     {
         if (note.kind == ScalaFile::Note::Kind::cents)
             return toCentsPitchText (note.cents);
 
-        return std::move (note.valueText);
+        return toString (note.valueText);
     }
 }
 
@@ -241,11 +250,11 @@ juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
 
 std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text, const juce::String& titleToUse)
 {
-    ScalaFile::Scale file;
+    ScalaFile::ScaleInPlace file;
 
     try
     {
-        file = ScalaFile::parse (text, ScalaFile::NoteTexts::pitchTexts);
+        file = ScalaFile::parseInPlace (text);
     }
     catch (const std::exception&)
     {
@@ -256,16 +265,16 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
 
     // The node gets its properties in one go, before it has a wrapper: setting them one by one
     // looked each one up and announced it to listeners that a new tree cannot have.
-    juce::ValueTree scaleNode (IDs::Scale, { { IDs::period, takePitchText (file.notes.back()) },
+    juce::ValueTree scaleNode (IDs::Scale, { { IDs::period, toPitchText (file.notes.back()) },
                                              { IDs::title, scaleTitle },
                                              { IDs::shortTitle, scaleTitle.substring (0, 15) },
-                                             { IDs::description, std::move (file.description) } });
+                                             { IDs::description, toString (file.description) } });
 
     static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
     appendPitch (scaleNode, unison);
 
     for (size_t i = 0; i + 1 < file.notes.size(); ++i)
-        appendPitch (scaleNode, takePitchText (file.notes[i]));
+        appendPitch (scaleNode, toPitchText (file.notes[i]));
 
     return std::make_unique<ScaleData> (std::move (scaleNode), nullptr);
 }
