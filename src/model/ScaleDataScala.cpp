@@ -199,10 +199,23 @@ namespace
         gives a ratio's value without blanks around it. */
     juce::String toPitchText (const ScalaFile::NoteInPlace& note)
     {
-        if (note.kind == ScalaFile::Note::Kind::cents)
-            return toCentsPitchText (note.cents);
+        if (note.kind == ScalaFile::Note::Kind::ratio)
+            return toString (note.valueText);
 
-        return toString (note.valueText);
+        // The file's own digits give the shortest text of its value without converting it back.
+        auto digits = note.valueText;
+        if (! digits.empty() && digits.front() == '+')
+            digits.remove_prefix (1);
+
+        char buffer[PlainDecimal::maxWrittenLength + 1];
+
+        if (auto* end = PlainDecimal::writeShortestOf (digits, buffer))
+        {
+            *end = 'c';
+            return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (end + 1));
+        }
+
+        return toCentsPitchText (note.cents);
     }
 }
 
