@@ -221,14 +221,51 @@ namespace
 
 namespace
 {
+    /*  The nodes of an imported scale are copies of empty model nodes, with each value then moved
+        into its place. juce::ValueTree can only copy a value into a property: its constructor
+        copies every name and value of its list once more, and setProperty copies the value and
+        announces the change with a temporary tree, an atomic reference count operation for each
+        copy, and a file has hundreds of values to store at every import and drop. A fresh copy
+        has no parent, listener or wrapper yet that could see its values change, and it has the
+        model's property names, order and value types; only the values are new. */
+    const juce::ValueTree& emptyScaleNode()
+    {
+        static const juce::ValueTree node (IDs::Scale, { { IDs::period, juce::String() },
+                                                         { IDs::title, juce::String() },
+                                                         { IDs::shortTitle, juce::String() },
+                                                         { IDs::description, juce::String() } });
+        return node;
+    }
+
+    const juce::ValueTree& emptyPitchNode()
+    {
+        static const juce::ValueTree node (IDs::Pitch, { { IDs::uuid, juce::String() },
+                                                         { IDs::expression, juce::String() } });
+        return node;
+    }
+
+    /** Stores a value in a property that a fresh copy of an empty model node holds. */
+    void moveIntoFreshNode (const juce::ValueTree& freshNode, const juce::Identifier& property, juce::var&& value)
+    {
+        auto* stored = freshNode.getPropertyPointer (property);
+        jassert (stored != nullptr && ! freshNode.getParent().isValid());
+        const_cast<juce::var&> (*stored) = std::move (value);
+    }
+
     /** What addEmptyPitch and then setting the text give (a "Pitch" node with a fresh uuid, then
-        its "expression"), without building a wrapper per note: files of hundreds of notes are
-        read at every import and drop. */
+        its "expression"), without building a wrapper per note. */
     void appendPitch (juce::ValueTree& scaleNode, juce::String expression)
     {
-        scaleNode.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::uuid, makeRandomUuidText() },
-                                                              { IDs::expression, std::move (expression) } }),
-                               nullptr);
+        auto pitch = emptyPitchNode().createCopy();
+        moveIntoFreshNode (pitch, IDs::uuid, makeRandomUuidText());
+        moveIntoFreshNode (pitch, IDs::expression, std::move (expression));
+        scaleNode.appendChild (pitch, nullptr);
+    }
+
+    const juce::String& defaultScaleTitle()
+    {
+        static const juce::String title (ScalaFile::defaultScaleName);
+        return title;
     }
 }
 
@@ -274,14 +311,13 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
         return nullptr;
     }
 
-    const auto scaleTitle = titleToUse.isNotEmpty() ? titleToUse : juce::String (ScalaFile::defaultScaleName);
+    const auto& scaleTitle = titleToUse.isNotEmpty() ? titleToUse : defaultScaleTitle();
 
-    // The node gets its properties in one go, before it has a wrapper: setting them one by one
-    // looked each one up and announced it to listeners that a new tree cannot have.
-    juce::ValueTree scaleNode (IDs::Scale, { { IDs::period, toPitchText (file.notes.back()) },
-                                             { IDs::title, scaleTitle },
-                                             { IDs::shortTitle, scaleTitle.substring (0, 15) },
-                                             { IDs::description, toString (file.description) } });
+    auto scaleNode = emptyScaleNode().createCopy();
+    moveIntoFreshNode (scaleNode, IDs::period, toPitchText (file.notes.back()));
+    moveIntoFreshNode (scaleNode, IDs::title, juce::var (scaleTitle));
+    moveIntoFreshNode (scaleNode, IDs::shortTitle, scaleTitle.substring (0, 15));
+    moveIntoFreshNode (scaleNode, IDs::description, toString (file.description));
 
     static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
     appendPitch (scaleNode, unison);
