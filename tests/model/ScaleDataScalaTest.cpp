@@ -176,3 +176,27 @@ TEST (ScaleDataScalaTree, TitlesAndDescriptionsGiveThePlainTree)
             expectImportAsPlain (text, title);
         }
 }
+
+TEST (ScaleDataScalaTree, ImportedTreesShareNoNodeOrValue)
+{
+    const juce::String text ("d\n3\n100.0\n3/2\n2/1\n");
+    const auto first = ScaleData::fromScalaSCLFile (text, "t");
+    const auto second = ScaleData::fromScalaSCLFile (text, "t");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // Every node and every value of one import is its own: changing it leaves the other import,
+    // and every later one, as it was read.
+    first->state.setProperty (IDs::description, "changed", nullptr);
+    first->state.getChild (1).setProperty (IDs::expression, "5/4", nullptr);
+    first->state.getChild (2).setProperty (IDs::uuid, "0", nullptr);
+    first->state.getChild (2).setProperty (IDs::pitchUuid, "new property", nullptr);
+    first->state.appendChild (juce::ValueTree (IDs::Pitch), nullptr);
+
+    EXPECT_EQ (second->state[IDs::description].toString(), "d");
+    EXPECT_EQ (second->state.getChild (1)[IDs::expression].toString(), "100c");
+    EXPECT_EQ (second->state.getChild (2).getNumProperties(), 2);
+    EXPECT_EQ (second->state.getNumChildren(), 3);
+
+    expectImportAsPlain (text, "t");
+}
