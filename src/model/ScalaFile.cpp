@@ -267,12 +267,25 @@ namespace
     }
 }
 
+namespace
+{
+    double ratioOf (Note::Kind kind, double cents, juce::int64 numerator, juce::int64 denominator) noexcept
+    {
+        if (kind == Note::Kind::cents)
+            return std::pow (2.0, cents / 1200.0);
+
+        return (double) numerator / (double) denominator;
+    }
+}
+
 double Note::getRatio() const noexcept
 {
-    if (kind == Kind::cents)
-        return std::pow (2.0, cents / 1200.0);
+    return ratioOf (kind, cents, numerator, denominator);
+}
 
-    return (double) numerator / (double) denominator;
+double NoteInPlace::getRatio() const noexcept
+{
+    return ratioOf (kind, cents, numerator, denominator);
 }
 
 ScaleInPlace parseInPlace (const juce::String& text)

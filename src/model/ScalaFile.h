@@ -90,6 +90,9 @@ namespace ScalaFile
         std::string_view lineText, valueText;   // as in Note
         double cents = 0.0;
         juce::int64 numerator = 1, denominator = 1;
+
+        /** The note as a frequency ratio (cents converted). */
+        double getRatio() const noexcept;
     };
 
     /** A valid file as parse() reads it, its texts still inside the parsed text. */

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <regex>
 
 namespace
@@ -114,6 +115,20 @@ namespace
         return toFaithfulCentsLine (ratioToCents (ratio));
     }
 
+    /** The ratio that a Scala reader takes from the one note of a text; empty when it takes none.
+        An export asks this for every pitch, and needs no string of the note for it. */
+    std::optional<double> readOnlyNoteRatio (const juce::String& text)
+    {
+        try
+        {
+            return ScalaFile::parseInPlace (text).notes.front().getRatio();
+        }
+        catch (const std::exception&)
+        {
+            return std::nullopt;
+        }
+    }
+
     /** Keeps a text that the user wrote when it is a plain Scala value that reads back from the
         file as the pitch's own value. A text such as "3/2c" (a ratio to the pitch parser, which
         tries ratios first) would otherwise be written as the cents line "3/2.0" and come back as
@@ -122,9 +137,9 @@ namespace
     {
         if (isPlainScalaValue (line))
         {
-            const auto readBack = ScalaFile::tryParse ("-\n1\n" + line);
+            const auto readBack = readOnlyNoteRatio ("-\n1\n" + line);
 
-            if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < centsTolerance)
+            if (readBack.has_value() && std::abs (ratioToCents (*readBack) - ratioToCents (ratio)) < centsTolerance)
                 return line;
         }
 
