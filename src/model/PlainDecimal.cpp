@@ -14,6 +14,9 @@ namespace
     constexpr int maxReadDigits = 15;
     constexpr int maxWrittenDecimals = 6;
     constexpr double writableLimit = 1e9;
+    constexpr int maxWrittenWholeDigits = 9;   // below writableLimit
+
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 }
 
 /*  A whole number below 2^53 and a power of ten up to 1e22 are both exact in a double, so their
@@ -102,4 +105,78 @@ char* PlainDecimal::write (double value, char* buffer) noexcept
     }
 
     return nullptr;
+}
+
+/*  A text of at most 15 digits reads as the double nearest to it, and no other decimal of at most
+    15 digits reads as the same double. Below 1e9 and with at most six places, write() stops at the
+    first count of places whose decimal reads back as the value: that decimal has at most 15
+    digits, so it is the text's own, written without the zeros that do not change it. */
+char* PlainDecimal::writeShortestOf (std::string_view text, char* buffer) noexcept
+{
+    // One pass that checks and copies at once: the texts are a few characters long, and separate
+    // scans, copies or library calls per part would cost more than the text has.
+    const auto* p = text.data();
+    const auto* const end = p + text.size();
+    auto* out = buffer;
+    int numDigits = 0;
+
+    if (p != end && *p == '-')
+    {
+        *out++ = '-';
+        ++p;
+    }
+
+    // The whole part without its leading zeros, or "0".
+    auto* const wholeStart = out;
+
+    for (; p != end && isDigit (*p); ++p, ++numDigits)
+    {
+        if (out == wholeStart && *p == '0')
+            continue;
+
+        if (out - wholeStart == maxWrittenWholeDigits)
+            return nullptr;
+
+        *out++ = *p;
+    }
+
+    if (out == wholeStart)
+        *out++ = '0';
+
+    if (p != end)
+    {
+        if (*p++ != '.')
+            return nullptr;
+
+        // The decimals up to the last one that is not a zero; without any, no point either.
+        auto* const point = out;
+        auto* significantEnd = point;
+        *point = '.';
+
+        for (int place = 1; p != end && isDigit (*p); ++p, ++numDigits, ++place)
+        {
+            if (place > maxWrittenDecimals)
+            {
+                if (*p != '0')
+                    return nullptr;
+
+                continue;
+            }
+
+            point[place] = *p;
+
+            if (*p != '0')
+                significantEnd = point + place + 1;
+        }
+
+        if (p != end)
+            return nullptr;
+
+        out = significantEnd;
+    }
+
+    if (numDigits == 0 || numDigits > maxReadDigits)
+        return nullptr;
+
+    return out;
 }

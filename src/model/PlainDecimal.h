@@ -22,4 +22,11 @@ namespace PlainDecimal
         notation that reads back as the value, when that has at most six decimals and the value is
         below 1e9 in size; returns the end of the text, or nullptr (nothing written) otherwise. */
     char* write (double value, char* buffer) noexcept;
+
+    /** For a text that read() takes, writes what write (*read (text)) writes, straight from its
+        digits (leading zeros of the whole part and trailing zeros of the decimals dropped), when
+        that is at most six decimals and nine whole digits; returns the end of the text, or nullptr
+        (nothing written) for any other text. A reader that only wants a value's shortest text
+        spares the conversions both ways. */
+    char* writeShortestOf (std::string_view text, char* buffer) noexcept;
 }

@@ -44,39 +44,28 @@ namespace
         static std::uint64_t rotateLeft (std::uint64_t x, int bits) noexcept { return (x << bits) | (x >> (64 - bits)); }
     };
 
-    /** The 16 bytes of a new version-4 uuid. */
-    void fillRandomUuidBytes (juce::uint8 (&bytes)[16])
+    /** The 16 bytes of a new version-4 uuid as two words: byte i of the uuid is byte i % 8 of
+        word i / 8, counted from the lowest. */
+    struct UuidWords
+    {
+        std::uint64_t first, second;
+    };
+
+    UuidWords nextUuidWords() noexcept
     {
         thread_local IdentityGenerator generator;
+        auto first = generator.next();
+        auto second = generator.next();
 
-        for (int half = 0; half < 2; ++half)
-        {
-            auto word = generator.next();
-
-            for (int i = 0; i < 8; ++i, word >>= 8)
-                bytes[half * 8 + i] = (juce::uint8) (word & 0xff);
-        }
-
-        // The version (4, random) and variant (RFC 4122) bits, as juce::Uuid sets them.
-        bytes[6] = (juce::uint8) ((bytes[6] & 0x0f) | 0x40);
-        bytes[8] = (juce::uint8) ((bytes[8] & 0x3f) | 0x80);
+        // The version (4, random) in byte 6 and the variant (RFC 4122) in byte 8, as juce::Uuid
+        // sets them.
+        first = (first & ~(std::uint64_t { 0xf0 } << 48)) | (std::uint64_t { 0x40 } << 48);
+        second = (second & ~std::uint64_t { 0xc0 }) | std::uint64_t { 0x80 };
+        return { first, second };
     }
-}
 
-juce::Uuid makeRandomUuid()
-{
-    juce::uint8 bytes[16];
-    fillRandomUuidBytes (bytes);
-    return juce::Uuid (bytes);
-}
-
-juce::String makeRandomUuidText()
-{
-    juce::uint8 bytes[16];
-    fillRandomUuidBytes (bytes);
-
-    // The two digits of every byte value, so that each byte is written with one copy.
-    static constexpr auto digitPairs = []
+    /** The two digits of every byte value, so that each byte is written with one copy. */
+    constexpr auto digitPairs = []
     {
         constexpr char digits[] = "0123456789abcdef";
         std::array<char, 512> pairs {};
@@ -90,11 +79,38 @@ juce::String makeRandomUuidText()
         return pairs;
     }();
 
-    char text[32];
+    /** Writes the eight bytes of a word, lowest first, as sixteen lowercase hexadecimal digits. */
+    void writeHexDigits (std::uint64_t word, char* text) noexcept
+    {
+        for (size_t i = 0; i < 8; ++i, word >>= 8)
+            std::memcpy (text + 2 * i, digitPairs.data() + 2 * (word & 0xff), 2);
+    }
+}
 
-    for (size_t i = 0; i < 16; ++i)
-        std::memcpy (text + 2 * i, digitPairs.data() + 2 * bytes[i], 2);
+juce::Uuid makeRandomUuid()
+{
+    const auto words = nextUuidWords();
+    juce::uint8 bytes[16];
 
-    // The start-and-end constructor copies the bytes in one go; the one taking a length walks them.
-    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + 32));
+    for (int i = 0; i < 8; ++i)
+    {
+        bytes[i] = (juce::uint8) (words.first >> (8 * i));
+        bytes[8 + i] = (juce::uint8) (words.second >> (8 * i));
+    }
+
+    return juce::Uuid (bytes);
+}
+
+juce::String makeRandomUuidText()
+{
+    const auto words = nextUuidWords();
+
+    // The digits go straight into the string's own buffer, without a copy from another one.
+    juce::String text;
+    text.preallocateBytes (32);
+    auto* digits = text.getCharPointer().getAddress();
+    writeHexDigits (words.first, digits);
+    writeHexDigits (words.second, digits + 16);
+    digits[32] = 0;
+    return text;
 }

@@ -175,7 +175,7 @@ namespace
         return (int) *count;
     }
 
-    Note readCentsNote (std::string_view value, int lineNumber, NoteTexts noteTexts)
+    NoteInPlace readCentsNote (std::string_view value, int lineNumber)
     {
         // std::from_chars reads "." as the decimal point in every locale; it takes no "+".
         auto number = value;
@@ -196,13 +196,10 @@ namespace
                 fail (lineNumber, quoted (value) + " is not a value in cents");
         }
 
-        Note note;
+        NoteInPlace note;
         note.kind = Note::Kind::cents;
         note.cents = cents;
-
-        if (noteTexts == NoteTexts::all)
-            note.valueText = toJuceString (value);
-
+        note.valueText = value;
         return note;
     }
 
@@ -211,7 +208,7 @@ namespace
         fail (lineNumber, quoted (trimmed (text)) + " is neither a ratio nor a value in cents");
     }
 
-    Note readRatioNote (std::string_view text, int lineNumber)
+    NoteInPlace readRatioNote (std::string_view text, int lineNumber)
     {
         size_t pos = 0;
         const auto numerator = readInteger (text, pos, true, lineNumber);
@@ -245,16 +242,16 @@ namespace
         if (*numerator == 0 || denominator == 0)
             fail (lineNumber, quoted (text.substr (0, valueEnd)) + " has a zero numerator or denominator");
 
-        Note note;
+        NoteInPlace note;
         note.kind = Note::Kind::ratio;
         note.numerator = *numerator;
         note.denominator = denominator;
-        note.valueText = toJuceString (text.substr (0, valueEnd));
+        note.valueText = text.substr (0, valueEnd);
         return note;
     }
 
     /** Reads the note of a line; text is the line without its leading blanks, never empty. */
-    Note readNote (std::string_view line, std::string_view text, int lineNumber, NoteTexts noteTexts)
+    NoteInPlace readNote (std::string_view line, std::string_view text, int lineNumber)
     {
         size_t wordEnd = 0;
         bool hasPoint = false;
@@ -262,25 +259,36 @@ namespace
         for (; ! endsValue (text, wordEnd); ++wordEnd)
             hasPoint = hasPoint || text[wordEnd] == '.';
 
-        auto note = hasPoint ? readCentsNote (text.substr (0, wordEnd), lineNumber, noteTexts)
+        auto note = hasPoint ? readCentsNote (text.substr (0, wordEnd), lineNumber)
                              : readRatioNote (text, lineNumber);
 
-        if (noteTexts == NoteTexts::all)
-            note.lineText = toJuceString (line);
-
+        note.lineText = line;
         return note;
+    }
+}
+
+namespace
+{
+    double ratioOf (Note::Kind kind, double cents, juce::int64 numerator, juce::int64 denominator) noexcept
+    {
+        if (kind == Note::Kind::cents)
+            return std::pow (2.0, cents / 1200.0);
+
+        return (double) numerator / (double) denominator;
     }
 }
 
 double Note::getRatio() const noexcept
 {
-    if (kind == Kind::cents)
-        return std::pow (2.0, cents / 1200.0);
-
-    return (double) numerator / (double) denominator;
+    return ratioOf (kind, cents, numerator, denominator);
 }
 
-Scale parse (const juce::String& text, NoteTexts noteTexts)
+double NoteInPlace::getRatio() const noexcept
+{
+    return ratioOf (kind, cents, numerator, denominator);
+}
+
+ScaleInPlace parseInPlace (const juce::String& text)
 {
     // JUCE keeps its text as UTF-8: the lines are read in place, without a copy of the text.
     // strlen finds its end far faster than getNumBytesAsUTF8, which decodes every character.
@@ -288,12 +296,12 @@ Scale parse (const juce::String& text, NoteTexts noteTexts)
     const std::string_view utf8 (raw, std::strlen (raw));
     LineReader lines (utf8);
     std::string_view line;
-    Scale scale;
+    ScaleInPlace scale;
 
     if (! lines.nextNonComment (line))
         fail (lines.getLineNumber(), "the text ends before the description");
 
-    scale.description = toJuceString (trimmed (line));
+    scale.description = trimmed (line);
 
     if (! lines.nextNonComment (line))
         fail (lines.getLineNumber(), "the text ends before the number of notes");
@@ -314,7 +322,29 @@ Scale parse (const juce::String& text, NoteTexts noteTexts)
         if (noteText.empty())
             continue;
 
-        scale.notes.push_back (readNote (line, noteText, lines.getLineNumber(), noteTexts));
+        scale.notes.push_back (readNote (line, noteText, lines.getLineNumber()));
+    }
+
+    return scale;
+}
+
+Scale parse (const juce::String& text)
+{
+    const auto inPlace = parseInPlace (text);
+    Scale scale;
+    scale.description = toJuceString (inPlace.description);
+    scale.notes.reserve (inPlace.notes.size());
+
+    for (const auto& read : inPlace.notes)
+    {
+        Note note;
+        note.kind = read.kind;
+        note.lineText = toJuceString (read.lineText);
+        note.valueText = toJuceString (read.valueText);
+        note.cents = read.cents;
+        note.numerator = read.numerator;
+        note.denominator = read.denominator;
+        scale.notes.push_back (std::move (note));
     }
 
     return scale;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 /*
@@ -79,16 +80,32 @@ namespace ScalaFile
     /** The name that a scale read from a file gets when the caller has none. */
     inline const char* const defaultScaleName = "Scale from patch";
 
-    /** What parse() keeps of each note line besides its value. */
-    enum class NoteTexts
+    /** Parses the whole text; throws ParseError when it is not a valid Scala file. */
+    Scale parse (const juce::String& text);
+
+    /** A note as parse() reads it, its texts still inside the parsed text. */
+    struct NoteInPlace
     {
-        all,          // lineText and valueText of every note
-        pitchTexts    // only the valueText of ratio notes: what a new scale is built from
+        Note::Kind kind = Note::Kind::ratio;
+        std::string_view lineText, valueText;   // as in Note
+        double cents = 0.0;
+        juce::int64 numerator = 1, denominator = 1;
+
+        /** The note as a frequency ratio (cents converted). */
+        double getRatio() const noexcept;
     };
 
-    /** Parses the whole text; throws ParseError when it is not a valid Scala file. A reader that
-        only builds a scale asks for NoteTexts::pitchTexts and spares a string per note. */
-    Scale parse (const juce::String& text, NoteTexts noteTexts = NoteTexts::all);
+    /** A valid file as parse() reads it, its texts still inside the parsed text. */
+    struct ScaleInPlace
+    {
+        std::string_view description;
+        std::vector<NoteInPlace> notes;
+    };
+
+    /** As parse(), with the same checks and errors, but the texts of the result point into the
+        given text, which must outlive it: an importer that turns every note into a tree property
+        at once needs no string per note in between. */
+    ScaleInPlace parseInPlace (const juce::String& text);
 
     /** As parse(), but reports a failure in the result instead of throwing. */
     Result tryParse (const juce::String& text);

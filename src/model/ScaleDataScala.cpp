@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <regex>
 
 namespace
@@ -114,6 +115,20 @@ namespace
         return toFaithfulCentsLine (ratioToCents (ratio));
     }
 
+    /** The ratio that a Scala reader takes from the one note of a text; empty when it takes none.
+        An export asks this for every pitch, and needs no string of the note for it. */
+    std::optional<double> readOnlyNoteRatio (const juce::String& text)
+    {
+        try
+        {
+            return ScalaFile::parseInPlace (text).notes.front().getRatio();
+        }
+        catch (const std::exception&)
+        {
+            return std::nullopt;
+        }
+    }
+
     /** Keeps a text that the user wrote when it is a plain Scala value that reads back from the
         file as the pitch's own value. A text such as "3/2c" (a ratio to the pitch parser, which
         tries ratios first) would otherwise be written as the cents line "3/2.0" and come back as
@@ -122,9 +137,9 @@ namespace
     {
         if (isPlainScalaValue (line))
         {
-            const auto readBack = ScalaFile::tryParse ("-\n1\n" + line);
+            const auto readBack = readOnlyNoteRatio ("-\n1\n" + line);
 
-            if (readBack && std::abs (ratioToCents (readBack.scale->notes.front().getRatio()) - ratioToCents (ratio)) < centsTolerance)
+            if (readBack.has_value() && std::abs (ratioToCents (*readBack) - ratioToCents (ratio)) < centsTolerance)
                 return line;
         }
 
@@ -185,28 +200,87 @@ namespace
         return toComputedCentsLine (ratio);
     }
 
-    /** The pitch text of a note read from a file, taken from the note. Only the value itself is
-        taken, never the comment that may follow it on the line, so that the text parses as a
-        pitch; the reader gives a ratio's value without blanks around it. */
-    juce::String takePitchText (ScalaFile::Note& note)
+    /** A text of the parsed file as a string, copied in one go (never empty for a note's value). */
+    juce::String toString (std::string_view text)
     {
-        if (note.kind == ScalaFile::Note::Kind::cents)
-            return toCentsPitchText (note.cents);
+        if (text.empty())
+            return {};
 
-        return std::move (note.valueText);
+        return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
+    }
+
+    /** The pitch text of a note read from a file. Only the value itself is taken, never the
+        comment that may follow it on the line, so that the text parses as a pitch; the reader
+        gives a ratio's value without blanks around it. */
+    juce::String toPitchText (const ScalaFile::NoteInPlace& note)
+    {
+        if (note.kind == ScalaFile::Note::Kind::ratio)
+            return toString (note.valueText);
+
+        // The file's own digits give the shortest text of its value without converting it back.
+        auto digits = note.valueText;
+        if (! digits.empty() && digits.front() == '+')
+            digits.remove_prefix (1);
+
+        char buffer[PlainDecimal::maxWrittenLength + 1];
+
+        if (auto* end = PlainDecimal::writeShortestOf (digits, buffer))
+        {
+            *end = 'c';
+            return juce::String (juce::CharPointer_UTF8 (buffer), juce::CharPointer_UTF8 (end + 1));
+        }
+
+        return toCentsPitchText (note.cents);
     }
 }
 
 namespace
 {
+    /*  The nodes of an imported scale are copies of empty model nodes, with each value then moved
+        into its place. juce::ValueTree can only copy a value into a property: its constructor
+        copies every name and value of its list once more, and setProperty copies the value and
+        announces the change with a temporary tree, an atomic reference count operation for each
+        copy, and a file has hundreds of values to store at every import and drop. A fresh copy
+        has no parent, listener or wrapper yet that could see its values change, and it has the
+        model's property names, order and value types; only the values are new. */
+    const juce::ValueTree& emptyScaleNode()
+    {
+        static const juce::ValueTree node (IDs::Scale, { { IDs::period, juce::String() },
+                                                         { IDs::title, juce::String() },
+                                                         { IDs::shortTitle, juce::String() },
+                                                         { IDs::description, juce::String() } });
+        return node;
+    }
+
+    const juce::ValueTree& emptyPitchNode()
+    {
+        static const juce::ValueTree node (IDs::Pitch, { { IDs::uuid, juce::String() },
+                                                         { IDs::expression, juce::String() } });
+        return node;
+    }
+
+    /** Stores a value in a property that a fresh copy of an empty model node holds. */
+    void moveIntoFreshNode (const juce::ValueTree& freshNode, const juce::Identifier& property, juce::var&& value)
+    {
+        auto* stored = freshNode.getPropertyPointer (property);
+        jassert (stored != nullptr && ! freshNode.getParent().isValid());
+        const_cast<juce::var&> (*stored) = std::move (value);
+    }
+
     /** What addEmptyPitch and then setting the text give (a "Pitch" node with a fresh uuid, then
-        its "expression"), without building a wrapper per note: files of hundreds of notes are
-        read at every import and drop. */
+        its "expression"), without building a wrapper per note. */
     void appendPitch (juce::ValueTree& scaleNode, juce::String expression)
     {
-        scaleNode.appendChild (juce::ValueTree (IDs::Pitch, { { IDs::uuid, makeRandomUuidText() },
-                                                              { IDs::expression, std::move (expression) } }),
-                               nullptr);
+        auto pitch = emptyPitchNode().createCopy();
+        moveIntoFreshNode (pitch, IDs::uuid, makeRandomUuidText());
+        moveIntoFreshNode (pitch, IDs::expression, std::move (expression));
+        scaleNode.appendChild (pitch, nullptr);
+    }
+
+    const juce::String& defaultScaleTitle()
+    {
+        static const juce::String title (ScalaFile::defaultScaleName);
+        return title;
     }
 }
 
@@ -241,31 +315,30 @@ juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
 
 std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text, const juce::String& titleToUse)
 {
-    ScalaFile::Scale file;
+    ScalaFile::ScaleInPlace file;
 
     try
     {
-        file = ScalaFile::parse (text, ScalaFile::NoteTexts::pitchTexts);
+        file = ScalaFile::parseInPlace (text);
     }
     catch (const std::exception&)
     {
         return nullptr;
     }
 
-    const auto scaleTitle = titleToUse.isNotEmpty() ? titleToUse : juce::String (ScalaFile::defaultScaleName);
+    const auto& scaleTitle = titleToUse.isNotEmpty() ? titleToUse : defaultScaleTitle();
 
-    // The node gets its properties in one go, before it has a wrapper: setting them one by one
-    // looked each one up and announced it to listeners that a new tree cannot have.
-    juce::ValueTree scaleNode (IDs::Scale, { { IDs::period, takePitchText (file.notes.back()) },
-                                             { IDs::title, scaleTitle },
-                                             { IDs::shortTitle, scaleTitle.substring (0, 15) },
-                                             { IDs::description, std::move (file.description) } });
+    auto scaleNode = emptyScaleNode().createCopy();
+    moveIntoFreshNode (scaleNode, IDs::period, toPitchText (file.notes.back()));
+    moveIntoFreshNode (scaleNode, IDs::title, juce::var (scaleTitle));
+    moveIntoFreshNode (scaleNode, IDs::shortTitle, scaleTitle.substring (0, 15));
+    moveIntoFreshNode (scaleNode, IDs::description, toString (file.description));
 
     static const juce::String unison ("1/1");   // shared by every imported scale's first pitch
     appendPitch (scaleNode, unison);
 
     for (size_t i = 0; i + 1 < file.notes.size(); ++i)
-        appendPitch (scaleNode, takePitchText (file.notes[i]));
+        appendPitch (scaleNode, toPitchText (file.notes[i]));
 
     return std::make_unique<ScaleData> (std::move (scaleNode), nullptr);
 }

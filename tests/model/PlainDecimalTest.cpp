@@ -175,3 +175,111 @@ TEST (PlainDecimal, WritesAsToCharsForManyValues)
         expectWriteLikeToChars (std::ldexp ((double) (bits >> 11), -(int) (random() % 80)));
     }
 }
+
+namespace
+{
+    std::optional<std::string> shortestOf (const std::string& text)
+    {
+        char buffer[PlainDecimal::maxWrittenLength];
+
+        if (auto* end = PlainDecimal::writeShortestOf (text, buffer))
+            return std::string (buffer, end);
+
+        return std::nullopt;
+    }
+
+    /** What write() gives for the value that read() gives, where both take it. */
+    std::optional<std::string> writtenAfterRead (const std::string& text)
+    {
+        const auto value = PlainDecimal::read (text);
+        char buffer[PlainDecimal::maxWrittenLength];
+
+        if (! value.has_value())
+            return std::nullopt;
+
+        if (auto* end = PlainDecimal::write (*value, buffer))
+            return std::string (buffer, end);
+
+        return std::nullopt;
+    }
+}
+
+TEST (PlainDecimal, WritesTheShortestTextOfATextItself)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<std::string> shortest;
+    } cases[] = {
+        { "100.0", "100" }, { "701.955", "701.955" }, { "-88.00000", "-88" }, { "261.", "261" }, { ".5", "0.5" },
+        { "-.25", "-0.25" }, { "007.50", "7.5" }, { "-0.0", "-0" }, { "0", "0" }, { "5", "5" },
+        { "0.000001", "0.000001" }, { "999999999.999999", "999999999.999999" }, { "000000000100.5", "100.5" },
+        { "1206.548260000", "1206.54826" },
+        // More than six places or nine whole digits, more than 15 digits, or no plain decimal at all.
+        { "0.0000001", std::nullopt }, { "1000000000.5", std::nullopt }, { "1234567890123456.", std::nullopt },
+        { "1.2345678", std::nullopt }, { "1.5e3", std::nullopt }, { "", std::nullopt }, { ".", std::nullopt },
+        { "-", std::nullopt }, { "-.", std::nullopt }, { "+5.5", std::nullopt }, { "1.2.3", std::nullopt },
+        { "--5.", std::nullopt }, { "5. ", std::nullopt }, { "1,5", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (shortestOf (c.text), c.shortest);
+
+        if (c.shortest.has_value())
+            EXPECT_EQ (c.shortest, writtenAfterRead (c.text));
+    }
+}
+
+TEST (PlainDecimal, ShortestTextOfATextIsWhatReadThenWriteGive)
+{
+    std::mt19937_64 random (11);
+    const std::string alphabet = "00000123456789.-";
+    int written = 0;
+
+    // Random decimals with runs of leading and trailing zeros, and texts mixing points and signs.
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::string text;
+
+        if (random() % 2 == 0)
+            text += '-';
+
+        text.append (random() % 4, '0');
+        const auto numDigits = (int) (random() % 14) + 1;
+        const auto point = (int) (random() % (unsigned) (numDigits + 2));
+
+        for (int d = 0; d < numDigits; ++d)
+        {
+            if (d == point)
+                text += '.';
+
+            text += (char) ('0' + random() % 10);
+        }
+
+        text.append (random() % 5, random() % 3 == 0 ? '1' : '0');
+
+        std::string scrambled;
+        for (int c = (int) (random() % 8); --c >= 0;)
+            scrambled += alphabet[random() % alphabet.size()];
+
+        for (const auto& t : { text, scrambled })
+        {
+            const auto shortest = shortestOf (t);
+
+            if (shortest.has_value())
+            {
+                EXPECT_EQ (shortest, writtenAfterRead (t)) << t;
+                ++written;
+            }
+            else
+            {
+                // Left to the conversions only where write() does not take the value either.
+                EXPECT_EQ (writtenAfterRead (t), std::nullopt) << t;
+            }
+        }
+    }
+
+    EXPECT_GT (written, 100000);
+}

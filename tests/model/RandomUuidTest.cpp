@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 TEST (RandomUuid, TextsAreStoredFormVersionFourAndDistinct)
 {
@@ -21,4 +22,22 @@ TEST (RandomUuid, TextsAreStoredFormVersionFourAndDistinct)
         EXPECT_EQ (uuid.getRawData()[8] & 0xc0, 0x80);        // RFC 4122 variant
         EXPECT_TRUE (seen.insert (text).second);
     }
+}
+
+TEST (RandomUuid, EveryFreeDigitTakesEveryValue)
+{
+    // The version digit (12) is always 4 and the variant digit (16) one of 8, 9, a and b; every
+    // other place must see all sixteen digits, or bytes or digits were dropped or repeated.
+    std::vector<std::set<juce::juce_wchar>> seen (32);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto text = makeRandomUuidText();
+
+        for (int place = 0; place < 32; ++place)
+            seen[(size_t) place].insert (text[place]);
+    }
+
+    for (int place = 0; place < 32; ++place)
+        EXPECT_EQ (seen[(size_t) place].size(), place == 12 ? 1u : place == 16 ? 4u : 16u) << place;
 }
