@@ -14,42 +14,19 @@ void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexc
         noteOff (message.getChannel(), message.getNoteNumber());
 }
 
-void FixedSizeMidiNoteActivity::noteOff (int channel, int noteNumber) noexcept
+void FixedSizeMidiNoteActivity::removeBelowTop (size_t c, int noteNumber) noexcept
 {
-    if (! isValidChannel (channel) || ! isValidNote (noteNumber))
-        return;
-
-    const auto c = (size_t) (channel - 1);
-
-    if (numNotes[c] == 0 || ! isActive[c][(size_t) noteNumber])
-        return;
-
-    isActive[c][(size_t) noteNumber] = false;
-    --numChannelsHolding[(size_t) noteNumber];
-
-    for (auto entry = numNotes[c] - 1; entry >= 0; --entry)
-    {
-        if (entries[c][(size_t) entry].note == noteNumber)
-        {
-            removeEntry (c, entry);
-            return;
-        }
-    }
-}
-
-void FixedSizeMidiNoteActivity::removeEntry (size_t c, int entry) noexcept
-{
+    // A note below the top leaves a gap that the newer notes close: the top stays as it is.
     auto& stack = entries[c];
+    auto entry = numNotes[c] - 2;
+
+    while (entry > 0 && stack[(size_t) entry].note != noteNumber)
+        --entry;
 
     for (auto i = entry; i + 1 < numNotes[c]; ++i)
         stack[(size_t) i] = stack[(size_t) (i + 1)];
 
     --numNotes[c];
-
-    // An emptied stack keeps its top: its only entry was the one just removed, and it
-    // stays as the last note that sounded here.
-    if (numNotes[c] > 0)
-        tops[c] = stack[(size_t) (numNotes[c] - 1)];
 }
 
 void FixedSizeMidiNoteActivity::releaseAll() noexcept

@@ -92,7 +92,7 @@ public:
 private:
     static bool isValidChannel (int channel) noexcept { return channel >= 1 && channel <= numChannels; }
     static bool isValidNote (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < maxNotesPerChannel; }
-    void removeEntry (size_t channelIndex, int entry) noexcept;
+    void removeBelowTop (size_t channelIndex, int noteNumber) noexcept;
 
     /** One note-on of a stack. */
     struct Entry
@@ -129,4 +129,34 @@ inline void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int 
     ++numNotes[c];
     isActive[c][(size_t) noteNumber] = true;
     ++numChannelsHolding[(size_t) noteNumber];
+}
+
+inline void FixedSizeMidiNoteActivity::noteOff (int channel, int noteNumber) noexcept
+{
+    if (! isValidChannel (channel) || ! isValidNote (noteNumber))
+        return;
+
+    const auto c = (size_t) (channel - 1);
+
+    // Only a held note is on its channel's stack (so a held note means a stack that is not empty).
+    if (! isActive[c][(size_t) noteNumber])
+        return;
+
+    isActive[c][(size_t) noteNumber] = false;
+    --numChannelsHolding[(size_t) noteNumber];
+
+    // Mostly the newest note is let go: it leaves the top, with nothing to search or move. An
+    // emptied stack keeps its top, the last note that sounded here.
+    const auto newest = numNotes[c] - 1;
+
+    if (entries[c][(size_t) newest].note != noteNumber)
+    {
+        removeBelowTop (c, noteNumber);
+        return;
+    }
+
+    numNotes[c] = newest;
+
+    if (newest > 0)
+        tops[c] = entries[c][(size_t) (newest - 1)];
 }

@@ -63,29 +63,48 @@ namespace
         buffer.data.addArray (bytes, numBytes);
     }
 
-    /** A lookup that gave a frequency we can compute with: finite and above 0. Anything else
-        (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
-    /** The length of a channel message (status 0x80..0xef) from its kind: program change and
-        channel pressure carry one data byte, the others two. */
-    int channelMessageLength (int kind) noexcept
-    {
-        return kind == 0xc0 || kind == 0xd0 ? 2 : 3;
-    }
-
     constexpr int threeByteRecordSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3;
 
-    /** Writes a three-byte message in the MidiBuffer's layout (sample position, size, bytes) and
-        returns the place after it. */
-    juce::uint8* writeThreeByteRecord (juce::uint8* out, int status, int data1, int data2, juce::int32 time) noexcept
+    /** The first eight bytes of a three-byte record in the MidiBuffer's layout (sample position,
+        size, status, first data byte) as one word in memory order: an event fanned out over many
+        channels builds it once and then changes only the status and data bytes. */
+    struct ThreeByteRecordHead
     {
-        const juce::uint16 size = 3;
-        std::memcpy (out, &time, sizeof (time));
-        std::memcpy (out + sizeof (time), &size, sizeof (size));
-        out[6] = (juce::uint8) status;
-        out[7] = (juce::uint8) data1;
-        out[8] = (juce::uint8) data2;
+        explicit ThreeByteRecordHead (juce::int32 time) noexcept
+            : word (juce::ByteOrder::isBigEndian() ? ((std::uint64_t) (juce::uint32) time << 32) | ((std::uint64_t) 3 << 16)
+                                                   : (std::uint64_t) (juce::uint32) time | ((std::uint64_t) 3 << 32))
+        {
+        }
+
+        std::uint64_t with (int status, int data1) const noexcept
+        {
+            return word | (juce::ByteOrder::isBigEndian() ? ((std::uint64_t) status << 8) | (std::uint64_t) data1
+                                                          : ((std::uint64_t) status << 48) | ((std::uint64_t) data1 << 56));
+        }
+
+        std::uint64_t word;
+    };
+
+    /** Writes a three-byte message in the MidiBuffer's layout and returns the place after it:
+        one word and one byte. */
+    juce::uint8* writeThreeByteRecord (juce::uint8* out, ThreeByteRecordHead head, int status, int data1, int data2) noexcept
+    {
+        const auto word = head.with (status & 0xff, data1 & 0xff);
+        std::memcpy (out, &word, sizeof (word));
+        out[sizeof (word)] = (juce::uint8) data2;
         return out + threeByteRecordSize;
     }
+
+    juce::uint8* writeThreeByteRecord (juce::uint8* out, int status, int data1, int data2, juce::int32 time) noexcept
+    {
+        return writeThreeByteRecord (out, ThreeByteRecordHead (time), status, data1, data2);
+    }
+
+    /** The least size of a channel message by the high half of its status byte, which holds
+        its kind. Program change and channel pressure carry one data byte, the others two. A
+        data byte in the place of the status (a stray byte) can never be long enough. */
+    constexpr int minimumSizeByStatusKind[16] = { 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000,
+                                                  3, 3, 3, 3, 2, 2, 3, 1 };
 
     int countTrailingZeros (std::uint32_t bits) noexcept
     {
@@ -99,6 +118,8 @@ namespace
        #endif
     }
 
+    /** A lookup that gave a frequency we can compute with: finite and above 0. Anything else
+        (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
     bool isUsableFrequency (const std::optional<double>& frequency) noexcept
     {
         return frequency.has_value() && std::isfinite (*frequency) && *frequency > 0.0;
@@ -235,6 +256,8 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
 
     // Read once per block, like the routing below: a change takes effect from the next block on.
     blockSettings = readBendSettings();
+    blockTableCanTell = blockSettings.hasRange && ! blockSettings.mtsEsp;
+    blockEstimatesBends = blockTableCanTell && blockSettings.estimatesRound;
     blockInputIsMpe = inputIsMpe.load();
     pitchTable.refresh();
 
@@ -245,6 +268,7 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
     blockAssigner = channelAssigner.get();
     blockFirstChannel = firstOutputChannel.load();
     blockLastChannel = lastOutputChannel.load();
+    blockFanOutChannels = ((1u << blockLastChannel) - 1) & ~((1u << (blockFirstChannel - 1)) - 1);
     retuneEvents (midi);
     blockAssigner = nullptr;
 
@@ -279,53 +303,34 @@ void PitchBendRetuner::retuneEvents (const juce::MidiBuffer& midi) noexcept
 
         const auto status = (int) data[0];
 
-        if (status >= 0xf0)
-        {
-            stage (data, size, time);
-            continue;
-        }
-
-        // A stray data byte, or a channel message cut short, cannot be read safely.
-        if (status < 0x80 || size < channelMessageLength (status & 0xf0))
+        // A stray data byte, or a channel message cut short, cannot be read safely; system
+        // messages pass as they are.
+        if (size < minimumSizeByStatusKind[status >> 4])
             continue;
 
         const auto channel = (status & 0x0f) + 1;
-        const auto kind = status & 0xf0;
 
-        if (kind == 0x80 || kind == 0x90)
+        switch (status & 0xf0)
         {
-            const auto note = (int) data[1];
-            const auto velocity = (int) data[2];
+            case 0x90:
+            case 0x80:
+                // A note number above 127 is malformed: a status byte where the note should be.
+                if (data[1] < numNotes)
+                {
+                    if ((status & 0xf0) == 0x90 && data[2] > 0)
+                        handleNoteOn (channel, data[1], data[2], time);
+                    else
+                        handleNoteOff (channel, data[1], data[2], time);
+                }
+                break;
 
-            if (note >= numNotes) // malformed: a status byte where the note should be
-                continue;
-
-            if (kind == 0x90 && velocity > 0)
-                handleNoteOn (channel, note, velocity, time);
-            else
-                handleNoteOff (channel, note, velocity, time);
-        }
-        else
-        {
-            handleChannelMessage (data, time);
+            case 0xe0: handlePitchWheel (channel, data, time); break;
+            case 0xb0: handleController (channel, data, time); break;
+            case 0xa0: handlePolyPressure (data, time); break;
+            case 0xf0: stage (data, size, time); break;
+            default:   fanOut (status & 0xf0, data, minimumSizeByStatusKind[status >> 4], time); break;
         }
     }
-}
-
-inline void PitchBendRetuner::emitNote (int kind, int channel, int note, int velocity, int time) noexcept
-{
-    stageThreeBytes (kind | (channel - 1), note, velocity, time);
-}
-
-inline void PitchBendRetuner::emitNoteBend (int channel, int note, int value, int time) noexcept
-{
-    lastBendOfOutputNote[(size_t) (channel - 1)][(size_t) note] = (std::uint16_t) value;
-    emitPitchWheel (channel, value, time);
-}
-
-inline void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) noexcept
-{
-    stageThreeBytes (0xe0 | (channel - 1), value & 0x7f, (value >> 7) & 0x7f, time);
 }
 
 inline void PitchBendRetuner::stageThreeBytes (int status, int data1, int data2, int time) noexcept
@@ -513,13 +518,13 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     if (takesOverHeldNote)
         detachRoutingOf (outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote], { sentNote, outputChannel });
 
+    const auto o = (size_t) (outputChannel - 1);
     inputToOutput[c][(size_t) note] = { sentNote, outputChannel };
-    outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote] = { note, channel };
+    outputToInput[o][(size_t) sentNote] = { note, channel };
 
     // The channel's current note falls silent but stays held, to sound again
     // when this one is released.
-    if (outputNotes.hasNotes (outputChannel))
-        emitNote (0x80, outputChannel, outputNotes.getTopNoteNumber (outputChannel), 0, time);
+    const auto silencedNote = outputNotes.hasNotes (outputChannel) ? outputNotes.getTopNoteNumber (outputChannel) : -1;
 
     if (takesOverHeldNote)
     {
@@ -528,12 +533,21 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     }
 
     const auto sentVelocity = juce::jmin (velocity, 127);
+    lastBendOfOutputNote[o][(size_t) sentNote] = (std::uint16_t) bend;
 
     // The bend on both sides of the note-on: receivers that reset the bend at a
     // note-on, and those that apply it only to sounding notes, both get it.
-    emitNoteBend (outputChannel, sentNote, bend, time);
-    emitNote (0x90, outputChannel, sentNote, sentVelocity, time);
-    emitPitchWheel (outputChannel, bend, time);
+    makeRoomForThreeByteRecords (4);
+    auto* out = staging.data() + stagedBytes;
+    const ThreeByteRecordHead head (time);
+
+    if (silencedNote >= 0)
+        out = writeThreeByteRecord (out, head, 0x80 | (int) o, silencedNote, 0);
+
+    out = writeThreeByteRecord (out, head, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f);
+    out = writeThreeByteRecord (out, head, 0x90 | (int) o, sentNote, sentVelocity);
+    out = writeThreeByteRecord (out, head, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f);
+    stagedBytes = (int) (out - staging.data());
 
     outputNotes.noteOn (outputChannel, sentNote, sentVelocity);
     refreshOutputTopNote (outputChannel);
@@ -613,7 +627,7 @@ int PitchBendRetuner::findFreeOutputNote (double exactNote, int nearestNote) con
     return -1;
 }
 
-int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexcept
+inline int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexcept
 {
     if (blockAssigner == nullptr)
         return inputChannel;
@@ -635,9 +649,11 @@ void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int t
 
 void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, int time) noexcept
 {
-    isRouted[(size_t) (channel - 1)][(size_t) note] = false;
+    const auto c = (size_t) (channel - 1);
+    isRouted[c][(size_t) note] = false;
 
-    const auto sent = inputToOutput[(size_t) (channel - 1)][(size_t) note];
+    const auto sent = inputToOutput[c][(size_t) note];
+    const auto o = (size_t) (sent.channel - 1);
 
     if (blockAssigner != nullptr)
         blockAssigner->noteOff (sent.note, sent.channel);
@@ -648,124 +664,128 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
     const auto previousTopVelocity = outputNotes.getTopVelocity (sent.channel);
 
     outputNotes.noteOff (sent.channel, sent.note);
-    refreshOutputTopNote (sent.channel);
+
+    // The top of a channel stays while a note below it is released, and also when its last
+    // note is (as the last one that sounded there): then the fan-out's view of it stays too.
+    const auto topNote = outputNotes.getTopNoteNumber (sent.channel);
+
+    if (topNote != previousTop)
+        refreshOutputTopNote (sent.channel);
 
     if (! hadNotes || ! outputNotes.hasNotes (sent.channel))
     {
-        emitNote (0x80, sent.channel, sent.note, releaseVelocity, time);
+        stageThreeBytes (0x80 | (int) o, sent.note, releaseVelocity, time);
         return;
     }
 
     // The released note was no longer sounding: a newer note had taken the
     // channel and silenced it then.
-    const auto topNote = outputNotes.getTopNoteNumber (sent.channel);
     const auto topVelocity = outputNotes.getTopVelocity (sent.channel);
 
     if (topNote == previousTop && topVelocity == previousTopVelocity)
         return;
-
-    emitNote (0x80, sent.channel, sent.note, releaseVelocity, time);
 
     // The previous note of the channel sounds again at its tuned pitch. Should
     // its bend now lie outside the range (the player's wheel or the range
     // changed meanwhile), it stays silent rather than sound out of tune, as a
     // new note would be dropped. A note whose key has lost its tuned pitch
     // sounds again where it was.
-    const auto source = outputToInput[(size_t) (sent.channel - 1)][(size_t) topNote];
+    const auto source = outputToInput[o][(size_t) topNote];
     auto bend = computeBend (source.channel, source.note, topNote, nullptr);
 
     if (bend == noBend)
-        bend = lastBendOfOutputNote[(size_t) (sent.channel - 1)][(size_t) topNote];
+        bend = lastBendOfOutputNote[o][(size_t) topNote];
 
-    if (! isInPitchWheelRange (bend))
-        return;
+    makeRoomForThreeByteRecords (3);
+    auto* out = staging.data() + stagedBytes;
+    const ThreeByteRecordHead head (time);
+    out = writeThreeByteRecord (out, head, 0x80 | (int) o, sent.note, releaseVelocity);
 
-    emitNoteBend (sent.channel, topNote, bend, time);
-    emitNote (0x90, sent.channel, topNote, topVelocity, time);
+    if (isInPitchWheelRange (bend))
+    {
+        lastBendOfOutputNote[o][(size_t) topNote] = (std::uint16_t) bend;
+        out = writeThreeByteRecord (out, head, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f);
+        out = writeThreeByteRecord (out, head, 0x90 | (int) o, topNote, topVelocity);
+    }
+
+    stagedBytes = (int) (out - staging.data());
 }
 
 //==============================================================================
-void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) noexcept
+void PitchBendRetuner::handleController (int channel, const juce::uint8* data, int time) noexcept
 {
-    const auto channel = (data[0] & 0x0f) + 1;
-    const auto kind = data[0] & 0xf0;
-
-    if (kind == 0xa0)
+    // Without fan-out a control change stays on its own channel.
+    if (blockAssigner == nullptr)
     {
-        handlePolyPressure (data, time);
+        stageThreeBytes (data[0], data[1], data[2], time);
         return;
     }
 
-    if (kind == 0xe0)
-    {
-        handlePitchWheel (channel, data, time);
+    // A control change on the master channel of MPE input passes as it is. The fan-out below
+    // already sends it there unchanged whenever its range holds channel 1, and a second copy
+    // would reach the receiver twice.
+    if (channel == 1 && blockInputIsMpe && ! (blockFirstChannel <= 1 && 1 <= blockLastChannel))
+        stageThreeBytes (data[0], data[1], data[2], time);
+
+    // Fanned out, one control change already reaches every output channel. The copies of it
+    // made on the way here (the controller copier puts one on each channel of the multichannel
+    // range, right behind the original) set the controller to the value it has just been
+    // given at this very sample: fanning each out again would only multiply it by the
+    // channel count.
+    if (repeatsControllerJustFannedOut (data[1], data[2], time))
         return;
-    }
 
-    const auto hasAssigner = blockAssigner != nullptr;
-    const auto first = hasAssigner ? blockFirstChannel : channel;
-    const auto last = hasAssigner ? blockLastChannel : channel;
-    const auto length = channelMessageLength (kind); // checked by the caller
+    stageOnChannels (0xb0, data, 3, blockFirstChannel, blockLastChannel, time);
+}
 
-    if (kind == 0xb0)
-    {
-        // A control change on the master channel of MPE input passes as it is. The fan-out below
-        // already sends it there unchanged whenever its range holds channel 1 (always so without
-        // an assigner), and a second copy would reach the receiver twice.
-        if (channel == 1 && blockInputIsMpe && ! (first <= 1 && 1 <= last))
-            stage (data, length, time);
-
-        // Fanned out, one control change already reaches every output channel. The copies of it
-        // made on the way here (the controller copier puts one on each channel of the multichannel
-        // range, right behind the original) set the controller to the value it has just been
-        // given at this very sample: fanning each out again would only multiply it by the
-        // channel count.
-        if (hasAssigner && repeatsControllerJustFannedOut (data[1], data[2], time))
-            return;
-    }
-
-    stageOnChannels (kind, data, length, first, last, time);
+void PitchBendRetuner::fanOut (int kind, const juce::uint8* data, int length, int time) noexcept
+{
+    // Program change and channel pressure: a copy for every output channel that notes are
+    // spread over, or the message itself on its own channel without fan-out.
+    if (blockAssigner == nullptr)
+        stage (data, length, time);
+    else
+        stageOnChannels (kind, data, length, blockFirstChannel, blockLastChannel, time);
 }
 
 void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept
 {
     const auto c = (size_t) (channel - 1);
-    inputPitchBend[c] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+    const auto value = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+    inputPitchBend[c] = value;
     wheelCameWhileQuiet[c] = ! inputNotes.hasNotes (channel);
-
-    const auto hasAssigner = blockAssigner != nullptr;
-    const auto first = hasAssigner ? blockFirstChannel : channel;
-    const auto last = hasAssigner ? blockLastChannel : channel;
 
     // Only the output channels whose top note came from this input channel, and those that
     // never carried a note, take part; they are visited in channel order.
-    const auto inRange = ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
+    const auto inRange = blockAssigner != nullptr ? blockFanOutChannels : 1u << c;
     const auto bentHere = channelsBentBy[c] & inRange;
     auto visit = bentHere | (channelsWithoutNotes & inRange);
 
+    if (visit == 0)
+        return;
+
     // Where the wheel moves notes is the same for every note that it bends.
-    const auto wheel = pitchTable.locateWheel (inputPitchBend[c]);
+    const auto wheel = pitchTable.locateWheel (value);
 
     // The write position is kept in a local through the loop: for the compiler, each byte written
     // to the staging area could change any member, to be read again.
-    const auto& settings = blockSettings;
-    const auto tableCanTell = settings.hasRange && ! settings.mtsEsp;
     makeRoomForThreeByteRecords (numChannels);
     auto* out = staging.data() + stagedBytes;
+    const ThreeByteRecordHead head (time);
 
     // Between two keys (nearly always) each bend comes from an estimate, or where it cannot,
     // from the table's other answers and then from a lookup.
-    const auto estimatesBends = tableCanTell && settings.estimatesRound && wheel.fraction != 0.0;
+    const auto estimatesBends = blockEstimatesBends && wheel.fraction != 0.0;
 
     // First the estimated bends of all the channels, which depend on nothing but the tables: with
     // nothing else in between, the processor works on several at a time.
-    std::array<int, numChannels> estimatedBends;
+    std::array<int, numChannels> bends;
 
     for (auto bits = estimatesBends ? bentHere : 0u; bits != 0; bits &= bits - 1)
     {
         const auto index = (size_t) countTrailingZeros (bits);
         const auto& top = outputTops[index];
-        estimatedBends[index] = bendOfEstimate (settings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note);
+        bends[index] = bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note);
     }
 
     while (visit != 0)
@@ -777,29 +797,36 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
         if ((bentHere >> index) & 1u)
         {
             const auto& top = outputTops[index];
-            auto bend = estimatesBends ? estimatedBends[index] : unsureBend;
-
-            if (bend == unsureBend && tableCanTell)
-                bend = bendFromTable (settings, top.source.note, top.note, wheel);
+            auto bend = estimatesBends ? bends[index] : unsureBend;
 
             if (bend == unsureBend)
-                bend = computeBend (settings, channel, top.source.note, top.note, nullptr);
+                bend = bendWithoutEstimate (channel, top.source.note, top.note, wheel);
 
             // A note whose key has lost its tuned pitch keeps the bend it has.
             if (isInPitchWheelRange (bend))
             {
                 lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
-                out = writeThreeByteRecord (out, status, bend & 0x7f, (bend >> 7) & 0x7f, time);
+                out = writeThreeByteRecord (out, head, status, bend & 0x7f, (bend >> 7) & 0x7f);
             }
 
             continue;
         }
 
         // No note has sounded on the channel yet: the player's wheel passes as it is.
-        out = writeThreeByteRecord (out, status, data[1], data[2], time);
+        out = writeThreeByteRecord (out, head, status, data[1], data[2]);
     }
 
     stagedBytes = (int) (out - staging.data());
+}
+
+int PitchBendRetuner::bendWithoutEstimate (int channel, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept
+{
+    auto bend = blockTableCanTell ? bendFromTable (blockSettings, inputNote, outputNote, wheel) : unsureBend;
+
+    if (bend == unsureBend)
+        bend = computeBend (blockSettings, channel, inputNote, outputNote, nullptr);
+
+    return bend;
 }
 
 void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) noexcept
@@ -813,8 +840,7 @@ void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) no
         return;
 
     const auto sent = inputToOutput[c][note];
-    const juce::uint8 pressure[] = { (juce::uint8) (0xa0 | (sent.channel - 1)), (juce::uint8) sent.note, data[2] };
-    stage (pressure, 3, time);
+    stageThreeBytes (0xa0 | (sent.channel - 1), sent.note, data[2], time);
 }
 
 void PitchBendRetuner::releaseAllNotes (juce::MidiBuffer& output) noexcept

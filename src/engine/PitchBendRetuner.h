@@ -113,7 +113,8 @@ private:
     void handleNoteOn (int channel, int note, int velocity, int time) noexcept;
     void handleNoteOff (int channel, int note, int velocity, int time) noexcept;
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
-    void handleChannelMessage (const juce::uint8* data, int time) noexcept;
+    void handleController (int channel, const juce::uint8* data, int time) noexcept;
+    void fanOut (int kind, const juce::uint8* data, int length, int time) noexcept;
     void handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
     void refreshOutputTopNote (int channel) noexcept;
@@ -161,6 +162,8 @@ private:
     /** The bend from the bent-pitch table, or unsureBend where the table cannot tell it for certain. */
     int bendFromTable (const BendSettings& settings, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
     static int bendOfEstimate (const BendSettings& settings, double semitones) noexcept;
+    /** A fanned-out bend that no estimate gave: from the table where it can tell, else looked up. */
+    int bendWithoutEstimate (int channel, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
     static constexpr int unsureBend = -0x7ffffffe;
     int computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
                      const TunedPitch* knownCentrePitch) const noexcept;
@@ -168,11 +171,8 @@ private:
     static int bendOfSemitones (double semitones, double range) noexcept;
     static constexpr int noBend = -0x7fffffff;
     void handlePolyPressure (const juce::uint8* data, int time) noexcept;
-    void emitNoteBend (int channel, int note, int value, int time) noexcept;
-    void emitNote (int kind, int channel, int note, int velocity, int time) noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void stageOnChannels (int kind, const juce::uint8* data, int length, int firstChannel, int lastChannel, int time) noexcept;
-    void emitPitchWheel (int channel, int value, int time) noexcept;
     void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
     void stageThreeBytes (int status, int data1, int data2, int time) noexcept;
     void makeRoomForThreeByteRecords (int count) noexcept;
@@ -267,6 +267,9 @@ private:
     BendSettings blockSettings;
     bool blockInputIsMpe = false;
     int blockFirstChannel = 1, blockLastChannel = numChannels; // the fan-out range, read once per block
+    std::uint32_t blockFanOutChannels = 0; // the same range as a mask: bit k - 1 for channel k
+    bool blockTableCanTell = false;        // the bent-pitch table gives bends (a range, no MTS-ESP)
+    bool blockEstimatesBends = false;      // ... and its estimates between keys round certainly
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };
