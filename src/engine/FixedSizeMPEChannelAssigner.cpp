@@ -32,14 +32,14 @@ namespace
 }
 
 //==============================================================================
-void FixedSizeMPEChannelAssigner::MidiChannel::add (int noteNumber, std::uint64_t stamp) noexcept
+inline void FixedSizeMPEChannelAssigner::MidiChannel::add (int noteNumber, std::uint64_t stamp) noexcept
 {
     ++noteCounts[(size_t) noteNumber];
     lastAdded[(size_t) noteNumber] = stamp;
     ++numNotes;
 }
 
-bool FixedSizeMPEChannelAssigner::MidiChannel::removeAllInstancesOf (int noteNumber) noexcept
+inline bool FixedSizeMPEChannelAssigner::MidiChannel::removeAllInstancesOf (int noteNumber) noexcept
 {
     if (! isValidNoteNumber (noteNumber) || noteCounts[(size_t) noteNumber] == 0)
         return false;
@@ -93,7 +93,7 @@ FixedSizeMPEChannelAssigner::FixedSizeMPEChannelAssigner (juce::Range<int> chann
 }
 
 //==============================================================================
-void FixedSizeMPEChannelAssigner::addNote (int channel, int noteNumber) noexcept
+inline void FixedSizeMPEChannelAssigner::addNote (int channel, int noteNumber) noexcept
 {
     // Only note numbers 0..127 can be kept; the retuner never asks for others.
     jassert (isValidNoteNumber (noteNumber));
@@ -105,7 +105,7 @@ void FixedSizeMPEChannelAssigner::addNote (int channel, int noteNumber) noexcept
     }
 }
 
-void FixedSizeMPEChannelAssigner::setLastNotePlayed (int channel, int noteNumber) noexcept
+inline void FixedSizeMPEChannelAssigner::setLastNotePlayed (int channel, int noteNumber) noexcept
 {
     auto& last = midiChannels[(size_t) channel].lastNotePlayed;
 
@@ -118,7 +118,7 @@ void FixedSizeMPEChannelAssigner::setLastNotePlayed (int channel, int noteNumber
         channelsLastPlaying[(size_t) noteNumber] |= 1u << channel;
 }
 
-int FixedSizeMPEChannelAssigner::firstInSearchOrder (std::uint32_t channels, int start) const noexcept
+inline int FixedSizeMPEChannelAssigner::firstInSearchOrder (std::uint32_t channels, int start) const noexcept
 {
     if (channels == 0)
         return -1;

@@ -460,7 +460,7 @@ void PitchBendRetuner::flushStaging() noexcept
 }
 
 //==============================================================================
-void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int time) noexcept
+forcedinline void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int time) noexcept
 {
     const auto c = (size_t) (channel - 1);
 
@@ -636,7 +636,7 @@ inline int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote
 }
 
 //==============================================================================
-void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int time) noexcept
+forcedinline void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int time) noexcept
 {
     inputNotes.noteOff (channel, note);
 
@@ -647,13 +647,15 @@ void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int t
         releaseRoutedNote (channel, note, velocity, time);
 }
 
-void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, int time) noexcept
+forcedinline void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, int time) noexcept
 {
     const auto c = (size_t) (channel - 1);
     isRouted[c][(size_t) note] = false;
 
-    const auto sent = inputToOutput[c][(size_t) note];
-    const auto o = (size_t) (sent.channel - 1);
+    // The channel is always 1..16; taken apart and put together again, it is so for the compiler
+    // too, which then drops the note tables' checks of it.
+    const auto o = (size_t) ((inputToOutput[c][(size_t) note].channel - 1) & 0x0f);
+    const NoteLocation sent { inputToOutput[c][(size_t) note].note, (int) o + 1 };
 
     if (blockAssigner != nullptr)
         blockAssigner->noteOff (sent.note, sent.channel);
@@ -712,7 +714,7 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
 }
 
 //==============================================================================
-void PitchBendRetuner::handleController (int channel, const juce::uint8* data, int time) noexcept
+forcedinline void PitchBendRetuner::handleController (int channel, const juce::uint8* data, int time) noexcept
 {
     // Without fan-out a control change stays on its own channel.
     if (blockAssigner == nullptr)
@@ -748,7 +750,7 @@ void PitchBendRetuner::fanOut (int kind, const juce::uint8* data, int length, in
         stageOnChannels (kind, data, length, blockFirstChannel, blockLastChannel, time);
 }
 
-void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept
+forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept
 {
     const auto c = (size_t) (channel - 1);
     const auto value = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
@@ -777,17 +779,6 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
     // from the table's other answers and then from a lookup.
     const auto estimatesBends = blockEstimatesBends && wheel.fraction != 0.0;
 
-    // First the estimated bends of all the channels, which depend on nothing but the tables: with
-    // nothing else in between, the processor works on several at a time.
-    std::array<int, numChannels> bends;
-
-    for (auto bits = estimatesBends ? bentHere : 0u; bits != 0; bits &= bits - 1)
-    {
-        const auto index = (size_t) countTrailingZeros (bits);
-        const auto& top = outputTops[index];
-        bends[index] = bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note);
-    }
-
     while (visit != 0)
     {
         const auto index = (size_t) countTrailingZeros (visit);
@@ -797,7 +788,8 @@ void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, i
         if ((bentHere >> index) & 1u)
         {
             const auto& top = outputTops[index];
-            auto bend = estimatesBends ? bends[index] : unsureBend;
+            auto bend = estimatesBends ? bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
+                                       : unsureBend;
 
             if (bend == unsureBend)
                 bend = bendWithoutEstimate (channel, top.source.note, top.note, wheel);
