@@ -431,16 +431,17 @@ inline void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data
     const auto writeCopies = [&] (auto threeBytes)
     {
         constexpr bool hasLastByte = decltype (threeBytes)::value;
+        constexpr auto copySize = hasLastByte ? headerSize + 3 : headerSize + 2;
+        const auto lastByte = copy[2];
 
-        for (int i = 0; i < numCopies; ++i)
+        for (auto* const copiesEnd = out + numCopies * copySize; out != copiesEnd; out += copySize)
         {
             std::memcpy (out, &word, sizeof (word));
 
             if constexpr (hasLastByte)
-                out[sizeof (word)] = copy[2];
+                out[sizeof (word)] = lastByte;
 
             word += nextChannel;
-            out += hasLastByte ? headerSize + 3 : headerSize + 2;
         }
     };
 
