@@ -65,39 +65,17 @@ namespace
 
     constexpr int threeByteRecordSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3;
 
-    /** The first eight bytes of a three-byte record in the MidiBuffer's layout (sample position,
-        size, status, first data byte) as one word in memory order: an event fanned out over many
-        channels builds it once and then changes only the status and data bytes. */
-    struct ThreeByteRecordHead
-    {
-        explicit ThreeByteRecordHead (juce::int32 time) noexcept
-            : word (juce::ByteOrder::isBigEndian() ? ((std::uint64_t) (juce::uint32) time << 32) | ((std::uint64_t) 3 << 16)
-                                                   : (std::uint64_t) (juce::uint32) time | ((std::uint64_t) 3 << 32))
-        {
-        }
-
-        std::uint64_t with (int status, int data1) const noexcept
-        {
-            return word | (juce::ByteOrder::isBigEndian() ? ((std::uint64_t) status << 8) | (std::uint64_t) data1
-                                                          : ((std::uint64_t) status << 48) | ((std::uint64_t) data1 << 56));
-        }
-
-        std::uint64_t word;
-    };
-
-    /** Writes a three-byte message in the MidiBuffer's layout and returns the place after it:
-        one word and one byte. */
-    juce::uint8* writeThreeByteRecord (juce::uint8* out, ThreeByteRecordHead head, int status, int data1, int data2) noexcept
-    {
-        const auto word = head.with (status & 0xff, data1 & 0xff);
-        std::memcpy (out, &word, sizeof (word));
-        out[sizeof (word)] = (juce::uint8) data2;
-        return out + threeByteRecordSize;
-    }
-
+    /** Writes a three-byte message in the MidiBuffer's layout (sample position, size, bytes) and
+        returns the place after it: five stores of values at hand. */
     juce::uint8* writeThreeByteRecord (juce::uint8* out, int status, int data1, int data2, juce::int32 time) noexcept
     {
-        return writeThreeByteRecord (out, ThreeByteRecordHead (time), status, data1, data2);
+        const juce::uint16 size = 3;
+        std::memcpy (out, &time, sizeof (time));
+        std::memcpy (out + sizeof (time), &size, sizeof (size));
+        out[6] = (juce::uint8) status;
+        out[7] = (juce::uint8) data1;
+        out[8] = (juce::uint8) data2;
+        return out + threeByteRecordSize;
     }
 
     /** The least size of a channel message by the high half of its status byte, which holds
@@ -540,14 +518,13 @@ forcedinline void PitchBendRetuner::handleNoteOn (int channel, int note, int vel
     // note-on, and those that apply it only to sounding notes, both get it.
     makeRoomForThreeByteRecords (4);
     auto* out = staging.data() + stagedBytes;
-    const ThreeByteRecordHead head (time);
 
     if (silencedNote >= 0)
-        out = writeThreeByteRecord (out, head, 0x80 | (int) o, silencedNote, 0);
+        out = writeThreeByteRecord (out, 0x80 | (int) o, silencedNote, 0, time);
 
-    out = writeThreeByteRecord (out, head, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f);
-    out = writeThreeByteRecord (out, head, 0x90 | (int) o, sentNote, sentVelocity);
-    out = writeThreeByteRecord (out, head, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f);
+    out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
+    out = writeThreeByteRecord (out, 0x90 | (int) o, sentNote, sentVelocity, time);
+    out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
     stagedBytes = (int) (out - staging.data());
 
     outputNotes.noteOn (outputChannel, sentNote, sentVelocity);
@@ -598,6 +575,10 @@ inline int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
 
     if (nearestNote < 0 || nearestNote >= numNotes)
         return -1;
+
+    // Mostly the nearest note is free: the search for a neighbour is left out of line.
+    if (! outputNotes.isNoteActiveOnAnyChannel (nearestNote))
+        return nearestNote;
 
     return findFreeOutputNote (exactNote, nearestNote);
 }
@@ -701,14 +682,13 @@ forcedinline void PitchBendRetuner::releaseRoutedNote (int channel, int note, in
 
     makeRoomForThreeByteRecords (3);
     auto* out = staging.data() + stagedBytes;
-    const ThreeByteRecordHead head (time);
-    out = writeThreeByteRecord (out, head, 0x80 | (int) o, sent.note, releaseVelocity);
+    out = writeThreeByteRecord (out, 0x80 | (int) o, sent.note, releaseVelocity, time);
 
     if (isInPitchWheelRange (bend))
     {
         lastBendOfOutputNote[o][(size_t) topNote] = (std::uint16_t) bend;
-        out = writeThreeByteRecord (out, head, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f);
-        out = writeThreeByteRecord (out, head, 0x90 | (int) o, topNote, topVelocity);
+        out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
+        out = writeThreeByteRecord (out, 0x90 | (int) o, topNote, topVelocity, time);
     }
 
     stagedBytes = (int) (out - staging.data());
@@ -762,7 +742,8 @@ forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::u
     // never carried a note, take part; they are visited in channel order.
     const auto inRange = blockAssigner != nullptr ? blockFanOutChannels : 1u << c;
     const auto bentHere = channelsBentBy[c] & inRange;
-    auto visit = bentHere | (channelsWithoutNotes & inRange);
+    const auto passesAsItIs = channelsWithoutNotes & inRange;
+    auto visit = bentHere | passesAsItIs;
 
     if (visit == 0)
         return;
@@ -774,39 +755,44 @@ forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::u
     // to the staging area could change any member, to be read again.
     makeRoomForThreeByteRecords (numChannels);
     auto* out = staging.data() + stagedBytes;
-    const ThreeByteRecordHead head (time);
 
     // Between two keys (nearly always) each bend comes from an estimate, or where it cannot,
     // from the table's other answers and then from a lookup.
     const auto estimatesBends = blockEstimatesBends && wheel.fraction != 0.0;
 
-    while (visit != 0)
+    const auto sendBend = [&] (size_t index)
+    {
+        const auto& top = outputTops[index];
+        auto bend = estimatesBends ? bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
+                                   : unsureBend;
+
+        if (bend == unsureBend)
+            bend = bendWithoutEstimate (channel, top.source.note, top.note, wheel);
+
+        // A note whose key has lost its tuned pitch keeps the bend it has.
+        if (isInPitchWheelRange (bend))
+        {
+            lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
+            out = writeThreeByteRecord (out, 0xe0 | (int) index, bend & 0x7f, (bend >> 7) & 0x7f, time);
+        }
+    };
+
+    // Once every channel of the range has carried a note (nearly always), each one visited is bent.
+    if (passesAsItIs == 0)
+    {
+        for (; visit != 0; visit &= visit - 1)
+            sendBend ((size_t) countTrailingZeros (visit));
+    }
+
+    for (; visit != 0; visit &= visit - 1)
     {
         const auto index = (size_t) countTrailingZeros (visit);
-        visit &= visit - 1;
-        const auto status = 0xe0 | (int) index;
-
-        if ((bentHere >> index) & 1u)
-        {
-            const auto& top = outputTops[index];
-            auto bend = estimatesBends ? bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
-                                       : unsureBend;
-
-            if (bend == unsureBend)
-                bend = bendWithoutEstimate (channel, top.source.note, top.note, wheel);
-
-            // A note whose key has lost its tuned pitch keeps the bend it has.
-            if (isInPitchWheelRange (bend))
-            {
-                lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
-                out = writeThreeByteRecord (out, head, status, bend & 0x7f, (bend >> 7) & 0x7f);
-            }
-
-            continue;
-        }
 
         // No note has sounded on the channel yet: the player's wheel passes as it is.
-        out = writeThreeByteRecord (out, head, status, data[1], data[2]);
+        if ((bentHere >> index) & 1u)
+            sendBend (index);
+        else
+            out = writeThreeByteRecord (out, 0xe0 | (int) index, data[1], data[2], time);
     }
 
     stagedBytes = (int) (out - staging.data());
@@ -992,10 +978,11 @@ inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semit
     // lookup's in the last bit too (a product with the inverse range instead of a quotient).
     const auto steps = semitones * s.stepsPerSemitone;
 
-    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small (far below
-    // the range the value is cut, and certain there only when it is cut anyway).
+    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small. Above the
+    // range the value is cut; far below it the rounding may fail, but such steps are never
+    // certain, and the rounded value is read only for certain ones.
     constexpr double shifter = 6755399441055744.0;
-    const auto clamped = juce::jlimit (-100002.0, 8191.0, steps);
+    const auto clamped = juce::jmin (steps, 8191.0);
     const auto rounded = (clamped + shifter) - shifter;
 
     // Both conditions are computed, so that a bend costs one branch: the fan-out computes several
@@ -1052,7 +1039,7 @@ int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, in
     return bendOfSemitones (semitones, settings.range);
 }
 
-int PitchBendRetuner::bendOfSemitones (double semitones, double range) noexcept
+inline int PitchBendRetuner::bendOfSemitones (double semitones, double range) noexcept
 {
     const auto steps = semitones * 8192.0 / range;
 
