@@ -512,7 +512,7 @@ forcedinline void PitchBendRetuner::handleNoteOn (int channel, int note, int vel
     }
 
     const auto sentVelocity = juce::jmin (velocity, 127);
-    lastBendOfOutputNote[o][(size_t) sentNote] = (std::uint16_t) bend;
+    keepLastBend (o, sentNote, bend);
 
     // The bend on both sides of the note-on: receivers that reset the bend at a
     // note-on, and those that apply it only to sounding notes, both get it.
@@ -541,8 +541,12 @@ inline void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
     const auto bit = 1u << index;
     auto& top = outputTops[index];
 
+    // The outgoing top's bend goes back into the table, and the new top's comes from it.
     if (top.note >= 0)
+    {
         channelsBentBy[(size_t) (top.source.channel - 1)] &= ~bit;
+        lastBendOfOutputNote[index][(size_t) top.note] = top.bend;
+    }
 
     top.note = outputNotes.getTopNoteNumber (channel);
 
@@ -553,8 +557,25 @@ inline void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
     }
 
     top.source = outputToInput[index][(size_t) top.note];
+    top.bend = lastBendOfOutputNote[index][(size_t) top.note];
     channelsWithoutNotes &= ~bit;
     channelsBentBy[(size_t) (top.source.channel - 1)] |= bit;
+}
+
+inline void PitchBendRetuner::keepLastBend (size_t channelIndex, int note, int bend) noexcept
+{
+    auto& top = outputTops[channelIndex];
+
+    if (note == top.note)
+        top.bend = (std::uint16_t) bend;
+    else
+        lastBendOfOutputNote[channelIndex][(size_t) note] = (std::uint16_t) bend;
+}
+
+inline int PitchBendRetuner::getLastBend (size_t channelIndex, int note) const noexcept
+{
+    const auto& top = outputTops[channelIndex];
+    return note == top.note ? top.bend : lastBendOfOutputNote[channelIndex][(size_t) note];
 }
 
 void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept
@@ -678,7 +699,7 @@ forcedinline void PitchBendRetuner::releaseRoutedNote (int channel, int note, in
     auto bend = computeBend (source.channel, source.note, topNote, nullptr);
 
     if (bend == noBend)
-        bend = lastBendOfOutputNote[o][(size_t) topNote];
+        bend = getLastBend (o, topNote);
 
     makeRoomForThreeByteRecords (3);
     auto* out = staging.data() + stagedBytes;
@@ -686,7 +707,7 @@ forcedinline void PitchBendRetuner::releaseRoutedNote (int channel, int note, in
 
     if (isInPitchWheelRange (bend))
     {
-        lastBendOfOutputNote[o][(size_t) topNote] = (std::uint16_t) bend;
+        keepLastBend (o, topNote, bend);
         out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
         out = writeThreeByteRecord (out, 0x90 | (int) o, topNote, topVelocity, time);
     }
@@ -762,7 +783,7 @@ forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::u
 
     const auto sendBend = [&] (size_t index)
     {
-        const auto& top = outputTops[index];
+        auto& top = outputTops[index];
         auto bend = estimatesBends ? bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
                                    : unsureBend;
 
@@ -772,7 +793,7 @@ forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::u
         // A note whose key has lost its tuned pitch keeps the bend it has.
         if (isInPitchWheelRange (bend))
         {
-            lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
+            top.bend = (std::uint16_t) bend; // the top's own bend is kept beside it (see OutputTop)
             out = writeThreeByteRecord (out, 0xe0 | (int) index, bend & 0x7f, (bend >> 7) & 0x7f, time);
         }
     };

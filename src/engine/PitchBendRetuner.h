@@ -118,6 +118,9 @@ private:
     void handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
     void refreshOutputTopNote (int channel) noexcept;
+    /** The bend last sent for an output note, and keeping it: the top's own is kept in outputTops. */
+    void keepLastBend (size_t channelIndex, int note, int bend) noexcept;
+    int getLastBend (size_t channelIndex, int note) const noexcept;
     int findOutputNoteFor (double exactNote) const noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
     bool repeatsControllerJustFannedOut (int controller, int value, int time) noexcept;
@@ -204,11 +207,14 @@ private:
 
     /** What a fanned-out pitch wheel needs of an output channel, kept beside outputNotes and
         outputToInput in one small table: the channel's top note number (-1 before its first
-        note) and the input note and channel that the top note came from. */
+        note), the input note and channel that the top note came from, and the bend last sent
+        for the top note, which stands for its place in lastBendOfOutputNote while it is the top
+        (a wheel then writes it here, in the same place it read the rest from). */
     struct OutputTop
     {
         int note = -1;
         NoteLocation source;
+        std::uint16_t bend = (std::uint16_t) centrePitchBend;
     };
 
     std::array<OutputTop, numChannels> outputTops;
