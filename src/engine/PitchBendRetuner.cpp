@@ -288,6 +288,9 @@ void PitchBendRetuner::retuneEvents (const juce::MidiBuffer& midi) noexcept
 
         const auto channel = (status & 0x0f) + 1;
 
+        // The handlers of notes, wheels and controllers, nearly every event, are built into this
+        // loop (forcedinline): no call per event, and the channel, known here to be 1..16, needs
+        // no checking in the note tables they ask.
         switch (status & 0xf0)
         {
             case 0x90:
