@@ -1,6 +1,9 @@
 #include "engine/FixedSizeMidiNoteActivity.h"
 
-FixedSizeMidiNoteActivity::FixedSizeMidiNoteActivity() = default;
+FixedSizeMidiNoteActivity::FixedSizeMidiNoteActivity()
+{
+    topNotes.fill (-1);
+}
 
 void FixedSizeMidiNoteActivity::noteOn (const juce::MidiMessage& message) noexcept
 {
@@ -48,9 +51,9 @@ juce::MidiMessage FixedSizeMidiNoteActivity::getTopMessage (int channel) const n
 {
     const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
 
-    if (! hasTop[c])
+    if (topNotes[c] < 0)
         return {};
 
-    return juce::MidiMessage::noteOn ((int) c + 1, tops[c].note, (juce::uint8) tops[c].velocity);
+    return juce::MidiMessage::noteOn ((int) c + 1, topNotes[c], (juce::uint8) topVelocities[c]);
 }
 

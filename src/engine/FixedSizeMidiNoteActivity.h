@@ -68,14 +68,14 @@ public:
     int getTopNoteNumber (int channel) const noexcept
     {
         const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-        return hasTop[c] ? (int) tops[c].note : -1;
+        return topNotes[c];
     }
 
     /** The velocity of the channel's top note-on (0 before its first note). */
     int getTopVelocity (int channel) const noexcept
     {
         const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-        return hasTop[c] ? (int) tops[c].velocity : 0;
+        return topVelocities[c];
     }
 
     bool isNoteActive (int channel, int noteNumber) const noexcept
@@ -101,9 +101,17 @@ private:
         std::uint8_t velocity = 0;
     };
 
+    void setTop (size_t channelIndex, Entry entry) noexcept
+    {
+        topNotes[channelIndex] = entry.note;
+        topVelocities[channelIndex] = entry.velocity;
+    }
+
     std::array<int, numChannels> numNotes {};
-    std::array<Entry, numChannels> tops {};         // the top entry, kept when the stack empties
-    std::array<bool, numChannels> hasTop {};        // false until the channel's first note-on
+    // The top entry, kept when the stack empties: its note number is -1 (and its velocity 0)
+    // until the channel's first note-on, so that asking for it costs a single read.
+    std::array<int, numChannels> topNotes;
+    std::array<int, numChannels> topVelocities {};
     std::array<std::array<Entry, maxNotesPerChannel>, numChannels> entries {};
     std::array<std::array<bool, maxNotesPerChannel>, numChannels> isActive {};
     std::array<int, maxNotesPerChannel> numChannelsHolding {}; // per note number, so that "held anywhere" is one read
@@ -124,8 +132,7 @@ inline void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int 
 
     const Entry entry { (std::uint8_t) noteNumber, (std::uint8_t) juce::jmin (velocity, 127) };
     entries[c][(size_t) numNotes[c]] = entry;
-    tops[c] = entry;
-    hasTop[c] = true;
+    setTop (c, entry);
     ++numNotes[c];
     isActive[c][(size_t) noteNumber] = true;
     ++numChannelsHolding[(size_t) noteNumber];
@@ -158,5 +165,5 @@ inline void FixedSizeMidiNoteActivity::noteOff (int channel, int noteNumber) noe
     numNotes[c] = newest;
 
     if (newest > 0)
-        tops[c] = entries[c][(size_t) (newest - 1)];
+        setTop (c, entries[c][(size_t) (newest - 1)]);
 }
