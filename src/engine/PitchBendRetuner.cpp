@@ -787,7 +787,7 @@ forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::u
     const auto sendBend = [&] (size_t index)
     {
         auto& top = outputTops[index];
-        auto bend = estimatesBends ? bendOfEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
+        auto bend = estimatesBends ? bendOfRoundingEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
                                    : unsureBend;
 
         if (bend == unsureBend)
@@ -997,6 +997,12 @@ inline int PitchBendRetuner::bendFromTable (const BendSettings& settings, int in
 
 inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semitones) noexcept
 {
+    // Not for a tiny range, where the table's tolerance spans a good part of a step.
+    return s.estimatesRound ? bendOfRoundingEstimate (s, semitones) : unsureBend;
+}
+
+inline int PitchBendRetuner::bendOfRoundingEstimate (const BendSettings& s, double semitones) noexcept
+{
     // The estimate gives the bend only where the lookup's own answer, which lies within the
     // table's tolerance of it, certainly rounds to the same value. Its steps may differ from the
     // lookup's in the last bit too (a product with the inverse range instead of a quotient).
@@ -1012,12 +1018,12 @@ inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semit
     // Both conditions are computed, so that a bend costs one branch: the fan-out computes several
     // bends at once, which branches on each one's value would hold up. Not certain: next to a half
     // step (where the last bits decide), next to where the bend stops counting, or NaN.
-    const auto isCertain = s.estimatesRound & (steps > -99999.0) & (std::abs (clamped - rounded) < s.roundingLimit);
+    const auto isCertain = (steps > -99999.0) & (std::abs (clamped - rounded) < s.roundingLimit);
 
     if (isCertain)
         return (int) rounded + centrePitchBend;
 
-    return s.estimatesRound && steps < -100001.0 ? -1 : unsureBend;
+    return steps < -100001.0 ? -1 : unsureBend;
 }
 
 int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,

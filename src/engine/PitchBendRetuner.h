@@ -165,6 +165,8 @@ private:
     /** The bend from the bent-pitch table, or unsureBend where the table cannot tell it for certain. */
     int bendFromTable (const BendSettings& settings, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
     static int bendOfEstimate (const BendSettings& settings, double semitones) noexcept;
+    /** The same where the settings' estimates round (estimatesRound): a fanned-out wheel knows it. */
+    static int bendOfRoundingEstimate (const BendSettings& settings, double semitones) noexcept;
     /** A fanned-out bend that no estimate gave: from the table where it can tell, else looked up. */
     int bendWithoutEstimate (int channel, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
     static constexpr int unsureBend = -0x7ffffffe;
