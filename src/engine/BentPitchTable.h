@@ -2,6 +2,7 @@
 
 #include "model/Tuner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -44,8 +45,9 @@ public:
     /** Follows a new table: copies its note positions and bend range when its generation changed. */
     void refresh() noexcept;
 
-    /** Where a pitch-wheel value moves notes, worked out once for all the notes that it bends. */
-    Tuner::BendInKeys locateWheel (int pitchBend) const noexcept { return Tuner::getBendInKeys (inputBendRange, pitchBend); }
+    /** Where a pitch-wheel value moves notes, worked out once for all the notes that it bends:
+        exactly what Tuner::getBendInKeys gives for the table's input bend range. */
+    Tuner::BendInKeys locateWheel (int pitchBend) const noexcept;
 
     /** A note's pitch under the wheel. */
     struct Pitch
@@ -101,6 +103,23 @@ private:
     std::array<int, 128> notePositions {};
     std::array<Line, numPositions> lines {};
 };
+
+// Asked for every pitch wheel the retuner fans out: defined here, so that it costs no call.
+inline Tuner::BendInKeys BentPitchTable::locateWheel (int pitchBend) const noexcept
+{
+    // The tuner's own formula, but with the whole keys below taken by truncating and stepping
+    // down where that went up: without a rounding instruction in the processors' baseline set,
+    // std::floor costs some twenty instructions. The bend is at most the range in keys, an int,
+    // so the truncation cannot overflow, and the result is floor's to the last bit.
+    const auto offset = std::clamp (pitchBend, 0, Tuner::wheelMaximum) - Tuner::wheelCentre;
+    const auto bendInKeys = (double) inputBendRange * (double) offset / (offset <= 0 ? 8192.0 : 8191.0);
+    auto below = (long long) bendInKeys;
+
+    if ((double) below > bendInKeys)
+        --below;
+
+    return { below, bendInKeys - (double) below };
+}
 
 // Asked for every bend the retuner sends: defined here, so that it costs a few reads where it is asked.
 inline BentPitchTable::Pitch BentPitchTable::getPitch (int note, Tuner::BendInKeys wheel) noexcept

@@ -4,50 +4,14 @@
 
 namespace
 {
-    bool isValidNoteNumber (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < 128; }
-
     std::uint32_t channelsFrom (int first, int last) noexcept
     {
         return first > last ? 0u : ((2u << last) - 1) & ~((1u << first) - 1);
     }
-
-    // Both for a mask that is not empty.
-    int lowestChannel (std::uint32_t channels) noexcept
-    {
-       #if defined (__GNUC__) || defined (__clang__)
-        return __builtin_ctz (channels);
-       #else
-        return juce::findHighestSetBit (channels & (~channels + 1));
-       #endif
-    }
-
-    int highestChannel (std::uint32_t channels) noexcept
-    {
-       #if defined (__GNUC__) || defined (__clang__)
-        return 31 - __builtin_clz (channels);
-       #else
-        return juce::findHighestSetBit (channels);
-       #endif
-    }
 }
 
 //==============================================================================
-void FixedSizeMPEChannelAssigner::MidiChannel::add (int noteNumber, std::uint64_t stamp) noexcept
-{
-    ++noteCounts[(size_t) noteNumber];
-    lastAdded[(size_t) noteNumber] = stamp;
-    ++numNotes;
-}
 
-bool FixedSizeMPEChannelAssigner::MidiChannel::removeAllInstancesOf (int noteNumber) noexcept
-{
-    if (! isValidNoteNumber (noteNumber) || noteCounts[(size_t) noteNumber] == 0)
-        return false;
-
-    numNotes -= noteCounts[(size_t) noteNumber];
-    noteCounts[(size_t) noteNumber] = 0;
-    return true;
-}
 
 int FixedSizeMPEChannelAssigner::MidiChannel::getLastAddedNote() const noexcept
 {
@@ -93,45 +57,8 @@ FixedSizeMPEChannelAssigner::FixedSizeMPEChannelAssigner (juce::Range<int> chann
 }
 
 //==============================================================================
-void FixedSizeMPEChannelAssigner::addNote (int channel, int noteNumber) noexcept
-{
-    // Only note numbers 0..127 can be kept; the retuner never asks for others.
-    jassert (isValidNoteNumber (noteNumber));
 
-    if (isValidNoteNumber (noteNumber) && channel >= 0 && channel < (int) midiChannels.size())
-    {
-        midiChannels[(size_t) channel].add (noteNumber, ++addCounter);
-        freeChannels &= ~(1u << channel);
-    }
-}
 
-void FixedSizeMPEChannelAssigner::setLastNotePlayed (int channel, int noteNumber) noexcept
-{
-    auto& last = midiChannels[(size_t) channel].lastNotePlayed;
-
-    if (isValidNoteNumber (last))
-        channelsLastPlaying[(size_t) last] &= ~(1u << channel);
-
-    last = noteNumber;
-
-    if (isValidNoteNumber (noteNumber))
-        channelsLastPlaying[(size_t) noteNumber] |= 1u << channel;
-}
-
-int FixedSizeMPEChannelAssigner::firstInSearchOrder (std::uint32_t channels, int start) const noexcept
-{
-    if (channels == 0)
-        return -1;
-
-    if (channelIncrement > 0)
-    {
-        const auto fromStart = start <= 0 ? channels : channels & ~((1u << juce::jmin (start, 31)) - 1);
-        return lowestChannel (fromStart != 0 ? fromStart : channels);
-    }
-
-    const auto fromStart = start >= 31 ? channels : start < 0 ? 0u : channels & ((2u << start) - 1);
-    return highestChannel (fromStart != 0 ? fromStart : channels);
-}
 
 std::uint32_t FixedSizeMPEChannelAssigner::findChannelsWhoseLastNoteWas (int noteNumber) const noexcept
 {
@@ -146,32 +73,6 @@ std::uint32_t FixedSizeMPEChannelAssigner::findChannelsWhoseLastNoteWas (int not
     return channels;
 }
 
-int FixedSizeMPEChannelAssigner::findMidiChannelForNewNote (int noteNumber) noexcept
-{
-    if (numChannels <= 1)
-        return firstChannel;
-
-    // A free channel whose last note was this one, the first from the start of the range; else
-    // the next free channel after the last one assigned, going round.
-    const auto freeInRange = freeChannels & channelsInRange;
-    const auto lastPlayedHere = isValidNoteNumber (noteNumber) ? channelsLastPlaying[(size_t) noteNumber]
-                                                               : findChannelsWhoseLastNoteWas (noteNumber);
-    auto ch = firstInSearchOrder (freeInRange & lastPlayedHere, firstChannel);
-
-    if (ch < 0)
-        ch = firstInSearchOrder (freeInRange, midiChannelLastAssigned + channelIncrement);
-
-    if (ch >= 0)
-    {
-        midiChannelLastAssigned = ch;
-        addNote (ch, noteNumber);
-        return ch;
-    }
-
-    midiChannelLastAssigned = findMidiChannelPlayingClosestNonequalNote (noteNumber);
-    addNote (midiChannelLastAssigned, noteNumber);
-    return midiChannelLastAssigned;
-}
 
 int FixedSizeMPEChannelAssigner::findMidiChannelForExistingNote (int noteNumber) const noexcept
 {
@@ -185,33 +86,6 @@ int FixedSizeMPEChannelAssigner::findMidiChannelForExistingNote (int noteNumber)
     return -1;
 }
 
-void FixedSizeMPEChannelAssigner::noteOff (int noteNumber, int midiChannel) noexcept
-{
-    const auto removeNote = [this, noteNumber] (int channel)
-    {
-        auto& ch = midiChannels[(size_t) channel];
-
-        if (! ch.removeAllInstancesOf (noteNumber))
-            return false;
-
-        setLastNotePlayed (channel, noteNumber);
-
-        if (ch.isFree())
-            freeChannels |= 1u << channel;
-
-        return true;
-    };
-
-    if (midiChannel >= 0 && midiChannel <= 16)
-    {
-        removeNote (midiChannel);
-        return;
-    }
-
-    for (int channel = 0; channel < (int) midiChannels.size(); ++channel)
-        if (removeNote (channel))
-            return;
-}
 
 void FixedSizeMPEChannelAssigner::allNotesOff() noexcept
 {

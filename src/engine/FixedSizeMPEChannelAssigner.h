@@ -52,6 +52,27 @@ public:
 private:
     static constexpr int numNoteNumbers = 128;
 
+    static bool isValidNoteNumber (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < numNoteNumbers; }
+
+    // Both for a mask that is not empty.
+    static int lowestChannel (std::uint32_t channels) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        return __builtin_ctz (channels);
+       #else
+        return juce::findHighestSetBit (channels & (~channels + 1));
+       #endif
+    }
+
+    static int highestChannel (std::uint32_t channels) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        return 31 - __builtin_clz (channels);
+       #else
+        return juce::findHighestSetBit (channels);
+       #endif
+    }
+
     struct MidiChannel
     {
         std::array<int, numNoteNumbers> noteCounts {};
@@ -97,3 +118,118 @@ private:
 
     JUCE_LEAK_DETECTOR (FixedSizeMPEChannelAssigner)
 };
+
+//==============================================================================
+// A new note and a released one, for every note the retuner sends: defined here, so that they
+// cost no call where they are asked.
+inline void FixedSizeMPEChannelAssigner::MidiChannel::add (int noteNumber, std::uint64_t stamp) noexcept
+{
+    ++noteCounts[(size_t) noteNumber];
+    lastAdded[(size_t) noteNumber] = stamp;
+    ++numNotes;
+}
+
+inline bool FixedSizeMPEChannelAssigner::MidiChannel::removeAllInstancesOf (int noteNumber) noexcept
+{
+    if (! isValidNoteNumber (noteNumber) || noteCounts[(size_t) noteNumber] == 0)
+        return false;
+
+    numNotes -= noteCounts[(size_t) noteNumber];
+    noteCounts[(size_t) noteNumber] = 0;
+    return true;
+}
+
+inline void FixedSizeMPEChannelAssigner::addNote (int channel, int noteNumber) noexcept
+{
+    // Only note numbers 0..127 can be kept; the retuner never asks for others.
+    jassert (isValidNoteNumber (noteNumber));
+
+    if (isValidNoteNumber (noteNumber) && channel >= 0 && channel < (int) midiChannels.size())
+    {
+        midiChannels[(size_t) channel].add (noteNumber, ++addCounter);
+        freeChannels &= ~(1u << channel);
+    }
+}
+
+inline void FixedSizeMPEChannelAssigner::setLastNotePlayed (int channel, int noteNumber) noexcept
+{
+    auto& last = midiChannels[(size_t) channel].lastNotePlayed;
+
+    if (isValidNoteNumber (last))
+        channelsLastPlaying[(size_t) last] &= ~(1u << channel);
+
+    last = noteNumber;
+
+    if (isValidNoteNumber (noteNumber))
+        channelsLastPlaying[(size_t) noteNumber] |= 1u << channel;
+}
+
+inline int FixedSizeMPEChannelAssigner::firstInSearchOrder (std::uint32_t channels, int start) const noexcept
+{
+    if (channels == 0)
+        return -1;
+
+    if (channelIncrement > 0)
+    {
+        const auto fromStart = start <= 0 ? channels : channels & ~((1u << juce::jmin (start, 31)) - 1);
+        return lowestChannel (fromStart != 0 ? fromStart : channels);
+    }
+
+    const auto fromStart = start >= 31 ? channels : start < 0 ? 0u : channels & ((2u << start) - 1);
+    return highestChannel (fromStart != 0 ? fromStart : channels);
+}
+
+inline int FixedSizeMPEChannelAssigner::findMidiChannelForNewNote (int noteNumber) noexcept
+{
+    if (numChannels <= 1)
+        return firstChannel;
+
+    // A free channel whose last note was this one, the first from the start of the range; else
+    // the next free channel after the last one assigned, going round.
+    const auto freeInRange = freeChannels & channelsInRange;
+    const auto lastPlayedHere = isValidNoteNumber (noteNumber) ? channelsLastPlaying[(size_t) noteNumber]
+                                                               : findChannelsWhoseLastNoteWas (noteNumber);
+    auto ch = firstInSearchOrder (freeInRange & lastPlayedHere, firstChannel);
+
+    if (ch < 0)
+        ch = firstInSearchOrder (freeInRange, midiChannelLastAssigned + channelIncrement);
+
+    if (ch >= 0)
+    {
+        midiChannelLastAssigned = ch;
+        addNote (ch, noteNumber);
+        return ch;
+    }
+
+    midiChannelLastAssigned = findMidiChannelPlayingClosestNonequalNote (noteNumber);
+    addNote (midiChannelLastAssigned, noteNumber);
+    return midiChannelLastAssigned;
+}
+
+inline void FixedSizeMPEChannelAssigner::noteOff (int noteNumber, int midiChannel) noexcept
+{
+    const auto removeNote = [this, noteNumber] (int channel)
+    {
+        auto& ch = midiChannels[(size_t) channel];
+
+        if (! ch.removeAllInstancesOf (noteNumber))
+            return false;
+
+        setLastNotePlayed (channel, noteNumber);
+
+        if (ch.isFree())
+            freeChannels |= 1u << channel;
+
+        return true;
+    };
+
+    if (midiChannel >= 0 && midiChannel <= 16)
+    {
+        removeNote (midiChannel);
+        return;
+    }
+
+    for (int channel = 0; channel < (int) midiChannels.size(); ++channel)
+        if (removeNote (channel))
+            return;
+}

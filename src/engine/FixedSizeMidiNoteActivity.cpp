@@ -1,6 +1,9 @@
 #include "engine/FixedSizeMidiNoteActivity.h"
 
-FixedSizeMidiNoteActivity::FixedSizeMidiNoteActivity() = default;
+FixedSizeMidiNoteActivity::FixedSizeMidiNoteActivity()
+{
+    topNotes.fill (-1);
+}
 
 void FixedSizeMidiNoteActivity::noteOn (const juce::MidiMessage& message) noexcept
 {
@@ -14,42 +17,19 @@ void FixedSizeMidiNoteActivity::noteOff (const juce::MidiMessage& message) noexc
         noteOff (message.getChannel(), message.getNoteNumber());
 }
 
-void FixedSizeMidiNoteActivity::noteOff (int channel, int noteNumber) noexcept
+void FixedSizeMidiNoteActivity::removeBelowTop (size_t c, int noteNumber) noexcept
 {
-    if (! isValidChannel (channel) || ! isValidNote (noteNumber))
-        return;
-
-    const auto c = (size_t) (channel - 1);
-
-    if (numNotes[c] == 0 || ! isActive[c][(size_t) noteNumber])
-        return;
-
-    isActive[c][(size_t) noteNumber] = false;
-    --numChannelsHolding[(size_t) noteNumber];
-
-    for (auto entry = numNotes[c] - 1; entry >= 0; --entry)
-    {
-        if (entries[c][(size_t) entry].note == noteNumber)
-        {
-            removeEntry (c, entry);
-            return;
-        }
-    }
-}
-
-void FixedSizeMidiNoteActivity::removeEntry (size_t c, int entry) noexcept
-{
+    // A note below the top leaves a gap that the newer notes close: the top stays as it is.
     auto& stack = entries[c];
+    auto entry = numNotes[c] - 2;
+
+    while (entry > 0 && stack[(size_t) entry].note != noteNumber)
+        --entry;
 
     for (auto i = entry; i + 1 < numNotes[c]; ++i)
         stack[(size_t) i] = stack[(size_t) (i + 1)];
 
     --numNotes[c];
-
-    // An emptied stack keeps its top: its only entry was the one just removed, and it
-    // stays as the last note that sounded here.
-    if (numNotes[c] > 0)
-        tops[c] = stack[(size_t) (numNotes[c] - 1)];
 }
 
 void FixedSizeMidiNoteActivity::releaseAll() noexcept
@@ -71,9 +51,9 @@ juce::MidiMessage FixedSizeMidiNoteActivity::getTopMessage (int channel) const n
 {
     const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
 
-    if (! hasTop[c])
+    if (topNotes[c] < 0)
         return {};
 
-    return juce::MidiMessage::noteOn ((int) c + 1, tops[c].note, (juce::uint8) tops[c].velocity);
+    return juce::MidiMessage::noteOn ((int) c + 1, topNotes[c], (juce::uint8) topVelocities[c]);
 }
 

@@ -68,14 +68,14 @@ public:
     int getTopNoteNumber (int channel) const noexcept
     {
         const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-        return hasTop[c] ? (int) tops[c].note : -1;
+        return topNotes[c];
     }
 
     /** The velocity of the channel's top note-on (0 before its first note). */
     int getTopVelocity (int channel) const noexcept
     {
         const auto c = (size_t) (juce::jlimit (1, numChannels, channel) - 1);
-        return hasTop[c] ? (int) tops[c].velocity : 0;
+        return topVelocities[c];
     }
 
     bool isNoteActive (int channel, int noteNumber) const noexcept
@@ -92,7 +92,7 @@ public:
 private:
     static bool isValidChannel (int channel) noexcept { return channel >= 1 && channel <= numChannels; }
     static bool isValidNote (int noteNumber) noexcept { return noteNumber >= 0 && noteNumber < maxNotesPerChannel; }
-    void removeEntry (size_t channelIndex, int entry) noexcept;
+    void removeBelowTop (size_t channelIndex, int noteNumber) noexcept;
 
     /** One note-on of a stack. */
     struct Entry
@@ -101,9 +101,17 @@ private:
         std::uint8_t velocity = 0;
     };
 
+    void setTop (size_t channelIndex, Entry entry) noexcept
+    {
+        topNotes[channelIndex] = entry.note;
+        topVelocities[channelIndex] = entry.velocity;
+    }
+
     std::array<int, numChannels> numNotes {};
-    std::array<Entry, numChannels> tops {};         // the top entry, kept when the stack empties
-    std::array<bool, numChannels> hasTop {};        // false until the channel's first note-on
+    // The top entry, kept when the stack empties: its note number is -1 (and its velocity 0)
+    // until the channel's first note-on, so that asking for it costs a single read.
+    std::array<int, numChannels> topNotes;
+    std::array<int, numChannels> topVelocities {};
     std::array<std::array<Entry, maxNotesPerChannel>, numChannels> entries {};
     std::array<std::array<bool, maxNotesPerChannel>, numChannels> isActive {};
     std::array<int, maxNotesPerChannel> numChannelsHolding {}; // per note number, so that "held anywhere" is one read
@@ -124,9 +132,38 @@ inline void FixedSizeMidiNoteActivity::noteOn (int channel, int noteNumber, int 
 
     const Entry entry { (std::uint8_t) noteNumber, (std::uint8_t) juce::jmin (velocity, 127) };
     entries[c][(size_t) numNotes[c]] = entry;
-    tops[c] = entry;
-    hasTop[c] = true;
+    setTop (c, entry);
     ++numNotes[c];
     isActive[c][(size_t) noteNumber] = true;
     ++numChannelsHolding[(size_t) noteNumber];
+}
+
+inline void FixedSizeMidiNoteActivity::noteOff (int channel, int noteNumber) noexcept
+{
+    if (! isValidChannel (channel) || ! isValidNote (noteNumber))
+        return;
+
+    const auto c = (size_t) (channel - 1);
+
+    // Only a held note is on its channel's stack (so a held note means a stack that is not empty).
+    if (! isActive[c][(size_t) noteNumber])
+        return;
+
+    isActive[c][(size_t) noteNumber] = false;
+    --numChannelsHolding[(size_t) noteNumber];
+
+    // Mostly the newest note is let go: it leaves the top, with nothing to search or move. An
+    // emptied stack keeps its top, the last note that sounded here.
+    const auto newest = numNotes[c] - 1;
+
+    if (entries[c][(size_t) newest].note != noteNumber)
+    {
+        removeBelowTop (c, noteNumber);
+        return;
+    }
+
+    numNotes[c] = newest;
+
+    if (newest > 0)
+        setTop (c, entries[c][(size_t) (newest - 1)]);
 }

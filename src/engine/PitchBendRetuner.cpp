@@ -63,19 +63,10 @@ namespace
         buffer.data.addArray (bytes, numBytes);
     }
 
-    /** A lookup that gave a frequency we can compute with: finite and above 0. Anything else
-        (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
-    /** The length of a channel message (status 0x80..0xef) from its kind: program change and
-        channel pressure carry one data byte, the others two. */
-    int channelMessageLength (int kind) noexcept
-    {
-        return kind == 0xc0 || kind == 0xd0 ? 2 : 3;
-    }
-
     constexpr int threeByteRecordSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3;
 
     /** Writes a three-byte message in the MidiBuffer's layout (sample position, size, bytes) and
-        returns the place after it. */
+        returns the place after it: five stores of values at hand. */
     juce::uint8* writeThreeByteRecord (juce::uint8* out, int status, int data1, int data2, juce::int32 time) noexcept
     {
         const juce::uint16 size = 3;
@@ -86,6 +77,12 @@ namespace
         out[8] = (juce::uint8) data2;
         return out + threeByteRecordSize;
     }
+
+    /** The least size of a channel message by the high half of its status byte, which holds
+        its kind. Program change and channel pressure carry one data byte, the others two. A
+        data byte in the place of the status (a stray byte) can never be long enough. */
+    constexpr int minimumSizeByStatusKind[16] = { 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000,
+                                                  3, 3, 3, 3, 2, 2, 3, 1 };
 
     int countTrailingZeros (std::uint32_t bits) noexcept
     {
@@ -99,6 +96,8 @@ namespace
        #endif
     }
 
+    /** A lookup that gave a frequency we can compute with: finite and above 0. Anything else
+        (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
     bool isUsableFrequency (const std::optional<double>& frequency) noexcept
     {
         return frequency.has_value() && std::isfinite (*frequency) && *frequency > 0.0;
@@ -235,6 +234,8 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
 
     // Read once per block, like the routing below: a change takes effect from the next block on.
     blockSettings = readBendSettings();
+    blockTableCanTell = blockSettings.hasRange && ! blockSettings.mtsEsp;
+    blockEstimatesBends = blockTableCanTell && blockSettings.estimatesRound;
     blockInputIsMpe = inputIsMpe.load();
     pitchTable.refresh();
 
@@ -245,6 +246,7 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
     blockAssigner = channelAssigner.get();
     blockFirstChannel = firstOutputChannel.load();
     blockLastChannel = lastOutputChannel.load();
+    blockFanOutChannels = ((1u << blockLastChannel) - 1) & ~((1u << (blockFirstChannel - 1)) - 1);
     retuneEvents (midi);
     blockAssigner = nullptr;
 
@@ -279,53 +281,37 @@ void PitchBendRetuner::retuneEvents (const juce::MidiBuffer& midi) noexcept
 
         const auto status = (int) data[0];
 
-        if (status >= 0xf0)
-        {
-            stage (data, size, time);
-            continue;
-        }
-
-        // A stray data byte, or a channel message cut short, cannot be read safely.
-        if (status < 0x80 || size < channelMessageLength (status & 0xf0))
+        // A stray data byte, or a channel message cut short, cannot be read safely; system
+        // messages pass as they are.
+        if (size < minimumSizeByStatusKind[status >> 4])
             continue;
 
         const auto channel = (status & 0x0f) + 1;
-        const auto kind = status & 0xf0;
 
-        if (kind == 0x80 || kind == 0x90)
+        // The handlers of notes, wheels and controllers, nearly every event, are built into this
+        // loop (forcedinline): no call per event, and the channel, known here to be 1..16, needs
+        // no checking in the note tables they ask.
+        switch (status & 0xf0)
         {
-            const auto note = (int) data[1];
-            const auto velocity = (int) data[2];
+            case 0x90:
+            case 0x80:
+                // A note number above 127 is malformed: a status byte where the note should be.
+                if (data[1] < numNotes)
+                {
+                    if ((status & 0xf0) == 0x90 && data[2] > 0)
+                        handleNoteOn (channel, data[1], data[2], time);
+                    else
+                        handleNoteOff (channel, data[1], data[2], time);
+                }
+                break;
 
-            if (note >= numNotes) // malformed: a status byte where the note should be
-                continue;
-
-            if (kind == 0x90 && velocity > 0)
-                handleNoteOn (channel, note, velocity, time);
-            else
-                handleNoteOff (channel, note, velocity, time);
-        }
-        else
-        {
-            handleChannelMessage (data, time);
+            case 0xe0: handlePitchWheel (channel, data, time); break;
+            case 0xb0: handleController (channel, data, time); break;
+            case 0xa0: handlePolyPressure (data, time); break;
+            case 0xf0: stage (data, size, time); break;
+            default:   fanOut (status & 0xf0, data, minimumSizeByStatusKind[status >> 4], time); break;
         }
     }
-}
-
-inline void PitchBendRetuner::emitNote (int kind, int channel, int note, int velocity, int time) noexcept
-{
-    stageThreeBytes (kind | (channel - 1), note, velocity, time);
-}
-
-inline void PitchBendRetuner::emitNoteBend (int channel, int note, int value, int time) noexcept
-{
-    lastBendOfOutputNote[(size_t) (channel - 1)][(size_t) note] = (std::uint16_t) value;
-    emitPitchWheel (channel, value, time);
-}
-
-inline void PitchBendRetuner::emitPitchWheel (int channel, int value, int time) noexcept
-{
-    stageThreeBytes (0xe0 | (channel - 1), value & 0x7f, (value >> 7) & 0x7f, time);
 }
 
 inline void PitchBendRetuner::stageThreeBytes (int status, int data1, int data2, int time) noexcept
@@ -426,16 +412,17 @@ inline void PitchBendRetuner::stageOnChannels (int kind, const juce::uint8* data
     const auto writeCopies = [&] (auto threeBytes)
     {
         constexpr bool hasLastByte = decltype (threeBytes)::value;
+        constexpr auto copySize = hasLastByte ? headerSize + 3 : headerSize + 2;
+        const auto lastByte = copy[2];
 
-        for (int i = 0; i < numCopies; ++i)
+        for (auto* const copiesEnd = out + numCopies * copySize; out != copiesEnd; out += copySize)
         {
             std::memcpy (out, &word, sizeof (word));
 
             if constexpr (hasLastByte)
-                out[sizeof (word)] = copy[2];
+                out[sizeof (word)] = lastByte;
 
             word += nextChannel;
-            out += hasLastByte ? headerSize + 3 : headerSize + 2;
         }
     };
 
@@ -455,7 +442,7 @@ void PitchBendRetuner::flushStaging() noexcept
 }
 
 //==============================================================================
-void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int time) noexcept
+forcedinline void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int time) noexcept
 {
     const auto c = (size_t) (channel - 1);
 
@@ -513,13 +500,13 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     if (takesOverHeldNote)
         detachRoutingOf (outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote], { sentNote, outputChannel });
 
+    const auto o = (size_t) (outputChannel - 1);
     inputToOutput[c][(size_t) note] = { sentNote, outputChannel };
-    outputToInput[(size_t) (outputChannel - 1)][(size_t) sentNote] = { note, channel };
+    outputToInput[o][(size_t) sentNote] = { note, channel };
 
     // The channel's current note falls silent but stays held, to sound again
     // when this one is released.
-    if (outputNotes.hasNotes (outputChannel))
-        emitNote (0x80, outputChannel, outputNotes.getTopNoteNumber (outputChannel), 0, time);
+    const auto silencedNote = outputNotes.hasNotes (outputChannel) ? outputNotes.getTopNoteNumber (outputChannel) : -1;
 
     if (takesOverHeldNote)
     {
@@ -528,12 +515,20 @@ void PitchBendRetuner::handleNoteOn (int channel, int note, int velocity, int ti
     }
 
     const auto sentVelocity = juce::jmin (velocity, 127);
+    keepLastBend (o, sentNote, bend);
 
     // The bend on both sides of the note-on: receivers that reset the bend at a
     // note-on, and those that apply it only to sounding notes, both get it.
-    emitNoteBend (outputChannel, sentNote, bend, time);
-    emitNote (0x90, outputChannel, sentNote, sentVelocity, time);
-    emitPitchWheel (outputChannel, bend, time);
+    makeRoomForThreeByteRecords (4);
+    auto* out = staging.data() + stagedBytes;
+
+    if (silencedNote >= 0)
+        out = writeThreeByteRecord (out, 0x80 | (int) o, silencedNote, 0, time);
+
+    out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
+    out = writeThreeByteRecord (out, 0x90 | (int) o, sentNote, sentVelocity, time);
+    out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
+    stagedBytes = (int) (out - staging.data());
 
     outputNotes.noteOn (outputChannel, sentNote, sentVelocity);
     refreshOutputTopNote (outputChannel);
@@ -549,8 +544,12 @@ inline void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
     const auto bit = 1u << index;
     auto& top = outputTops[index];
 
+    // The outgoing top's bend goes back into the table, and the new top's comes from it.
     if (top.note >= 0)
+    {
         channelsBentBy[(size_t) (top.source.channel - 1)] &= ~bit;
+        lastBendOfOutputNote[index][(size_t) top.note] = top.bend;
+    }
 
     top.note = outputNotes.getTopNoteNumber (channel);
 
@@ -561,8 +560,25 @@ inline void PitchBendRetuner::refreshOutputTopNote (int channel) noexcept
     }
 
     top.source = outputToInput[index][(size_t) top.note];
+    top.bend = lastBendOfOutputNote[index][(size_t) top.note];
     channelsWithoutNotes &= ~bit;
     channelsBentBy[(size_t) (top.source.channel - 1)] |= bit;
+}
+
+inline void PitchBendRetuner::keepLastBend (size_t channelIndex, int note, int bend) noexcept
+{
+    auto& top = outputTops[channelIndex];
+
+    if (note == top.note)
+        top.bend = (std::uint16_t) bend;
+    else
+        lastBendOfOutputNote[channelIndex][(size_t) note] = (std::uint16_t) bend;
+}
+
+inline int PitchBendRetuner::getLastBend (size_t channelIndex, int note) const noexcept
+{
+    const auto& top = outputTops[channelIndex];
+    return note == top.note ? top.bend : lastBendOfOutputNote[channelIndex][(size_t) note];
 }
 
 void PitchBendRetuner::detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept
@@ -583,6 +599,10 @@ inline int PitchBendRetuner::findOutputNoteFor (double exactNote) const noexcept
 
     if (nearestNote < 0 || nearestNote >= numNotes)
         return -1;
+
+    // Mostly the nearest note is free: the search for a neighbour is left out of line.
+    if (! outputNotes.isNoteActiveOnAnyChannel (nearestNote))
+        return nearestNote;
 
     return findFreeOutputNote (exactNote, nearestNote);
 }
@@ -613,7 +633,7 @@ int PitchBendRetuner::findFreeOutputNote (double exactNote, int nearestNote) con
     return -1;
 }
 
-int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexcept
+inline int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexcept
 {
     if (blockAssigner == nullptr)
         return inputChannel;
@@ -622,7 +642,7 @@ int PitchBendRetuner::assignOutputChannel (int inputChannel, int sentNote) noexc
 }
 
 //==============================================================================
-void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int time) noexcept
+forcedinline void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int time) noexcept
 {
     inputNotes.noteOff (channel, note);
 
@@ -633,11 +653,15 @@ void PitchBendRetuner::handleNoteOff (int channel, int note, int velocity, int t
         releaseRoutedNote (channel, note, velocity, time);
 }
 
-void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, int time) noexcept
+forcedinline void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, int time) noexcept
 {
-    isRouted[(size_t) (channel - 1)][(size_t) note] = false;
+    const auto c = (size_t) (channel - 1);
+    isRouted[c][(size_t) note] = false;
 
-    const auto sent = inputToOutput[(size_t) (channel - 1)][(size_t) note];
+    // The channel is always 1..16; taken apart and put together again, it is so for the compiler
+    // too, which then drops the note tables' checks of it.
+    const auto o = (size_t) ((inputToOutput[c][(size_t) note].channel - 1) & 0x0f);
+    const NoteLocation sent { inputToOutput[c][(size_t) note].note, (int) o + 1 };
 
     if (blockAssigner != nullptr)
         blockAssigner->noteOff (sent.note, sent.channel);
@@ -648,158 +672,164 @@ void PitchBendRetuner::releaseRoutedNote (int channel, int note, int velocity, i
     const auto previousTopVelocity = outputNotes.getTopVelocity (sent.channel);
 
     outputNotes.noteOff (sent.channel, sent.note);
-    refreshOutputTopNote (sent.channel);
+
+    // The top of a channel stays while a note below it is released, and also when its last
+    // note is (as the last one that sounded there): then the fan-out's view of it stays too.
+    const auto topNote = outputNotes.getTopNoteNumber (sent.channel);
+
+    if (topNote != previousTop)
+        refreshOutputTopNote (sent.channel);
 
     if (! hadNotes || ! outputNotes.hasNotes (sent.channel))
     {
-        emitNote (0x80, sent.channel, sent.note, releaseVelocity, time);
+        stageThreeBytes (0x80 | (int) o, sent.note, releaseVelocity, time);
         return;
     }
 
     // The released note was no longer sounding: a newer note had taken the
     // channel and silenced it then.
-    const auto topNote = outputNotes.getTopNoteNumber (sent.channel);
     const auto topVelocity = outputNotes.getTopVelocity (sent.channel);
 
     if (topNote == previousTop && topVelocity == previousTopVelocity)
         return;
-
-    emitNote (0x80, sent.channel, sent.note, releaseVelocity, time);
 
     // The previous note of the channel sounds again at its tuned pitch. Should
     // its bend now lie outside the range (the player's wheel or the range
     // changed meanwhile), it stays silent rather than sound out of tune, as a
     // new note would be dropped. A note whose key has lost its tuned pitch
     // sounds again where it was.
-    const auto source = outputToInput[(size_t) (sent.channel - 1)][(size_t) topNote];
+    const auto source = outputToInput[o][(size_t) topNote];
     auto bend = computeBend (source.channel, source.note, topNote, nullptr);
 
     if (bend == noBend)
-        bend = lastBendOfOutputNote[(size_t) (sent.channel - 1)][(size_t) topNote];
+        bend = getLastBend (o, topNote);
 
-    if (! isInPitchWheelRange (bend))
-        return;
+    makeRoomForThreeByteRecords (3);
+    auto* out = staging.data() + stagedBytes;
+    out = writeThreeByteRecord (out, 0x80 | (int) o, sent.note, releaseVelocity, time);
 
-    emitNoteBend (sent.channel, topNote, bend, time);
-    emitNote (0x90, sent.channel, topNote, topVelocity, time);
+    if (isInPitchWheelRange (bend))
+    {
+        keepLastBend (o, topNote, bend);
+        out = writeThreeByteRecord (out, 0xe0 | (int) o, bend & 0x7f, (bend >> 7) & 0x7f, time);
+        out = writeThreeByteRecord (out, 0x90 | (int) o, topNote, topVelocity, time);
+    }
+
+    stagedBytes = (int) (out - staging.data());
 }
 
 //==============================================================================
-void PitchBendRetuner::handleChannelMessage (const juce::uint8* data, int time) noexcept
+forcedinline void PitchBendRetuner::handleController (int channel, const juce::uint8* data, int time) noexcept
 {
-    const auto channel = (data[0] & 0x0f) + 1;
-    const auto kind = data[0] & 0xf0;
-
-    if (kind == 0xa0)
+    // Without fan-out a control change stays on its own channel.
+    if (blockAssigner == nullptr)
     {
-        handlePolyPressure (data, time);
+        stageThreeBytes (data[0], data[1], data[2], time);
         return;
     }
 
-    if (kind == 0xe0)
-    {
-        handlePitchWheel (channel, data, time);
+    // A control change on the master channel of MPE input passes as it is. The fan-out below
+    // already sends it there unchanged whenever its range holds channel 1, and a second copy
+    // would reach the receiver twice.
+    if (channel == 1 && blockInputIsMpe && ! (blockFirstChannel <= 1 && 1 <= blockLastChannel))
+        stageThreeBytes (data[0], data[1], data[2], time);
+
+    // Fanned out, one control change already reaches every output channel. The copies of it
+    // made on the way here (the controller copier puts one on each channel of the multichannel
+    // range, right behind the original) set the controller to the value it has just been
+    // given at this very sample: fanning each out again would only multiply it by the
+    // channel count.
+    if (repeatsControllerJustFannedOut (data[1], data[2], time))
         return;
-    }
 
-    const auto hasAssigner = blockAssigner != nullptr;
-    const auto first = hasAssigner ? blockFirstChannel : channel;
-    const auto last = hasAssigner ? blockLastChannel : channel;
-    const auto length = channelMessageLength (kind); // checked by the caller
-
-    if (kind == 0xb0)
-    {
-        // A control change on the master channel of MPE input passes as it is. The fan-out below
-        // already sends it there unchanged whenever its range holds channel 1 (always so without
-        // an assigner), and a second copy would reach the receiver twice.
-        if (channel == 1 && blockInputIsMpe && ! (first <= 1 && 1 <= last))
-            stage (data, length, time);
-
-        // Fanned out, one control change already reaches every output channel. The copies of it
-        // made on the way here (the controller copier puts one on each channel of the multichannel
-        // range, right behind the original) set the controller to the value it has just been
-        // given at this very sample: fanning each out again would only multiply it by the
-        // channel count.
-        if (hasAssigner && repeatsControllerJustFannedOut (data[1], data[2], time))
-            return;
-    }
-
-    stageOnChannels (kind, data, length, first, last, time);
+    stageOnChannels (0xb0, data, 3, blockFirstChannel, blockLastChannel, time);
 }
 
-void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept
+void PitchBendRetuner::fanOut (int kind, const juce::uint8* data, int length, int time) noexcept
+{
+    // Program change and channel pressure: a copy for every output channel that notes are
+    // spread over, or the message itself on its own channel without fan-out.
+    if (blockAssigner == nullptr)
+        stage (data, length, time);
+    else
+        stageOnChannels (kind, data, length, blockFirstChannel, blockLastChannel, time);
+}
+
+forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept
 {
     const auto c = (size_t) (channel - 1);
-    inputPitchBend[c] = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+    const auto value = juce::jlimit (0, maxPitchWheel, data[2] * 128 + data[1]);
+    inputPitchBend[c] = value;
     wheelCameWhileQuiet[c] = ! inputNotes.hasNotes (channel);
-
-    const auto hasAssigner = blockAssigner != nullptr;
-    const auto first = hasAssigner ? blockFirstChannel : channel;
-    const auto last = hasAssigner ? blockLastChannel : channel;
 
     // Only the output channels whose top note came from this input channel, and those that
     // never carried a note, take part; they are visited in channel order.
-    const auto inRange = ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
+    const auto inRange = blockAssigner != nullptr ? blockFanOutChannels : 1u << c;
     const auto bentHere = channelsBentBy[c] & inRange;
-    auto visit = bentHere | (channelsWithoutNotes & inRange);
+    const auto passesAsItIs = channelsWithoutNotes & inRange;
+    auto visit = bentHere | passesAsItIs;
+
+    if (visit == 0)
+        return;
 
     // Where the wheel moves notes is the same for every note that it bends.
-    const auto wheel = pitchTable.locateWheel (inputPitchBend[c]);
+    const auto wheel = pitchTable.locateWheel (value);
 
     // The write position is kept in a local through the loop: for the compiler, each byte written
     // to the staging area could change any member, to be read again.
-    const auto& settings = blockSettings;
-    const auto tableCanTell = settings.hasRange && ! settings.mtsEsp;
     makeRoomForThreeByteRecords (numChannels);
     auto* out = staging.data() + stagedBytes;
 
     // Between two keys (nearly always) each bend comes from an estimate, or where it cannot,
     // from the table's other answers and then from a lookup.
-    const auto estimatesBends = tableCanTell && settings.estimatesRound && wheel.fraction != 0.0;
+    const auto estimatesBends = blockEstimatesBends && wheel.fraction != 0.0;
 
-    // First the estimated bends of all the channels, which depend on nothing but the tables: with
-    // nothing else in between, the processor works on several at a time.
-    std::array<int, numChannels> estimatedBends;
-
-    for (auto bits = estimatesBends ? bentHere : 0u; bits != 0; bits &= bits - 1)
+    const auto sendBend = [&] (size_t index)
     {
-        const auto index = (size_t) countTrailingZeros (bits);
-        const auto& top = outputTops[index];
-        estimatedBends[index] = bendOfEstimate (settings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note);
+        auto& top = outputTops[index];
+        auto bend = estimatesBends ? bendOfRoundingEstimate (blockSettings, pitchTable.estimateBetweenKeys (top.source.note, wheel) - (double) top.note)
+                                   : unsureBend;
+
+        if (bend == unsureBend)
+            bend = bendWithoutEstimate (channel, top.source.note, top.note, wheel);
+
+        // A note whose key has lost its tuned pitch keeps the bend it has.
+        if (isInPitchWheelRange (bend))
+        {
+            top.bend = (std::uint16_t) bend; // the top's own bend is kept beside it (see OutputTop)
+            out = writeThreeByteRecord (out, 0xe0 | (int) index, bend & 0x7f, (bend >> 7) & 0x7f, time);
+        }
+    };
+
+    // Once every channel of the range has carried a note (nearly always), each one visited is bent.
+    if (passesAsItIs == 0)
+    {
+        for (; visit != 0; visit &= visit - 1)
+            sendBend ((size_t) countTrailingZeros (visit));
     }
 
-    while (visit != 0)
+    for (; visit != 0; visit &= visit - 1)
     {
         const auto index = (size_t) countTrailingZeros (visit);
-        visit &= visit - 1;
-        const auto status = 0xe0 | (int) index;
-
-        if ((bentHere >> index) & 1u)
-        {
-            const auto& top = outputTops[index];
-            auto bend = estimatesBends ? estimatedBends[index] : unsureBend;
-
-            if (bend == unsureBend && tableCanTell)
-                bend = bendFromTable (settings, top.source.note, top.note, wheel);
-
-            if (bend == unsureBend)
-                bend = computeBend (settings, channel, top.source.note, top.note, nullptr);
-
-            // A note whose key has lost its tuned pitch keeps the bend it has.
-            if (isInPitchWheelRange (bend))
-            {
-                lastBendOfOutputNote[index][(size_t) top.note] = (std::uint16_t) bend;
-                out = writeThreeByteRecord (out, status, bend & 0x7f, (bend >> 7) & 0x7f, time);
-            }
-
-            continue;
-        }
 
         // No note has sounded on the channel yet: the player's wheel passes as it is.
-        out = writeThreeByteRecord (out, status, data[1], data[2], time);
+        if ((bentHere >> index) & 1u)
+            sendBend (index);
+        else
+            out = writeThreeByteRecord (out, 0xe0 | (int) index, data[1], data[2], time);
     }
 
     stagedBytes = (int) (out - staging.data());
+}
+
+int PitchBendRetuner::bendWithoutEstimate (int channel, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept
+{
+    auto bend = blockTableCanTell ? bendFromTable (blockSettings, inputNote, outputNote, wheel) : unsureBend;
+
+    if (bend == unsureBend)
+        bend = computeBend (blockSettings, channel, inputNote, outputNote, nullptr);
+
+    return bend;
 }
 
 void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) noexcept
@@ -813,8 +843,7 @@ void PitchBendRetuner::handlePolyPressure (const juce::uint8* data, int time) no
         return;
 
     const auto sent = inputToOutput[c][note];
-    const juce::uint8 pressure[] = { (juce::uint8) (0xa0 | (sent.channel - 1)), (juce::uint8) sent.note, data[2] };
-    stage (pressure, 3, time);
+    stageThreeBytes (0xa0 | (sent.channel - 1), sent.note, data[2], time);
 }
 
 void PitchBendRetuner::releaseAllNotes (juce::MidiBuffer& output) noexcept
@@ -968,26 +997,33 @@ inline int PitchBendRetuner::bendFromTable (const BendSettings& settings, int in
 
 inline int PitchBendRetuner::bendOfEstimate (const BendSettings& s, double semitones) noexcept
 {
+    // Not for a tiny range, where the table's tolerance spans a good part of a step.
+    return s.estimatesRound ? bendOfRoundingEstimate (s, semitones) : unsureBend;
+}
+
+inline int PitchBendRetuner::bendOfRoundingEstimate (const BendSettings& s, double semitones) noexcept
+{
     // The estimate gives the bend only where the lookup's own answer, which lies within the
     // table's tolerance of it, certainly rounds to the same value. Its steps may differ from the
     // lookup's in the last bit too (a product with the inverse range instead of a quotient).
     const auto steps = semitones * s.stepsPerSemitone;
 
-    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small (far below
-    // the range the value is cut, and certain there only when it is cut anyway).
+    // Rounded to nearest, halves to even, as roundHalfEven does for a value this small. Above the
+    // range the value is cut; far below it the rounding may fail, but such steps are never
+    // certain, and the rounded value is read only for certain ones.
     constexpr double shifter = 6755399441055744.0;
-    const auto clamped = juce::jlimit (-100002.0, 8191.0, steps);
+    const auto clamped = juce::jmin (steps, 8191.0);
     const auto rounded = (clamped + shifter) - shifter;
 
     // Both conditions are computed, so that a bend costs one branch: the fan-out computes several
     // bends at once, which branches on each one's value would hold up. Not certain: next to a half
     // step (where the last bits decide), next to where the bend stops counting, or NaN.
-    const auto isCertain = s.estimatesRound & (steps > -99999.0) & (std::abs (clamped - rounded) < s.roundingLimit);
+    const auto isCertain = (steps > -99999.0) & (std::abs (clamped - rounded) < s.roundingLimit);
 
     if (isCertain)
         return (int) rounded + centrePitchBend;
 
-    return s.estimatesRound && steps < -100001.0 ? -1 : unsureBend;
+    return steps < -100001.0 ? -1 : unsureBend;
 }
 
 int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
@@ -1033,7 +1069,7 @@ int PitchBendRetuner::computeBend (const BendSettings& settings, int channel, in
     return bendOfSemitones (semitones, settings.range);
 }
 
-int PitchBendRetuner::bendOfSemitones (double semitones, double range) noexcept
+inline int PitchBendRetuner::bendOfSemitones (double semitones, double range) noexcept
 {
     const auto steps = semitones * 8192.0 / range;
 

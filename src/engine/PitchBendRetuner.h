@@ -113,10 +113,14 @@ private:
     void handleNoteOn (int channel, int note, int velocity, int time) noexcept;
     void handleNoteOff (int channel, int note, int velocity, int time) noexcept;
     void releaseRoutedNote (int channel, int note, int velocity, int time) noexcept;
-    void handleChannelMessage (const juce::uint8* data, int time) noexcept;
+    void handleController (int channel, const juce::uint8* data, int time) noexcept;
+    void fanOut (int kind, const juce::uint8* data, int length, int time) noexcept;
     void handlePitchWheel (int channel, const juce::uint8* data, int time) noexcept;
     void detachRoutingOf (NoteLocation input, NoteLocation sent) noexcept;
     void refreshOutputTopNote (int channel) noexcept;
+    /** The bend last sent for an output note, and keeping it: the top's own is kept in outputTops. */
+    void keepLastBend (size_t channelIndex, int note, int bend) noexcept;
+    int getLastBend (size_t channelIndex, int note) const noexcept;
     int findOutputNoteFor (double exactNote) const noexcept;
     int findFreeOutputNote (double exactNote, int nearestNote) const noexcept;
     bool repeatsControllerJustFannedOut (int controller, int value, int time) noexcept;
@@ -161,6 +165,10 @@ private:
     /** The bend from the bent-pitch table, or unsureBend where the table cannot tell it for certain. */
     int bendFromTable (const BendSettings& settings, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
     static int bendOfEstimate (const BendSettings& settings, double semitones) noexcept;
+    /** The same where the settings' estimates round (estimatesRound): a fanned-out wheel knows it. */
+    static int bendOfRoundingEstimate (const BendSettings& settings, double semitones) noexcept;
+    /** A fanned-out bend that no estimate gave: from the table where it can tell, else looked up. */
+    int bendWithoutEstimate (int channel, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept;
     static constexpr int unsureBend = -0x7ffffffe;
     int computeBend (const BendSettings& settings, int channel, int inputNote, int outputNote,
                      const TunedPitch* knownCentrePitch) const noexcept;
@@ -168,11 +176,8 @@ private:
     static int bendOfSemitones (double semitones, double range) noexcept;
     static constexpr int noBend = -0x7fffffff;
     void handlePolyPressure (const juce::uint8* data, int time) noexcept;
-    void emitNoteBend (int channel, int note, int value, int time) noexcept;
-    void emitNote (int kind, int channel, int note, int velocity, int time) noexcept;
     int assignOutputChannel (int inputChannel, int sentNote) noexcept;
     void stageOnChannels (int kind, const juce::uint8* data, int length, int firstChannel, int lastChannel, int time) noexcept;
-    void emitPitchWheel (int channel, int value, int time) noexcept;
     void stage (const juce::uint8* bytes, int numBytes, int time) noexcept;
     void stageThreeBytes (int status, int data1, int data2, int time) noexcept;
     void makeRoomForThreeByteRecords (int count) noexcept;
@@ -204,11 +209,14 @@ private:
 
     /** What a fanned-out pitch wheel needs of an output channel, kept beside outputNotes and
         outputToInput in one small table: the channel's top note number (-1 before its first
-        note) and the input note and channel that the top note came from. */
+        note), the input note and channel that the top note came from, and the bend last sent
+        for the top note, which stands for its place in lastBendOfOutputNote while it is the top
+        (a wheel then writes it here, in the same place it read the rest from). */
     struct OutputTop
     {
         int note = -1;
         NoteLocation source;
+        std::uint16_t bend = (std::uint16_t) centrePitchBend;
     };
 
     std::array<OutputTop, numChannels> outputTops;
@@ -267,6 +275,9 @@ private:
     BendSettings blockSettings;
     bool blockInputIsMpe = false;
     int blockFirstChannel = 1, blockLastChannel = numChannels; // the fan-out range, read once per block
+    std::uint32_t blockFanOutChannels = 0; // the same range as a mask: bit k - 1 for channel k
+    bool blockTableCanTell = false;        // the bent-pitch table gives bends (a range, no MTS-ESP)
+    bool blockEstimatesBends = false;      // ... and its estimates between keys round certainly
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };

@@ -211,3 +211,27 @@ TEST_F (BentPitchTableTest, EveryWheelValueBendsAsTheLookupDoes)
         }
     }
 }
+
+// The table locates a wheel with a floor of its own (std::floor costs many instructions where
+// processors lack a rounding instruction): it must give the tuner's own answer to the last bit,
+// for every wheel value and every input range, or estimates would leave the lookup's lines.
+TEST_F (BentPitchTableTest, LocatesEveryWheelValueAsTheTunerDoes)
+{
+    for (const auto inputBendRange : { 0, 1, 2, 7, 12, 13, 24, 48, 96, 127 })
+    {
+        SCOPED_TRACE ("input range " + std::to_string (inputBendRange));
+        shapeTable (TableKind::shiftedTwelve, inputBendRange);
+
+        BentPitchTable table (lockedTuner);
+        table.refresh();
+        const auto tunersRange = lockedTuner.read ([] (const Tuner* tuner, std::uint32_t) { return tuner->getInputBendRange(); });
+
+        for (int value = -3; value <= 16386; ++value)
+        {
+            const auto located = table.locateWheel (value);
+            const auto expected = Tuner::getBendInKeys (tunersRange, value);
+            ASSERT_EQ (located.below, expected.below) << "wheel " << value;
+            ASSERT_EQ (located.fraction, expected.fraction) << "wheel " << value;
+        }
+    }
+}

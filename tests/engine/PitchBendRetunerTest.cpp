@@ -153,6 +153,23 @@ TEST_F (PitchBendRetunerTest, ANoteWhoseKeyLosesItsMappingKeepsItsPitch)
     EXPECT_EQ (play (off (1, 60)), (Lines { "off 1 60 0" }));
 }
 
+// The wheel's bends of a channel's sounding note are kept beside that note while it sounds, and
+// must go with it when a newer note silences it.
+TEST_F (PitchBendRetunerTest, ANoteSilencedAfterTheWheelMovedItSoundsAgainWhereTheWheelLeftIt)
+{
+    setOutputMode (MidiMode::MIDI);
+    setCustomKeysWithGaps ({}, 30.0);
+
+    play (on (1, 60));
+    const auto moved = play (wheel (1, 12000));
+    ASSERT_EQ (moved.size(), 1u);
+
+    // Held under a newer note, then its key loses its mapping: it comes back at the wheel's bend.
+    play (on (1, 62));
+    setCustomKeysWithGaps ({ 0 }, 30.0);
+    EXPECT_EQ (play (off (1, 62)), (Lines { "off 1 62 0", moved[0], "on 1 60 100" }));
+}
+
 TEST_F (PitchBendRetunerTest, MidiModeKeepsOneSoundingNotePerChannel)
 {
     setOutputMode (MidiMode::MIDI);
