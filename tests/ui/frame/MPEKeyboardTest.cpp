@@ -141,6 +141,8 @@ TEST (MPEKeyboard, NotePositionFollowsBendAndTimbre)
     MPEKeyboardRig k;
     juce::MPENote note (2, 60, juce::MPEValue::centreValue(), juce::MPEValue::centreValue(),
                         juce::MPEValue::centreValue(), juce::MPEValue::minValue(), juce::MPENote::keyDown);
+    // JUCE's constructor leaves the total bend unset; the instrument fills it in for every note it plays.
+    note.totalPitchbendInSemitones = 0.0;
 
     EXPECT_EQ (k.keyboard->getNotePosition (note), juce::Point<float> (600.0f, 100.0f));
 
