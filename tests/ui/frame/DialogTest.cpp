@@ -336,7 +336,19 @@ namespace
             return shown;
         }
 
-        void pressKey (int keyCode) { host.getPeer()->handleKeyPress (juce::KeyPress (keyCode)); }
+        /** Keys reach a window only while it holds the focus, and a window that gets it back
+            returns it to the component that had it. On a display shared with other test
+            programs their windows can take the focus at any moment, so the window is given it
+            back first, as the window system does before it delivers a key. */
+        void pressKey (int keyCode)
+        {
+            auto* peer = host.getPeer();
+
+            if (! host.hasKeyboardFocus (true))
+                peer->handleFocusGain();
+
+            peer->handleKeyPress (juce::KeyPress (keyCode));
+        }
 
         void click (juce::Point<float> at)
         {
