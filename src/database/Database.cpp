@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace
 {
@@ -159,14 +160,18 @@ namespace
     }
 
     /** The text as valid UTF-8: decoded as a stored text is (see Database::decodeStoredText). */
-    std::string asUtf8 (const char* text)
+    std::string asUtf8 (std::string_view bytes)
     {
-        const std::string bytes (text != nullptr ? text : "");
-
         if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
-            return bytes;
+            return std::string (bytes);
 
-        return Database::decodeStoredText (bytes).toStdString();
+        return Database::decodeStoredText (std::string (bytes)).toStdString();
+    }
+
+    /** A text field of a library record (cut to its width, not always ended by a 0). */
+    std::string_view fieldText (const char* field, size_t width)
+    {
+        return { field, strnlen (field, width) };
     }
 
     peladordb::Scale toRow (const PeladorDB_ScaleRow& stored)
@@ -178,7 +183,7 @@ namespace
         row.description = stored.description;
         row.author = stored.author;
         // A JSON reader refuses text that is not UTF-8 and would lose every pitch.
-        row.pitches = peladordb::parsePitchJson (asUtf8 (stored.pitches).c_str());
+        row.pitches = peladordb::parsePitchJson (asUtf8 (stored.pitches != nullptr ? stored.pitches : "").c_str());
         row.period = stored.period;
 
         if (stored.rootFrequency != -1.0)
@@ -215,28 +220,18 @@ std::vector<peladordb::ScaleTitle> peladordb::PeladorDB::toScaleTitles (const Pe
     if (titles.scales == nullptr)
         return list;
 
-    // Titles handed on are valid UTF-8, whatever other software stored. Every text
-    // is copied once: a list of the whole library is made at each keystroke.
-    auto utf8Field = [] (const char* field, size_t width)
-    {
-        const auto length = strnlen (field, width);
-
-        if (juce::CharPointer_UTF8::isValidString (field, (int) length))
-            return std::string (field, length);
-
-        return Database::decodeStoredText (std::string (field, length)).toStdString();
-    };
-
     list.reserve (titles.count);
 
     for (size_t i = 0; i < titles.count; ++i)
     {
         const auto& entry = titles.scales[i];
 
-        // The id stays as stored: it is the key of the row.
-        list.push_back ({ std::string (entry.id, strnlen (entry.id, sizeof (entry.id))),
-                          utf8Field (entry.title, sizeof (entry.title)),
-                          utf8Field (entry.shortTitle, sizeof (entry.shortTitle)) });
+        // Titles handed on are valid UTF-8, whatever other software stored; every text is
+        // copied once, as a list of the whole library is made at each keystroke. The id stays
+        // as stored: it is the key of the row.
+        list.push_back ({ std::string (fieldText (entry.id, sizeof (entry.id))),
+                          asUtf8 (fieldText (entry.title, sizeof (entry.title))),
+                          asUtf8 (fieldText (entry.shortTitle, sizeof (entry.shortTitle))) });
     }
 
     return list;

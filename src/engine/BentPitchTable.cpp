@@ -6,11 +6,6 @@
 
 namespace
 {
-    bool isUsableFrequency (double frequency) noexcept
-    {
-        return std::isfinite (frequency) && frequency > 0.0;
-    }
-
     /** Lines whose numbers stay below this give estimates within the tolerance; they also keep
         every frequency between their keys finite and above 0, as a lookup demands. */
     constexpr double largestFollowableNumber = 4096.0;
@@ -62,7 +57,7 @@ bool BentPitchTable::makeCurrent (Line& line, long long position) noexcept
         return false;
 
     line.generation = generation;
-    line.hasPitch = isUsableFrequency (read.frequency);
+    line.hasPitch = Tuner::isUsableFrequency (read.frequency);
     line.keyNote = line.hasPitch ? noteNumberOfFrequency (read.frequency) : 0.0;
     line.semitonesToNext = 12.0 * std::log2 (read.stepToNext);
     line.isFollowable = line.hasPitch

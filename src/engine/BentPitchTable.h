@@ -107,18 +107,7 @@ private:
 // Asked for every pitch wheel the retuner fans out: defined here, so that it costs no call.
 inline Tuner::BendInKeys BentPitchTable::locateWheel (int pitchBend) const noexcept
 {
-    // The tuner's own formula, but with the whole keys below taken by truncating and stepping
-    // down where that went up: without a rounding instruction in the processors' baseline set,
-    // std::floor costs some twenty instructions. The bend is at most the range in keys, an int,
-    // so the truncation cannot overflow, and the result is floor's to the last bit.
-    const auto offset = std::clamp (pitchBend, 0, Tuner::wheelMaximum) - Tuner::wheelCentre;
-    const auto bendInKeys = (double) inputBendRange * (double) offset / (offset <= 0 ? 8192.0 : 8191.0);
-    auto below = (long long) bendInKeys;
-
-    if ((double) below > bendInKeys)
-        --below;
-
-    return { below, bendInKeys - (double) below };
+    return Tuner::getBendInKeys (inputBendRange, pitchBend);
 }
 
 // Asked for every bend the retuner sends: defined here, so that it costs a few reads where it is asked.

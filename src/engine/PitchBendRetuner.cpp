@@ -100,7 +100,7 @@ namespace
         (no table, an unmapped key, 0, infinity, NaN) counts as a failed lookup. */
     bool isUsableFrequency (const std::optional<double>& frequency) noexcept
     {
-        return frequency.has_value() && std::isfinite (*frequency) && *frequency > 0.0;
+        return frequency.has_value() && Tuner::isUsableFrequency (*frequency);
     }
 }
 
@@ -234,8 +234,7 @@ void PitchBendRetuner::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer
 
     // Read once per block, like the routing below: a change takes effect from the next block on.
     blockSettings = readBendSettings();
-    blockTableCanTell = blockSettings.hasRange && ! blockSettings.mtsEsp;
-    blockEstimatesBends = blockTableCanTell && blockSettings.estimatesRound;
+    blockEstimatesBends = blockSettings.hasRange && ! blockSettings.mtsEsp && blockSettings.estimatesRound;
     blockInputIsMpe = inputIsMpe.load();
     pitchTable.refresh();
 
@@ -824,7 +823,7 @@ forcedinline void PitchBendRetuner::handlePitchWheel (int channel, const juce::u
 
 int PitchBendRetuner::bendWithoutEstimate (int channel, int inputNote, int outputNote, Tuner::BendInKeys wheel) noexcept
 {
-    auto bend = blockTableCanTell ? bendFromTable (blockSettings, inputNote, outputNote, wheel) : unsureBend;
+    auto bend = bendFromTable (blockSettings, inputNote, outputNote, wheel);
 
     if (bend == unsureBend)
         bend = computeBend (blockSettings, channel, inputNote, outputNote, nullptr);

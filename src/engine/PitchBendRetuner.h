@@ -276,8 +276,7 @@ private:
     bool blockInputIsMpe = false;
     int blockFirstChannel = 1, blockLastChannel = numChannels; // the fan-out range, read once per block
     std::uint32_t blockFanOutChannels = 0; // the same range as a mask: bit k - 1 for channel k
-    bool blockTableCanTell = false;        // the bent-pitch table gives bends (a range, no MTS-ESP)
-    bool blockEstimatesBends = false;      // ... and its estimates between keys round certainly
+    bool blockEstimatesBends = false;      // the bent-pitch table gives bends (a range, no MTS-ESP) whose estimates between keys round certainly
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendRetuner)
 };

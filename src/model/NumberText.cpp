@@ -1,9 +1,12 @@
 #include "model/NumberText.h"
 
+#include "model/PlainDecimal.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <string>
 
 namespace
@@ -22,9 +25,8 @@ bool startsWithWord (std::string_view text, size_t pos, const char* word)
 }
 
 /*  The digits of a decimal number without exponent, as one integer and the count of digits
-    after the point. When that integer and the power of ten below it are both exact doubles
-    (up to 2^53 and 10^22), one division rounds the quotient correctly: the very double strtod
-    gives, found without copying the text.
+    after the point, gathered on the way through the text: a short number then needs neither a
+    copy of the text nor strtod (see PlainDecimal::fromDigits).
 */
 struct DigitRun
 {
@@ -41,19 +43,9 @@ struct DigitRun
             integer = integer * 10 + (unsigned long long) (digit - '0');
     }
 
-    bool readExactly (double& value) const noexcept
+    std::optional<double> readExactly() const noexcept
     {
-        static constexpr double powersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-        constexpr unsigned long long largestExactInteger = 1ull << 53;
-
-        if (count > maxCount || integer > largestExactInteger
-             || numAfterPoint >= (int) (sizeof (powersOfTen) / sizeof (powersOfTen[0])))
-            return false;
-
-        value = (double) integer / powersOfTen[numAfterPoint];
-        return true;
+        return count <= maxCount ? PlainDecimal::fromDigits (integer, numAfterPoint) : std::nullopt;
     }
 };
 
@@ -137,8 +129,9 @@ double NumberText::readLeading (std::string_view text, size_t* length) noexcept
     }
 
     // Nearly every pitch text holds such a number, and a frequency table reads a thousand.
-    if (double value; ! hasExponent && digits.readExactly (value))
-        return finish (pos, negative ? -value : value);
+    if (! hasExponent)
+        if (const auto value = digits.readExactly())
+            return finish (pos, negative ? -*value : *value);
 
     // Only the plain decimal form reaches strtod (no hexadecimal, no "infinity"): it rounds
     // correctly and gives infinity or 0 for values out of a double's range.

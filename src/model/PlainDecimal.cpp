@@ -8,9 +8,6 @@
 
 namespace
 {
-    // Every power of ten up to 1e22 is exact in a double.
-    constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
-
     constexpr int maxReadDigits = 15;
     constexpr int maxWrittenDecimals = 6;
     constexpr double writableLimit = 1e9;
@@ -19,8 +16,6 @@ namespace
     bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 }
 
-/*  A whole number below 2^53 and a power of ten up to 1e22 are both exact in a double, so their
-    quotient is the decimal's value rounded once, to nearest: what a correct reader gives. */
 std::optional<double> PlainDecimal::read (std::string_view text) noexcept
 {
     const bool negative = ! text.empty() && text.front() == '-';
@@ -56,8 +51,8 @@ std::optional<double> PlainDecimal::read (std::string_view text) noexcept
     if (numDigits == 0 || numDigits > maxReadDigits)
         return std::nullopt;
 
-    const auto numDecimals = digitsBeforePoint < 0 ? 0 : numDigits - digitsBeforePoint;
-    const auto magnitude = (double) digits / powersOfTen[numDecimals];
+    // At most 15 digits: always exact (see fromDigits).
+    const auto magnitude = *fromDigits (digits, digitsBeforePoint < 0 ? 0 : numDigits - digitsBeforePoint);
     return negative ? -magnitude : magnitude;
 }
 

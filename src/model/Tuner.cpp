@@ -38,11 +38,6 @@ namespace
     {
         return std::isfinite (ratio) && ratio > 0.0;
     }
-
-    bool isUsableFrequency (double frequency) noexcept
-    {
-        return std::isfinite (frequency) && frequency > 0.0;
-    }
 }
 
 Tuner::Tuner (RootData& source) : rootData (source)

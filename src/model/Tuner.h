@@ -70,9 +70,22 @@ public:
     {
         const auto offset = std::clamp (pitchBend, 0, wheelMaximum) - wheelCentre;
         const auto bendInKeys = (double) inputBendRange * (double) offset / (offset <= 0 ? 8192.0 : 8191.0);
-        const auto below = std::floor (bendInKeys);
-        return { (long long) below, bendInKeys - below };
+
+        // The whole keys below, by truncating and stepping down where that went up: without a
+        // rounding instruction in the processors' baseline set, std::floor costs some twenty
+        // instructions, and the retuner asks this for every pitch wheel it fans out. The bend is
+        // at most the range in keys, an int, so the truncation cannot overflow, and the result is
+        // floor's to the last bit.
+        auto below = (long long) bendInKeys;
+
+        if ((double) below > bendInKeys)
+            --below;
+
+        return { below, bendInKeys - (double) below };
     }
+
+    /** A frequency that can be computed with: finite and above 0. */
+    static bool isUsableFrequency (double frequency) noexcept { return std::isfinite (frequency) && frequency > 0.0; }
 
     /** The input pitch-bend range, in keys, that the table was built with. */
     int getInputBendRange() const noexcept { return inputBendRange; }

@@ -212,9 +212,11 @@ TEST_F (BentPitchTableTest, EveryWheelValueBendsAsTheLookupDoes)
     }
 }
 
-// The table locates a wheel with a floor of its own (std::floor costs many instructions where
-// processors lack a rounding instruction): it must give the tuner's own answer to the last bit,
-// for every wheel value and every input range, or estimates would leave the lookup's lines.
+// The table locates a wheel for the input range it copied: it must give the tuner's own answer
+// to the last bit, for every wheel value and every input range, or estimates would leave the
+// lookup's lines. The tuner takes the keys below with a floor of its own (std::floor costs many
+// instructions where processors lack a rounding instruction): a fraction in [0, 1) shows it is
+// floor's.
 TEST_F (BentPitchTableTest, LocatesEveryWheelValueAsTheTunerDoes)
 {
     for (const auto inputBendRange : { 0, 1, 2, 7, 12, 13, 24, 48, 96, 127 })
@@ -232,6 +234,8 @@ TEST_F (BentPitchTableTest, LocatesEveryWheelValueAsTheTunerDoes)
             const auto expected = Tuner::getBendInKeys (tunersRange, value);
             ASSERT_EQ (located.below, expected.below) << "wheel " << value;
             ASSERT_EQ (located.fraction, expected.fraction) << "wheel " << value;
+            ASSERT_GE (expected.fraction, 0.0) << "wheel " << value;
+            ASSERT_LT (expected.fraction, 1.0) << "wheel " << value;
         }
     }
 }

@@ -228,7 +228,9 @@ TEST (PlainDecimal, WritesTheShortestTextOfATextItself)
         EXPECT_EQ (shortestOf (c.text), c.shortest);
 
         if (c.shortest.has_value())
+        {
             EXPECT_EQ (c.shortest, writtenAfterRead (c.text));
+        }
     }
 }
 
