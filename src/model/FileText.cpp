@@ -55,7 +55,65 @@ bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
     if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
         return false;
 
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes);
+    const auto* byte = static_cast<const unsigned char*> (data);
+    const auto* end = byte + numBytes;
+
+    while (byte < end && *byte != 0)
+    {
+        const auto lead = *byte++;
+
+        if (lead < 0x80)
+            continue;
+
+        // The range of the first continuation byte is what rules out overlong forms (C0, C1,
+        // E0 below A0, F0 below 90), surrogates (ED above 9F) and code points past U+10FFFF.
+        int numContinuations = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      { numContinuations = 1; }
+        else if (lead == 0xe0)                 { numContinuations = 2; low = 0xa0; }
+        else if (lead == 0xed)                 { numContinuations = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) { numContinuations = 2; }
+        else if (lead == 0xf0)                 { numContinuations = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) { numContinuations = 3; }
+        else if (lead == 0xf4)                 { numContinuations = 3; high = 0x8f; }
+        else                                   return false;
+
+        if (end - byte < numContinuations || *byte < low || *byte > high)
+            return false;
+
+        for (int i = 1; i < numContinuations; ++i)
+            if ((byte[i] & 0xc0) != 0x80)
+                return false;
+
+        byte += numContinuations;
+    }
+
+    return true;
+}
+
+std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
+{
+    const auto whole = juce::String (text.text);
+    const auto dot = whole.indexOfChar ('.');
+
+    if (dot <= 0 || dot > 18 || ! whole.substring (0, dot).containsOnly ("0123456789"))
+        return std::nullopt;
+
+    const auto size = (juce::uint64) whole.substring (0, dot).getLargeIntValue();
+    const auto numDigits = (juce::uint64) (whole.length() - dot - 1);
+
+    // Each digit carries six bits; JUCE's reader skips what is not a digit, which only leaves
+    // the end of the block zero, as it would for too few digits.
+    if (size > numDigits * 6 / 8 + 1)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (text))
+        return std::nullopt;
+
+    return block;
 }
 
 bool FileText::isReadableXml (const char* utf8, size_t numBytes) noexcept

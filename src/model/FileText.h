@@ -14,9 +14,18 @@
 */
 namespace FileText
 {
-    /** Whether the bytes are UTF-8 that can be read without running past them: every sequence
-        complete and well formed up to the end or the first NUL (where the text ends for JUCE). */
+    /** Whether the bytes are strict UTF-8 up to the end or the first NUL byte (where the text
+        ends for JUCE): every sequence complete, in its shortest form, no surrogate and nothing
+        above U+10FFFF. JUCE's own check lets overlong forms through ("C0 80" is a NUL in two
+        bytes); a String holding one counts its letters up to that NUL but copies its bytes
+        past it, so substring and friends write beyond their buffer. */
     bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+    /** The block of JUCE's own base64 text form ("<size>.<digits>", as made by
+        juce::MemoryBlock::toBase64Encoding), or nothing when the size is not a plain
+        non-negative number or is more than the digits can hold. JUCE's reader allocates
+        whatever size the text names, so "-1.AAAA" asks for 2^64 - 1 bytes. */
+    std::optional<juce::MemoryBlock> decodeBase64 (juce::StringRef text);
 
     /** Whether JUCE's XML reader gets to the end of the UTF-8 text: it loops for ever on a
         processing instruction ("<?...?>") followed by text inside an element, so any "<?" after

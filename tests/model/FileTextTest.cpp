@@ -26,6 +26,17 @@ TEST (FileText, TellsUtf8ThatCanBeReadWithinItsBytes)
         { "a lead byte before a letter",        "\xfa name",                    false },
         { "a lone continuation byte",           "a\x80",                        false },
         { "a byte that is never UTF-8",         "a\xff",                        false },
+        { "a NUL in two bytes",                 "=\xc0\x80" "AAAA",             false },
+        { "a NUL in three bytes",               "=\xe0\x80\x80" "AAAA",         false },
+        { "a slash in four bytes",              "\xf0\x80\x80\xaf",             false },
+        { "an overlong two-byte form",          "\xc1\xbf",                     false },
+        { "a high surrogate",                   "\xed\xa0\x80",                 false },
+        { "a low surrogate",                    "\xed\xbf\xbf",                 false },
+        { "past U+10FFFF",                      "\xf4\x90\x80\x80",             false },
+        { "the last letters of each length",    "\x7f\xdf\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf", true },
+        { "the first letters of each length",   "\xc2\x80\xe0\xa0\x80\xf0\x90\x80\x80", true },
+        { "the letter before the surrogates",   "\xed\x9f\xbf",                 true },
+        { "a continuation byte missing inside", "\xe2\x82" "A",                 false },
     };
 
     for (const auto& c : cases)
@@ -66,5 +77,24 @@ TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinish)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (FileText::isReadableXml (c.text.data(), c.text.size()), c.readable);
+    }
+}
+
+TEST (FileText, DecodesBase64BlobsOnlyWhenTheirSizeFitsTheirDigits)
+{
+    juce::MemoryBlock original ("Kelvara", 7);
+    const auto decoded = FileText::decodeBase64 (original.toBase64Encoding());
+    ASSERT_TRUE (decoded.has_value());
+    EXPECT_EQ (*decoded, original);
+
+    const auto empty = FileText::decodeBase64 (juce::MemoryBlock().toBase64Encoding());
+    ASSERT_TRUE (empty.has_value());
+    EXPECT_EQ (empty->getSize(), 0u);
+
+    for (const char* text : { "-1.AAAA", "4444444444444444444444.AAAA", "4294967295.AAAA", "100.AAAA",
+                              "AAAA", ".AAAA", "+4.AAAA", " 4.AAAA", "1e3.AAAA" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_FALSE (FileText::decodeBase64 (text).has_value());
     }
 }

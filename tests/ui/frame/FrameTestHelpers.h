@@ -23,9 +23,13 @@ namespace frametest
         return mouseEvent (component, position, position);
     }
 
-    /** Runs the message loop until the condition holds or the time is up. */
+    /** How long a test waits for something the message loop should bring about: long enough
+        for a machine busy with other work, so a wait only runs out when the thing never comes. */
+    constexpr int generousWaitMs = 10000;
+
+    /** Runs the message loop until the condition holds or the time is up; check the result. */
     template <typename Condition>
-    bool pumpUntil (Condition condition, int timeoutMs = 1000)
+    [[nodiscard]] bool pumpUntil (Condition condition, int timeoutMs = generousWaitMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
