@@ -6,6 +6,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
 #include "ui/frame/EditorTestFixture.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +218,7 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
     EXPECT_EQ (alert->getName(), "Error whilst loading");
     EXPECT_TRUE (alert->getDescription().endsWith ("Couldn't read from the specified file!"));
     modal.cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }));
 
     app.shutdown();
 }
@@ -252,7 +253,7 @@ TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
     app.systemRequestedQuit();
     EXPECT_EQ (app.quitRequests, 0) << "not refused, but not yet: the dialog goes first";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return app.quitRequests > 0; }));
 
     EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_EQ (app.quitRequests, 1);

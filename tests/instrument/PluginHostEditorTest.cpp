@@ -197,7 +197,7 @@ TEST_F (PluginHostEditorTest, AnEditorShownWhenTheStateWasSavedComesBack)
     root().pluginShown = true;
     editor = nullptr;
     createEditor();
-    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() != nullptr; }, 5000));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() != nullptr; }));
 }
 
 TEST (PluginHostEditorEditionTest, TheMidiEffectHasNoInstrumentControl)

@@ -16,11 +16,7 @@ using namespace synthtest;
 
 namespace
 {
-    // Loading a plug-in may take a while on a busy machine.
-    template <typename Condition>
-    bool pumpUntil (Condition done) { return frametest::pumpUntil (done, 20000); }
-
-    using frametest::pump;
+    using frametest::pumpUntil;
 
     class PluginHostTest : public ::testing::Test
     {
@@ -35,7 +31,7 @@ namespace
         void TearDown() override
         {
             processor = nullptr;
-            pump (20);
+            EXPECT_TRUE (frametest::runPostedMessages());
         }
 
         void makeProcessor()
@@ -130,8 +126,8 @@ TEST_F (PluginHostTest, ScanningTheTestVst3AddsItAndLeavesNoCrashRecord)
     EXPECT_TRUE (type->isInstrument);
     EXPECT_FALSE (PluginHostProcessor::getCrashRecordFile().exists());
 
-    // The list is kept in the application settings for the next start.
-    pump();
+    // The list is kept in the application settings for the next start (after its change message).
+    ASSERT_TRUE (frametest::runPostedMessages());
     makeProcessor();
     EXPECT_NE (host().knownPlugins.getTypeForIdentifierString (identifier), nullptr);
 }
@@ -160,11 +156,11 @@ TEST_F (PluginHostTest, LoadsOnlyInSynthMode1AndNamesTheInstrument)
 
     processor->rootData.synthMode = SynthMode::None;
     processor->rootData.loadedPlugin = identifier;
-    pump (300);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the scheduled load has run";
     EXPECT_EQ (host().getInstance(), nullptr);
 
     processor->rootData.synthMode = SynthMode::MtsEspMaster;
-    pump (300);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (host().getInstance(), nullptr);
 
     ASSERT_TRUE (choose (identifier));
@@ -195,7 +191,8 @@ TEST_F (PluginHostTest, ALoadThatALaterLoadSupersededIsThrownAway)
         host().handlePendingLoadNow();
     });
 
-    pump (1000);
+    // The load, the clear, then the instance's creation and its completion, each a posted message.
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (host().getInstance(), nullptr);
     EXPECT_EQ (processor->getParameters()[0]->getName (100), "unassigned 0");
 }
@@ -267,7 +264,7 @@ TEST_F (PluginHostTest, ABrokenPluginFileIsNotKnownAndNothingCrashes)
     // An identifier nobody knows loads nothing and says nothing.
     processor->rootData.synthMode = SynthMode::RetunedMidi;
     processor->rootData.loadedPlugin = "VST3-Nothing-1234-5678";
-    pump (300);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the scheduled load has run";
     EXPECT_EQ (host().getInstance(), nullptr);
     EXPECT_TRUE (errors.isEmpty());
 }

@@ -107,8 +107,7 @@ TEST_F (PluginManagerOverlayTest, TheSearchBoxFiltersTheTable)
 {
     auto& manager = openManager();
     manager.searchBox.setText ("other", true);
-    frametest::pumpUntil ([&manager] { return manager.pluginList->getTableListBox().getNumRows() == 1; });
-    EXPECT_EQ (manager.pluginList->getTableListBox().getNumRows(), 1);
+    ASSERT_TRUE (frametest::pumpUntil ([&manager] { return manager.pluginList->getTableListBox().getNumRows() == 1; }));
     EXPECT_EQ (manager.getTableModel().getCellText (0, PluginListTableModel::nameColumn), "Other Synth");
     EXPECT_EQ (manager.getTableModel().getCellText (0, PluginListTableModel::formatColumn), "VST3");
 }
@@ -129,7 +128,7 @@ TEST_F (PluginManagerOverlayTest, ACrashedPluginIsRedAndCanBeEnabledAgain)
     // Turning the red row on takes it off the blacklist and scans it.
     model.setEnabled (row, true);
     EXPECT_FALSE (model.isBlacklisted (row));
-    EXPECT_TRUE (frametest::pumpUntil ([this] { return host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()) != nullptr; }, 30000));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()) != nullptr; }));
 
     model.setEnabled (row, false);
     EXPECT_EQ (host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()), nullptr);
@@ -208,6 +207,5 @@ TEST_F (PluginManagerOverlayTest, TheTableIsCentredAndNeverWiderThanTheWindow)
     EXPECT_EQ (manager.pluginList->getY(), 38 + 23);
 
     manager.closeButton.triggerClick();
-    frametest::pump (30);
-    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() == nullptr; }));
 }

@@ -27,10 +27,12 @@ namespace
         Overlay* overlay() { return dynamic_cast<Overlay*> (main().getOverlay()); }
         Detached* window() { return dynamic_cast<Detached*> (main().loadedPluginEditorWindow.get()); }
 
-        void show (Type type)
+        /** Asks for the instrument's editor; true once the request (a posted message) and what
+            it posted in turn have run. */
+        [[nodiscard]] bool show (Type type)
         {
             main().showLoadedPluginEditor (type);
-            frametest::pump (50);
+            return frametest::runPostedMessages();
         }
     };
 }
@@ -57,7 +59,7 @@ TEST_F (LoadedPluginEditorTest, TitlesNameTheInstrumentItsFormatAndTheScale)
 
 TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
 {
-    show (Type::Overlay);
+    ASSERT_TRUE (show (Type::Overlay));
     ASSERT_NE (overlay(), nullptr);
     auto* panel = dynamic_cast<SimpleSynthEditor*> (overlay()->editor.get());
     ASSERT_NE (panel, nullptr);
@@ -72,8 +74,7 @@ TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
     EXPECT_TRUE (root().pluginShown.get());
 
     overlay()->closeButton.triggerClick();
-    frametest::pump (50);
-    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() == nullptr; }));
     EXPECT_FALSE (root().pluginShown.get());
 }
 
@@ -81,7 +82,7 @@ TEST_F (LoadedPluginEditorTest, RequestsInQuickSuccessionShowOneOverlay)
 {
     main().showLoadedPluginEditor (Type::OverlayResizingWindow);
     main().showLoadedPluginEditor (Type::Overlay);
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
     ASSERT_NE (overlay(), nullptr);
     int overlays = 0;
     for (auto* child : editor->getChildren())
@@ -122,8 +123,7 @@ TEST_F (LoadedPluginEditorTest, GrowingTheWindowKeepsTheEditorInTheOverlayAtAnyS
         editor = nullptr;
         createEditor();
         editor->setSize (700, 500);
-        show (Type::OverlayResizingWindow);
-        frametest::pump (50);
+        ASSERT_TRUE (show (Type::OverlayResizingWindow));
         EXPECT_NE (overlay(), nullptr) << percent << " %";
         EXPECT_EQ (window(), nullptr) << percent << " %";
         main().showOverlay (nullptr);
@@ -132,11 +132,11 @@ TEST_F (LoadedPluginEditorTest, GrowingTheWindowKeepsTheEditorInTheOverlayAtAnyS
 
 TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimiseBringsItBack)
 {
-    show (Type::Overlay);
+    ASSERT_TRUE (show (Type::Overlay));
     ASSERT_NE (overlay(), nullptr);
     editor->setSize (600, 500);
     main().resized();
-    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }, 3000));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }));
     EXPECT_EQ (main().getOverlay(), nullptr);
     EXPECT_FALSE (root().pluginShown.get());
     ASSERT_NE (window(), nullptr);
@@ -145,9 +145,7 @@ TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimi
 
     editor->setSize (1090, 700);
     window()->minimiseButtonPressed();
-    frametest::pump (50);
-    EXPECT_EQ (window(), nullptr);
-    EXPECT_NE (overlay(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() == nullptr && overlay() != nullptr; }));
     EXPECT_TRUE (root().pluginShown.get());
 }
 
@@ -164,7 +162,7 @@ TEST_F (LoadedPluginEditorTest, TheDetachedWindowStaysInsideTheUsableArea)
     }
     EXPECT_EQ (Detached::placeWithin (user, { 0, 0, 600, 500 }).getCentre(), user.getCentre());
 
-    show (Type::Detached);
+    ASSERT_TRUE (show (Type::Detached));
     ASSERT_NE (window(), nullptr);
     EXPECT_TRUE (user.contains (window()->getBounds()));
     // The window follows its editor.
