@@ -37,7 +37,9 @@ TEST (AsyncCallback, WithoutACallbackATriggerDoesNothing)
     int calls = 0;
     AsyncCallback callback;
     callback.triggerAsyncUpdate();
-    EXPECT_NO_THROW (EXPECT_TRUE (frametest::runPostedMessages()));
+    bool delivered = false;
+    EXPECT_NO_THROW (delivered = frametest::runPostedMessages());
+    ASSERT_TRUE (delivered);
     EXPECT_FALSE (callback.isUpdatePending());
 
     // The trigger is spent: a callback assigned afterwards waits for a trigger of its own.
