@@ -425,7 +425,9 @@ namespace
             EXPECT_EQ (operations, 0) << "block " << b;
 
             if (b % 16 == 15)
+            {
                 EXPECT_TRUE (frametest::runPostedMessages());
+            }
         }
 
         processor.releaseResources();

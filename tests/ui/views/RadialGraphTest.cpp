@@ -46,7 +46,9 @@ namespace
             processor->undoManager.clearUndoHistory();
 
             if (graph != nullptr)
+            {
                 ASSERT_TRUE (frametest::pumpUntil ([this] { return ! graph->isRebuildPending(); }));
+            }
         }
 
         /** Delivers what is posted, and waits until the graph has rebuilt itself. */
