@@ -8,6 +8,8 @@
 #include "instrument/SynthProcessor.h"
 #include "support/ScopedEdition.h"
 
+#include <list>
+
 /*  The instrument control of the menu bar: the name button's text and the eye follow the tree,
     the plug-in menu's items, ticks and ids, and the choices written through the undo manager. */
 using namespace editortest;
@@ -72,10 +74,11 @@ namespace
             return entries;
         }
 
+        /** The entry of that text in the menu as it is now; it stays valid for the whole test,
+            also when the menu is asked for again. */
         const MenuEntry* entry (const juce::String& text)
         {
-            static std::vector<MenuEntry> entries;
-            entries = menuEntries();
+            const auto& entries = menusSeen.emplace_back (menuEntries());
             for (auto& e : entries)
                 if (e.text == text)
                     return &e;
@@ -98,6 +101,7 @@ namespace
         }
 
         juce::StringArray errors;
+        std::list<std::vector<MenuEntry>> menusSeen;   // a list: a new menu moves no earlier entry
     };
 }
 
