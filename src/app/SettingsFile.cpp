@@ -60,6 +60,26 @@ namespace
         return FileText::isValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
+    /** JUCE's single-line writer dereferences a null line end when an element follows text
+        inside its parent (it indents that element as if lines were on), so such XML must never
+        be written on one line. Settings values never mix text and elements. */
+    bool mixesTextAndElements (const juce::XmlElement& element)
+    {
+        bool hasText = false, hasElements = false;
+
+        for (auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+                hasText = true;
+            else if (mixesTextAndElements (*child))
+                return true;
+            else
+                hasElements = true;
+        }
+
+        return hasText && hasElements;
+    }
+
     /** The value as the XML element a settings file stores it as, when it is XML that reads
         back as exactly the same text; any other value is stored as an attribute, so every value
         comes back from the file as it was set. */
@@ -70,7 +90,7 @@ namespace
 
         auto element = juce::parseXML (value);
 
-        if (element == nullptr || element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) != value)
+        if (element == nullptr || mixesTextAndElements (*element) || element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) != value)
             return {};
 
         return element;
@@ -511,6 +531,10 @@ std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size
             continue;
 
         const auto* child = element->getFirstChildElement();
+
+        if (child != nullptr && mixesTextAndElements (*child))
+            return std::nullopt;
+
         const auto value = child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                             : element->getStringAttribute (valueAttribute);
 

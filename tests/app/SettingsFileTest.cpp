@@ -2,6 +2,7 @@
 // and found damaged at start.
 
 #include "app/SettingsFile.h"
+#include "support/ChildTestProcess.h"
 #include "support/NearlyFullDisk.h"
 #include "support/TemporaryHome.h"
 
@@ -231,6 +232,8 @@ TEST_F (SettingsFileTest, AFileThatCannotBeReadIsKeptAndTheLastGoodCopyTakesItsP
         { "lone surrogate by reference", "<PROPERTIES><VALUE name=\"a\" val=\"&#xD800;\"/></PROPERTIES>" },
         { "entity declarations", "<!DOCTYPE p [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"a\" val=\"&a;\"/></PROPERTIES>" },
         { "another root", "<SETTINGS/>" },
+        { "text beside elements in a value",
+          "<PROPERTIES><VALUE name=\"k\"><KNOWNPLUGINS>( <PLUGIN name=\"a\"><X/></PLUGIN></KNOWNPLUGINS></VALUE></PROPERTIES>" },
         { "not XML", "PROP\x01\x02\x03\x04" },
     };
 
@@ -317,6 +320,7 @@ TEST (SettingsFileText, EveryValueComesBackAsItWasSet)
         { "element that reads back otherwise", "<a  x='1'/>" },
         { "XML with text after it", "<a/> and more" },
         { "unclosed", "<a>" },
+        { "text beside elements", "<a>t<b><c/></b></a>" },
         { "quotes and marks", "\"'<>&;" },
         { "line ends and tabs", "one\ntwo\r\nthree\tfour" },
         { "control characters", "\x01\x1f" },
@@ -420,9 +424,7 @@ TEST (SettingsFileSharing, TwoProcessesSavingAtOnceLoseNoKey)
 
     ::setenv (sharingFileVariable, file.getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess child;
-    const auto started = child.start (juce::StringArray {
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-        "--gtest_filter=SettingsFileSharingChild.*", "--gtest_also_run_disabled_tests" }, 0);
+    const auto started = startChildTests (child, "SettingsFileSharingChild.*");
     ::unsetenv (sharingFileVariable);
     ASSERT_TRUE (started);
 
