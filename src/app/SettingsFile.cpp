@@ -363,9 +363,6 @@ void SettingsFile::readAtStart()
     switch (content.kind)
     {
         case FileContent::Kind::missing:
-            lastSeen = stamp;
-            return;
-
         case FileContent::Kind::inaccessible:
             lastSeen = stamp;
             return;
