@@ -229,10 +229,14 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
         }
     });
 
+    // The feeder goes on until both sides have done enough, so the two overlap however the
+    // threads are scheduled on a busy machine.
+    constexpr int minimumRebuilds = 50;
     std::atomic<bool> feeding { true };
+    std::atomic<int> rebuilds { 0 };
     std::thread feeder ([&]
     {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 2000 || rebuilds.load() < minimumRebuilds; ++i)
         {
             rig.noteOn (1 + i % 4, 40 + i % 24);
             rig.noteOff (1 + (i + 2) % 4, 40 + (i + 2) % 24);
@@ -241,7 +245,6 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
         feeding = false;
     });
 
-    int rebuilds = 0;
     while (feeding)
     {
         view.rebuildNoteComponents();
@@ -256,7 +259,7 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
     finished.notify_one();
     watchdog.join();
 
-    EXPECT_GT (rebuilds, 0);
+    EXPECT_GE (rebuilds.load(), minimumRebuilds);
 }
 
 TEST (MPENotesView, DestroyedViewHearsNothingMore)
