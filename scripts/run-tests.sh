@@ -66,9 +66,9 @@ for ((i = 0; i < jobs; ++i)); do
     ids+=("{ \"id\": \"$number\", \"slots\": 1 }")
 done
 
-spec="$work/displays.json"
+displays_file="$work/displays.json"
 joined=$(IFS=,; echo "${ids[*]}")
-echo "{ \"version\": { \"major\": 1, \"minor\": 0 }, \"local\": [ { \"displays\": [ $joined ] } ] }" > "$spec"
+echo "{ \"version\": { \"major\": 1, \"minor\": 0 }, \"local\": [ { \"displays\": [ $joined ] } ] }" > "$displays_file"
 
 cd "$build_dir"
-ctest --resource-spec-file "$spec" -j "$jobs" "$@"
+ctest --resource-spec-file "$displays_file" -j "$jobs" "$@"
