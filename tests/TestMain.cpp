@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/WindowManagerAtoms.h"
+
 namespace
 {
     class JuceEnvironment : public ::testing::Environment
@@ -21,6 +23,7 @@ int main (int argc, char** argv)
     // Without an application instance JUCE installs its own X error handler, so
     // a harmless X error on a bare Xvfb does not end the test run.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    windowmanageratoms::keep();
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
