@@ -251,6 +251,9 @@ void KelvaraStandalonePluginHolder::handleCreatePlugin()
     jassert (created != nullptr);
     processor = std::move (created);
 
+    if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+        program->saveEverythingNow = [this] { saveEverythingNow(); };
+
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
 
@@ -480,6 +483,18 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
     // The text may have been edited or cut short; only a complete state reaches the processor.
     if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
         processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void KelvaraStandalonePluginHolder::saveEverythingNow()
+{
+    savePluginState();
+    saveAudioDeviceState();
+
+    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+        file->saveIfNeeded();
+
+    juce::SharedResourcePointer<ApplicationSettings> shared;
+    shared->saveIfNeeded();
 }
 
 void KelvaraStandalonePluginHolder::saveAudioDeviceState()

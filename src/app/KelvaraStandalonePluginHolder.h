@@ -93,6 +93,10 @@ public:
 
     void savePluginState();
     void reloadPluginState();
+
+    /** Writes everything a quit writes (the state, the device set-up, both settings files)
+        to disk now. The processor runs it before it runs code that may kill the program. */
+    void saveEverythingNow();
     void saveAudioDeviceState();
     void reloadAudioDeviceState (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
 

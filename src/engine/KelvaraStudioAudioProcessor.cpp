@@ -195,12 +195,7 @@ void KelvaraStudioAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     // of the groups is made on a copy of the tree, so no tuning is marked dirty by a save.
     if (synthProcessor != nullptr)
         if (auto* host = synthProcessor->midiEffectPluginHost)
-            if (auto* instrument = host->pluginHostProcessor->getProcessor (0))
-            {
-                juce::MemoryBlock instrumentState;
-                instrument->getStateInformation (instrumentState);
-                rootData.loadedPluginState.setValue (instrumentState.toBase64Encoding(), nullptr);
-            }
+            host->pluginHostProcessor->keepInstanceState();
 
     auto savedState = rootData.state.createCopy();
 

@@ -112,7 +112,11 @@ void PluginListTableModel::setEnabled (int row, bool enabled)
         // way to try it again, which the scanner would refuse while it is blacklisted.
         host.knownPlugins.removeFromBlacklist (plugin.fileOrIdentifier);
         if (plugin.format != nullptr)
+        {
+            // The scan runs the plug-in's code, which may kill the program.
+            host.saveBeforeRunningPluginCode();
             list.scanFor (*plugin.format, { plugin.fileOrIdentifier });
+        }
     }
     else if (auto type = host.knownPlugins.getTypeForFile (plugin.fileOrIdentifier))
     {

@@ -115,7 +115,7 @@ TEST_F (PluginManagerOverlayTest, TheSearchBoxFiltersTheTable)
 
 TEST_F (PluginManagerOverlayTest, ACrashedPluginIsRedAndCanBeEnabledAgain)
 {
-    const auto record = PluginHostProcessor::getCrashRecordFile();
+    const auto record = PluginCrashRecord::getFile();
     ASSERT_TRUE (record.getParentDirectory().createDirectory());
     ASSERT_TRUE (record.replaceWithText (sineCopy.getFullPathName()));
 
