@@ -3,6 +3,7 @@
 #include "app/SettingsFolder.h"
 
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/FileText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,12 +43,8 @@ juce::String StandaloneSettings::encodeState (const juce::MemoryBlock& state)
 
 juce::MemoryBlock StandaloneSettings::decodeState (const juce::String& text)
 {
-    juce::MemoryBlock block;
-
-    if (! block.fromBase64Encoding (text))
-        return {};
-
-    return block;
+    // JUCE's reader would take any size the text names ("-1.AAAA" asks for 2^64 - 1 bytes).
+    return FileText::decodeBase64 (text).value_or (juce::MemoryBlock());
 }
 
 bool StandaloneSettings::isProcessorState (const void* data, size_t size)
