@@ -7,6 +7,7 @@
 #include "instrument/PluginManagerOverlay.h"
 #include "instrument/SynthProcessor.h"
 #include "support/ScopedEdition.h"
+#include "support/TestPlugins.h"
 
 /*  The instrument control of the menu bar: the name button's text and the eye follow the tree,
     the plug-in menu's items, ticks and ids, and the choices written through the undo manager. */
@@ -198,6 +199,27 @@ TEST_F (PluginHostEditorTest, AnEditorShownWhenTheStateWasSavedComesBack)
     editor = nullptr;
     createEditor();
     EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() != nullptr; }, 5000));
+}
+
+TEST_F (PluginHostEditorTest, TheEyeIsOffWhileTheLoadedInstrumentHasNoEditor)
+{
+    // Kars shows no editor of its own; the test VST3 shows JUCE's generic one.
+    juce::StringArray identifiers;
+    for (const auto& file : { testplugins::kars(), testplugins::sineSynthBundle() })
+    {
+        ASSERT_TRUE (host().scanAndAddFile (file.getFullPathName())) << file.getFullPathName();
+        identifiers.add (testplugins::identifierIn (host().knownPlugins, file));
+    }
+    ASSERT_EQ (identifiers.size(), 2);
+
+    for (const auto& [identifier, hasEditor] : { std::pair { identifiers[0], false }, std::pair { identifiers[1], true } })
+    {
+        root().synthMode = SynthMode::RetunedMidi;
+        root().loadedPlugin = identifier;
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return testplugins::isInstanceOf (host().getInstance(), identifier); }));
+        EXPECT_EQ (chooser()->showEditorButton.isEnabled(), hasEditor) << identifier;
+        EXPECT_EQ (chooser()->showEditorButton.getTooltip(), hasEditor ? "" : PluginHostEditor::noEditorText);
+    }
 }
 
 TEST (PluginHostEditorEditionTest, TheMidiEffectHasNoInstrumentControl)
