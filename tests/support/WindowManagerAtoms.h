@@ -8,7 +8,8 @@
     one that ends the process on any error, so the first of those requests after its editor
     opened would end the test. With the atoms in place the requests are valid.
 
-    Call before JUCE opens its display. The connection that made the atoms stays open for the
+    Called by the test runner in child processes (see ChildTest.h), which run the plug-ins'
+    editors, before JUCE opens its display. The connection that made the atoms stays open for the
     life of the process, so a server that resets when its last client leaves keeps them. */
 namespace windowmanageratoms
 {
