@@ -2,6 +2,7 @@
 
 #include "app/ChooserStart.h"
 #include "app/SafeFileWriter.h"
+#include "app/StandaloneFilterApp.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 
@@ -252,7 +253,15 @@ void KelvaraStandalonePluginHolder::handleCreatePlugin()
     processor = std::move (created);
 
     if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
-        program->saveEverythingNow = [this] { saveEverythingNow(); };
+        program->saveEverythingNow = [this]
+        {
+            // In the program the application saves (its window's place too); a holder on its
+            // own saves what it keeps.
+            if (dynamic_cast<StandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()) != nullptr)
+                StandaloneFilterApp::saveEverythingNow();
+            else
+                saveEverythingNow();
+        };
 
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
@@ -478,11 +487,19 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
 
-    const auto data = StandaloneSettings::decodeState (settings->getValue (StandaloneSettings::filterStateKey));
+    const auto text = settings->getValue (StandaloneSettings::filterStateKey);
 
-    // The text may have been edited or cut short; only a complete state reaches the processor.
+    if (text.isEmpty())
+        return;
+
+    const auto data = StandaloneSettings::decodeState (text);
+
+    // The text may have been edited or cut short; only a complete state reaches the processor,
+    // and the program says it started with its defaults instead.
     if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
         processor->setStateInformation (data.getData(), (int) data.getSize());
+    else
+        savedStateUnreadable = true;
 }
 
 void KelvaraStandalonePluginHolder::saveEverythingNow()
@@ -490,11 +507,11 @@ void KelvaraStandalonePluginHolder::saveEverythingNow()
     savePluginState();
     saveAudioDeviceState();
 
-    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
         file->saveIfNeeded();
 
     juce::SharedResourcePointer<ApplicationSettings> shared;
-    shared->saveIfNeeded();
+    shared->userSettings->saveIfNeeded();
 }
 
 void KelvaraStandalonePluginHolder::saveAudioDeviceState()
@@ -514,7 +531,7 @@ void KelvaraStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInpu
 
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue (StandaloneSettings::audioSetupKey);
+        savedState = StandaloneSettings::readXml (*settings, StandaloneSettings::audioSetupKey);
         shouldMuteInput.setValue (settings->getBoolValue (StandaloneSettings::shouldMuteInputKey, true));
     }
 

@@ -94,9 +94,15 @@ public:
     void savePluginState();
     void reloadPluginState();
 
-    /** Writes everything a quit writes (the state, the device set-up, both settings files)
-        to disk now. The processor runs it before it runs code that may kill the program. */
+    /** Writes what a quit writes of this holder's (the state, the device set-up) and both
+        settings files to disk now. The processor runs it, through the application when there
+        is one, before it runs code that may kill the program. */
     void saveEverythingNow();
+
+    /** True when a saved "filterState" was there but could not be restored (it does not decode
+        or is no complete state), so the processor kept its initial state. */
+    bool wasSavedStateUnreadable() const noexcept { return savedStateUnreadable; }
+
     void saveAudioDeviceState();
     void reloadAudioDeviceState (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
 
@@ -168,6 +174,7 @@ private:
     void showStateFileError (const juce::String& title, const juce::String& message);
 
     Services services;
+    bool savedStateUnreadable = false;
     std::unique_ptr<MidiInputDevices> midiInputs;
     std::unique_ptr<MidiOutputDevice> midiOutput;
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;

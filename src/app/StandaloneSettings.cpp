@@ -1,5 +1,6 @@
 #include "app/StandaloneSettings.h"
 
+#include "app/SettingsFile.h"
 #include "app/SettingsFolder.h"
 
 #include "engine/KelvaraStudioAudioProcessor.h"
@@ -43,8 +44,18 @@ juce::String StandaloneSettings::encodeState (const juce::MemoryBlock& state)
 
 juce::MemoryBlock StandaloneSettings::decodeState (const juce::String& text)
 {
-    // JUCE's reader would take any size the text names ("-1.AAAA" asks for 2^64 - 1 bytes).
+    // JUCE's own reader allocates whatever size the text names ("-1.AAAA" is 2^64 - 1 bytes).
     return FileText::decodeBase64 (text).value_or (juce::MemoryBlock());
+}
+
+std::unique_ptr<juce::XmlElement> StandaloneSettings::readXml (const juce::PropertySet& settings, juce::StringRef key)
+{
+    const auto text = settings.getValue (key);
+
+    if (! SettingsFile::isReadableXmlText (text))
+        return {};
+
+    return juce::parseXML (text);
 }
 
 bool StandaloneSettings::isProcessorState (const void* data, size_t size)

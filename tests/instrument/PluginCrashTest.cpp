@@ -1,6 +1,7 @@
 #include "../app/StandaloneTestDoubles.h"
 
 #include "app/KelvaraStandalonePluginHolder.h"
+#include "app/SettingsFile.h"
 #include "app/StandaloneSettings.h"
 #include "editions/Edition.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
@@ -52,7 +53,7 @@ namespace
         /** The program as it starts on a desktop: the holder over its settings file. */
         void startProgram()
         {
-            settings = std::make_unique<juce::PropertiesFile> (StandaloneSettings::getStorageOptions (Edition::current().productName));
+            settings = std::make_unique<SettingsFile> (StandaloneSettings::getStorageOptions (Edition::current().productName));
 
             KelvaraStandalonePluginHolder::Services services;
             services.createMidiInputs = [] (juce::AudioDeviceManager&) { return std::make_unique<FakeMidiInputs>(); };
@@ -73,7 +74,7 @@ namespace
         /** The "Data" element of the state in the settings file on disk. */
         static std::unique_ptr<juce::XmlElement> savedState()
         {
-            juce::PropertiesFile file (StandaloneSettings::getStorageOptions (Edition::current().productName));
+            const SettingsFile file (StandaloneSettings::getStorageOptions (Edition::current().productName));
             const auto blob = StandaloneSettings::decodeState (file.getValue ("filterState"));
             return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
         }
@@ -87,7 +88,7 @@ namespace
 
         std::unique_ptr<TemporaryHome> home;
         ScopedWrapperTypeRestorer wrapperTypeRestorer;
-        std::unique_ptr<juce::PropertiesFile> settings;
+        std::unique_ptr<SettingsFile> settings;
         std::unique_ptr<KelvaraStandalonePluginHolder> holder;
         juce::StringArray errors;
     };
