@@ -3,6 +3,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/ChildTest.h"
+#include "support/WindowManagerAtoms.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -46,6 +49,10 @@ int main (int argc, char** argv)
     // Without an application instance JUCE installs its own X error handler, so
     // a harmless X error on a bare Xvfb does not end the test run.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    // Child processes run the risky parts, among them plug-in editors built on GTK.
+    if (childtest::isChild())
+        windowmanageratoms::keep();
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

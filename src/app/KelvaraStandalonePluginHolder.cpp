@@ -2,6 +2,7 @@
 
 #include "app/ChooserStart.h"
 #include "app/SafeFileWriter.h"
+#include "app/StandaloneFilterApp.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 
@@ -251,6 +252,17 @@ void KelvaraStandalonePluginHolder::handleCreatePlugin()
     jassert (created != nullptr);
     processor = std::move (created);
 
+    if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+        program->saveEverythingNow = [this]
+        {
+            // In the program the application saves (its window's place too); a holder on its
+            // own saves what it keeps.
+            if (dynamic_cast<StandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()) != nullptr)
+                StandaloneFilterApp::saveEverythingNow();
+            else
+                saveEverythingNow();
+        };
+
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
 
@@ -488,6 +500,18 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
         processor->setStateInformation (data.getData(), (int) data.getSize());
     else
         savedStateUnreadable = true;
+}
+
+void KelvaraStandalonePluginHolder::saveEverythingNow()
+{
+    savePluginState();
+    saveAudioDeviceState();
+
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+        file->saveIfNeeded();
+
+    juce::SharedResourcePointer<ApplicationSettings> shared;
+    shared->userSettings->saveIfNeeded();
 }
 
 void KelvaraStandalonePluginHolder::saveAudioDeviceState()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "app/ApplicationSettings.h"
@@ -87,6 +88,11 @@ public:
         ~MtsEspMasterInstance();
         JUCE_DECLARE_NON_COPYABLE (MtsEspMasterInstance)
     };
+
+    /** Saves the state and the settings at once, as a quit does; set by whoever keeps them on
+        disk (the standalone holder), empty otherwise. Run before the program runs code that
+        may kill it (a plug-in's scan or load), so that such a crash costs no work. */
+    std::function<void()> saveEverythingNow;
 
     juce::File appDataFolder;
     Database userDatabase;

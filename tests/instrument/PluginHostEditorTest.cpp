@@ -7,6 +7,7 @@
 #include "instrument/PluginManagerOverlay.h"
 #include "instrument/SynthProcessor.h"
 #include "support/ScopedEdition.h"
+#include "support/TestPlugins.h"
 
 #include <list>
 
@@ -202,6 +203,27 @@ TEST_F (PluginHostEditorTest, AnEditorShownWhenTheStateWasSavedComesBack)
     editor = nullptr;
     createEditor();
     EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() != nullptr; }));
+}
+
+TEST_F (PluginHostEditorTest, TheEyeIsOffWhileTheLoadedInstrumentHasNoEditor)
+{
+    // Kars shows no editor of its own; the test VST3 shows JUCE's generic one.
+    juce::StringArray identifiers;
+    for (const auto& file : { testplugins::kars(), testplugins::sineSynthBundle() })
+    {
+        ASSERT_TRUE (host().scanAndAddFile (file.getFullPathName())) << file.getFullPathName();
+        identifiers.add (testplugins::identifierIn (host().knownPlugins, file));
+    }
+    ASSERT_EQ (identifiers.size(), 2);
+
+    for (const auto& [identifier, hasEditor] : { std::pair { identifiers[0], false }, std::pair { identifiers[1], true } })
+    {
+        root().synthMode = SynthMode::RetunedMidi;
+        root().loadedPlugin = identifier;
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return testplugins::isInstanceOf (host().getInstance(), identifier); }));
+        EXPECT_EQ (chooser()->showEditorButton.isEnabled(), hasEditor) << identifier;
+        EXPECT_EQ (chooser()->showEditorButton.getTooltip(), hasEditor ? "" : PluginHostEditor::noEditorText);
+    }
 }
 
 TEST (PluginHostEditorEditionTest, TheMidiEffectHasNoInstrumentControl)

@@ -114,7 +114,7 @@ TEST_F (PluginManagerOverlayTest, TheSearchBoxFiltersTheTable)
 
 TEST_F (PluginManagerOverlayTest, ACrashedPluginIsRedAndCanBeEnabledAgain)
 {
-    const auto record = PluginHostProcessor::getCrashRecordFile();
+    const auto record = PluginCrashRecord::getFile();
     ASSERT_TRUE (record.getParentDirectory().createDirectory());
     ASSERT_TRUE (record.replaceWithText (sineCopy.getFullPathName()));
 
@@ -132,6 +132,24 @@ TEST_F (PluginManagerOverlayTest, ACrashedPluginIsRedAndCanBeEnabledAgain)
 
     model.setEnabled (row, false);
     EXPECT_EQ (host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()), nullptr);
+}
+
+TEST_F (PluginManagerOverlayTest, APluginThatCrashedWhileLoadedIsOffAndOneClickTurnsItOnAgain)
+{
+    // Known, then blacklisted by the crash record of a load: its type stays in the list.
+    const auto file = sineCopy.getFullPathName();
+    ASSERT_TRUE (host().scanAndAddFile (file));
+    host().knownPlugins.addToBlacklist (file);
+
+    auto& model = openManager().getTableModel();
+    const int row = rowOf (model, "Test Sine Synth");
+    ASSERT_GE (row, 0);
+    EXPECT_TRUE (model.isBlacklisted (row));
+    EXPECT_FALSE (model.isEnabled (row));
+
+    model.setEnabled (row, true);
+    EXPECT_FALSE (model.isBlacklisted (row));
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return model.isEnabled (row); }));
 }
 
 TEST_F (PluginManagerOverlayTest, DisableAllForgetsEveryPluginButKeepsTheBlacklist)

@@ -1,7 +1,11 @@
 #include "EditorTestFixture.h"
 #include "FrameTestHelpers.h"
 
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
 #include "instrument/SimpleSynthEditor.h"
+#include "instrument/SynthProcessor.h"
+#include "support/TestPlugins.h"
 #include "ui/frame/LoadedPluginEditorDetached.h"
 #include "ui/frame/LoadedPluginEditorOverlay.h"
 
@@ -172,4 +176,49 @@ TEST_F (LoadedPluginEditorTest, TheDetachedWindowStaysInsideTheUsableArea)
     EXPECT_EQ (window()->getHeight(), 300 + border.getTopAndBottom());
     window()->closeButtonPressed();
     EXPECT_EQ (window(), nullptr);
+}
+
+TEST_F (LoadedPluginEditorTest, AnInstrumentEditorShownWhileAnotherLoadsClosesWithItsInstance)
+{
+    // Two plug-ins: the test VST3 and a copy of it elsewhere (another file, another plug-in).
+    auto& host = *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    const auto copy = home->getFolder().getChildFile ("copy/" + testplugins::sineSynthBundle().getFileName());
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (testplugins::sineSynthBundle().copyDirectoryTo (copy));
+    juce::StringArray identifiers;
+    for (const auto& bundle : { testplugins::sineSynthBundle(), copy })
+    {
+        ASSERT_TRUE (host.scanAndAddFile (bundle.getFullPathName()));
+        identifiers.add (testplugins::identifierIn (host.knownPlugins, bundle));
+    }
+    ASSERT_EQ (identifiers.size(), 2);
+
+    auto loaded = [&] (const juce::String& identifier) { return testplugins::isInstanceOf (host.getInstance(), identifier); };
+
+    root().synthMode = SynthMode::RetunedMidi;
+    for (auto type : { Type::Overlay, Type::Detached, Type::Overlay })
+    {
+        SCOPED_TRACE ((int) type);
+        const auto shownNow = host.getInstance() == nullptr || loaded (identifiers[1]) ? identifiers[0] : identifiers[1];
+        const auto next = shownNow == identifiers[0] ? identifiers[1] : identifiers[0];
+        root().loadedPlugin = shownNow;
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return loaded (shownNow); }));
+
+        // Another choice; before it has loaded, the user opens the editor of the instrument that
+        // is still in the slot.
+        root().loadedPlugin = next;
+        main().showLoadedPluginEditor (type);
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return overlay() != nullptr || window() != nullptr; }));
+        auto* shownEditor = overlay() != nullptr ? overlay()->editor.get() : window()->getContentComponent();
+        ASSERT_EQ (shownEditor, host.getInstance()->getActiveEditor());
+
+        // The load replaces the instance and its editor: the display closes with it (and the
+        // new instrument's editor is shown, as after every load).
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return loaded (next); }));
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return window() == nullptr && overlay() != nullptr; }));
+        EXPECT_EQ (overlay()->editor.get(), host.getInstance()->getActiveEditor());
+    }
+
+    main().showOverlay (nullptr);
+    EXPECT_EQ (host.getInstance()->getActiveEditor(), nullptr);
 }
