@@ -478,7 +478,12 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
     const auto data = StandaloneSettings::decodeState (settings->getValue (StandaloneSettings::filterStateKey));
 
     // The text may have been edited or cut short; only a complete state reaches the processor.
-    if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+    if (data.getSize() == 0 || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+        return;
+
+    if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+        program->restoreLastSession (data.getData(), (int) data.getSize());
+    else
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 

@@ -247,6 +247,16 @@ bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t
 
 bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
+    return restoreState (data, sizeInBytes, false);
+}
+
+bool KelvaraStudioAudioProcessor::restoreLastSession (const void* data, int sizeInBytes)
+{
+    return restoreState (data, sizeInBytes, true);
+}
+
+bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes, bool withWindowLayout)
+{
     // Anything but a complete state of this program would reset the whole state to defaults.
     if (sizeInBytes <= 0 || ! isStateOfThisProgram (data, (size_t) sizeInBytes))
         return false;
@@ -254,6 +264,10 @@ bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInByte
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);
+
+    if (withWindowLayout)
+        rootData.copyWindowLayoutFrom (restored);
+
     undoManager.clearUndoHistory();
     return true;
 }

@@ -6,6 +6,8 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
 #include "ui/frame/EditorTestFixture.h"
+#include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
+#include "ui/frame/SettingsMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,68 @@ TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
         again.getMainWindow()->pluginHolder->settings = nullptr;
         again.shutdown();
     }
+}
+
+TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtTheNextStart)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    editortest::ScopedDisplays screen (editortest::ScopedDisplays::fullHd());
+
+    const auto footerHeightOf = [] (StandaloneFilterApp& app)
+    {
+        auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+        return editor != nullptr ? editor->pluginEditor->footer.getHeight() : -1;
+    };
+
+    for (const int size : { 2, 3, 0 })
+    {
+        SCOPED_TRACE (SettingsMenu::keyboardSizeNames[size]);
+
+        {
+            TestApp app (Edition::studio());
+            app.initialise ({});
+            auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+            ASSERT_NE (editor, nullptr);
+            ASSERT_NE (editor->pluginEditor->menuBar.settingsMenu, nullptr);
+
+            // What the settings menu's "Keyboard size" entry and the legend's button do.
+            editor->pluginEditor->menuBar.settingsMenu->setKeyboardSize (size);
+            processorOf (app).rootData.latticeLegendExpanded = size != 0;
+            EXPECT_EQ (footerHeightOf (app), 80 * size);
+
+            // What the close button does before quitting.
+            app.getMainWindow()->pluginHolder->savePluginState();
+            app.shutdown();
+        }
+
+        TestApp again (Edition::studio());
+        again.initialise ({});
+        EXPECT_EQ (processorOf (again).rootData.midiKeyboardSize.get(), size);
+        EXPECT_EQ (processorOf (again).rootData.latticeLegendExpanded.get(), size != 0);
+        EXPECT_EQ (footerHeightOf (again), 80 * size);
+        again.shutdown();
+    }
+}
+
+TEST (StandaloneFilterApp, AStateFileLoadedFromTheOptionsMenuKeepsTheWindowsKeyboardSize)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto& holder = *app.getMainWindow()->pluginHolder;
+    auto& root = processorOf (app).rootData;
+    const auto file = home.get().getChildFile ("large keys.state");
+
+    root.midiKeyboardSize = 3;
+    ASSERT_TRUE (holder.saveStateToFile (file));
+
+    root.midiKeyboardSize = 2;
+    ASSERT_TRUE (holder.loadStateFromFile (file));
+    EXPECT_EQ (root.midiKeyboardSize.get(), 2) << "the size describes this window, not the state";
+
+    app.shutdown();
 }
 
 TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
