@@ -3,16 +3,28 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/ForeignFocusKeeper.h"
+
 namespace
 {
     class JuceEnvironment : public ::testing::Environment
     {
     public:
-        void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { juceInit = nullptr; }
+        void SetUp() override
+        {
+            juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            focusKeeper = std::make_unique<ForeignFocusKeeper>();
+        }
+
+        void TearDown() override
+        {
+            focusKeeper = nullptr;
+            juceInit = nullptr;
+        }
 
     private:
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+        std::unique_ptr<ForeignFocusKeeper> focusKeeper;
     };
 }
 

@@ -5,9 +5,12 @@
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
+#include "support/WindowPixels.h"
 #include "ui/frame/EditorTestFixture.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/SettingsMenu.h"
+#include "ui/frame/UIColours.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,54 @@ TEST (StandaloneFilterApp, AStateFileLoadedFromTheOptionsMenuKeepsTheWindowsKeyb
     root.midiKeyboardSize = 2;
     ASSERT_TRUE (holder.loadStateFromFile (file));
     EXPECT_EQ (root.midiKeyboardSize.get(), 2) << "the size describes this window, not the state";
+
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, ALargerInterfaceScaleGrowsTheWindowAndPaintsAllOfItWithoutTheMouseMoving)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+
+    auto* window = app.getMainWindow();
+    auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+    ASSERT_NE (editor, nullptr);
+
+    WindowPixels pixels (*window);
+    ASSERT_TRUE (pixels.isOpen());
+
+    // Points in the editor's margin along its right and bottom edges, where only its own
+    // background shows (the resize corner left out).
+    const auto marginPoints = [&]
+    {
+        const auto area = window->getLocalArea (editor, editor->getLocalBounds());
+        juce::Array<juce::Point<int>> points;
+
+        for (const auto fraction : { 0.2f, 0.4f, 0.6f, 0.8f })
+        {
+            points.add ({ area.getRight() - 2, area.getY() + juce::roundToInt ((float) area.getHeight() * fraction) });
+            points.add ({ area.getX() + juce::roundToInt ((float) area.getWidth() * fraction), area.getBottom() - 2 });
+        }
+
+        return points;
+    };
+
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return pixels.showColour (marginPoints(), UIColours::mainBackground); }));
+    const auto sizeBefore = window->getBounds().getBottomRight() - window->getPosition();
+
+    for (const int percent : { 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        editor->pluginEditor->menuBar.settingsMenu->setGlobalScale (percent);
+
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return juce::approximatelyEqual (editor->getScale(), (float) percent / 100.0f); }));
+        EXPECT_GT (window->getWidth(), sizeBefore.x);
+        EXPECT_GT (window->getHeight(), sizeBefore.y);
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return pixels.showColour (marginPoints(), UIColours::mainBackground); }))
+            << "the bottom right margin shows " << pixels.getPixel (marginPoints().getLast()).toDisplayString (false);
+    }
 
     app.shutdown();
 }
