@@ -4,10 +4,16 @@
 #include "app/StandaloneFilterApp.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostEditor.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
+#include "support/TestPlugins.h"
 #include "StandaloneTestDoubles.h"
 #include "support/WindowPixels.h"
 #include "ui/frame/EditorTestFixture.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
+#include "ui/frame/LoadedPluginEditorOverlay.h"
 #include "ui/frame/SettingsMenu.h"
 #include "ui/frame/UIColours.h"
 #include "ui/frame/FrameTestHelpers.h"
@@ -275,6 +281,72 @@ TEST (StandaloneFilterApp, ALargerInterfaceScaleGrowsTheWindowAndPaintsAllOfItWi
         EXPECT_GT (window->getHeight(), sizeBefore.y);
         EXPECT_TRUE (frametest::pumpUntil ([&] { return pixels.showColour (marginPoints(), UIColours::mainBackground); }))
             << "the bottom right margin shows " << pixels.getPixel (marginPoints().getLast()).toDisplayString (false);
+    }
+
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, ChoosingAnInstrumentThatFitsTheWindowLeavesTheWindowsSize)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+
+    auto& program = processorOf (app);
+    auto& host = *program.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    ASSERT_TRUE (host.scanAndAddFile (testplugins::sineSynthBundle().getFullPathName()));
+
+    auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (program.getActiveEditor());
+    ASSERT_NE (editor, nullptr);
+    auto* chooser = dynamic_cast<PluginHostEditor*> (editor->pluginEditor->menuBar.pluginHostEditor.get());
+    ASSERT_NE (chooser, nullptr);
+
+    // What a click on a plug-in menu entry does.
+    const auto choose = [&] (const juce::String& entry)
+    {
+        const auto types = chooser->knownPlugins.getTypes();
+        auto menu = chooser->createPluginMenu (types);
+
+        for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        {
+            auto& item = items.getItem();
+
+            if (item.text != entry)
+                continue;
+
+            if (item.action != nullptr)
+                item.action();
+            else
+                chooser->handleMenuResult (item.itemID, types);
+
+            return true;
+        }
+
+        return false;
+    };
+
+    const auto instrumentEditorShown = [&]
+    {
+        auto* overlay = dynamic_cast<PluginEditor::LoadedPluginEditorOverlay*> (editor->pluginEditor->getOverlay());
+        return host.getInstance() != nullptr && overlay != nullptr
+            && overlay->editor.get() == host.getInstance()->getActiveEditor();
+    };
+
+    auto* window = app.getMainWindow();
+    const auto windowSize = window->getBounds().getBottomRight() - window->getPosition();
+    const auto editorSize = juce::Point<int> (editor->getWidth(), editor->getHeight());
+
+    for (int load = 1; load <= 3; ++load)
+    {
+        SCOPED_TRACE (load);
+        ASSERT_TRUE (choose (PluginHostEditor::simpleSynthItemText));
+        ASSERT_TRUE (choose ("Test Sine Synth"));
+        ASSERT_TRUE (frametest::pumpUntil (instrumentEditorShown, 20000));
+
+        EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()).toString(), editorSize.toString());
+        EXPECT_EQ ((window->getBounds().getBottomRight() - window->getPosition()).toString(), windowSize.toString());
+        EXPECT_EQ (program.rootData.windowSize.get().toString(), editorSize.toString());
     }
 
     app.shutdown();
