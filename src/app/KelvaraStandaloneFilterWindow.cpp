@@ -217,9 +217,13 @@ KelvaraStandaloneFilterWindow::KelvaraStandaloneFilterWindow (const juce::String
                                                               juce::PropertySet* settingsToUse,
                                                               KelvaraStandalonePluginHolder::Services holderServices)
     : juce::DocumentWindow (title, backgroundColour,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                            false),
       optionsButton ("Options")
 {
+    // The window goes on the desktop only once it is complete (below): every change of its
+    // kind on the way (title bar buttons, the native title bar the editor asks for, resizing)
+    // would otherwise make the system window anew, each shown for a moment at its first size.
     setConstrainer (&decoratorConstrainer);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
 
@@ -235,6 +239,8 @@ KelvaraStandaloneFilterWindow::KelvaraStandaloneFilterWindow (const juce::String
     if (auto* processor = getAudioProcessor())
         if (auto* editor = processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    addToDesktop();
 }
 
 KelvaraStandaloneFilterWindow::~KelvaraStandaloneFilterWindow()

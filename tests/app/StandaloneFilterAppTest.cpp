@@ -9,6 +9,7 @@
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
 #include "support/TestPlugins.h"
+#include "support/TopLevelWindowWatcher.h"
 #include "StandaloneTestDoubles.h"
 #include "support/WindowPixels.h"
 #include "ui/frame/EditorTestFixture.h"
@@ -67,6 +68,32 @@ TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
         EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
         ASSERT_NE (app.getAppProperties().getUserSettings(), nullptr);
         EXPECT_EQ (app.getAppProperties().getUserSettings()->getFile(), settingsFileUnder (home.get(), edition.productName));
+    }
+}
+
+TEST (StandaloneFilterApp, EachProgramShowsOnlyItsMainWindowAtStart)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        TopLevelWindowWatcher watcher;
+        ASSERT_TRUE (watcher.isOpen());
+
+        TestApp app (edition);
+        app.initialise ({});
+        auto* window = app.getMainWindow();
+        ASSERT_TRUE (frametest::pumpUntil ([&] { watcher.update(); return watcher.hasBeenShown (*window); }));
+
+        // One window, made once, at its own size: no window made and thrown away on the way.
+        const auto windows = watcher.getWindowsOfTheProgramOf (*window);
+        ASSERT_EQ (windows.size(), 1u);
+        EXPECT_EQ (windows[0].timesShown, 1);
+        EXPECT_EQ (windows[0].sizeWhenShown.toString(), juce::Point<int> (window->getWidth(), window->getHeight()).toString());
+
+        app.shutdown();
     }
 }
 
