@@ -254,7 +254,11 @@ void KelvaraStandalonePluginHolder::handleCreatePlugin()
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
 
-    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+    // Only an output that can carry the input can feed it back; the program's processor says
+    // when its output stays silent whatever comes in (the MIDI-effect edition).
+    const auto* program = dynamic_cast<const KelvaraStudioAudioProcessor*> (processor.get());
+    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0
+                                        && ! (program != nullptr && program->isAudioOutputAlwaysSilent());
 }
 
 void KelvaraStandalonePluginHolder::startPlaying()

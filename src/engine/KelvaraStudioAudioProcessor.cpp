@@ -146,6 +146,11 @@ const juce::String KelvaraStudioAudioProcessor::getName() const
     return Edition::current().productName;
 }
 
+bool KelvaraStudioAudioProcessor::isAudioOutputAlwaysSilent() const
+{
+    return Edition::current().isMidiEffect();
+}
+
 juce::AudioProcessorEditor* KelvaraStudioAudioProcessor::createEditor()
 {
     return new KelvaraStudioAudioProcessorEditor (*this);

@@ -53,6 +53,10 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** True in the MIDI-effect edition: its chain clears the audio (slot 1) and nothing renders
+        into it, so its output is silent whatever reaches its input bus. */
+    bool isAudioOutputAlwaysSilent() const;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 

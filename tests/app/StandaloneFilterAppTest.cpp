@@ -97,6 +97,62 @@ TEST (StandaloneFilterApp, EachProgramShowsOnlyItsMainWindowAtStart)
     }
 }
 
+TEST (StandaloneFilterApp, NeitherProgramWarnsOfAFeedbackLoopItCannotHave)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+
+    // Kelvara Studio has no audio input; the MIDI effect's output is always silent.
+    // Whether a component that matches is visible together with all its parents up to the top.
+    const auto findShowing = [] (juce::Component& top, auto matches)
+    {
+        std::function<bool (juce::Component&)> search = [&] (juce::Component& c)
+        {
+            if (! c.isVisible())
+                return false;
+
+            if (matches (c))
+                return true;
+
+            for (auto* child : c.getChildren())
+                if (search (*child))
+                    return true;
+
+            return false;
+        };
+
+        return search (top);
+    };
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        TestApp app (edition);
+        app.initialise ({});
+        auto* window = app.getMainWindow();
+        auto& holder = *window->pluginHolder;
+        auto* editor = processorOf (app).getActiveEditor();
+
+        EXPECT_FALSE (holder.getProcessorHasPotentialFeedbackLoop());
+        EXPECT_EQ (window->getContentComponent()->getHeight(), editor->getHeight()) << "no bar above the editor";
+        EXPECT_FALSE (findShowing (*window, [] (juce::Component& c) { return c.getName() == "notification"; }));
+
+        // The audio settings offer no "Mute audio input" either.
+        holder.showAudioSettingsDialog();
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        ASSERT_EQ (modal.getNumModalComponents(), 1);
+        EXPECT_FALSE (findShowing (*modal.getModalComponent (0), [] (juce::Component& c)
+        {
+            auto* button = dynamic_cast<juce::Button*> (&c);
+            return button != nullptr && button->getButtonText() == "Mute audio input";
+        }));
+
+        modal.cancelAllModalComponents();
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }));
+        app.shutdown();
+    }
+}
+
 TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
