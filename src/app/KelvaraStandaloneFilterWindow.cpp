@@ -60,6 +60,16 @@ public:
             editor->setBoundsConstrained (editor->getLocalArea (this, area.toFloat()).withPosition (newPosition).toNearestInt());
     }
 
+    /** Takes the editor's size (and the bar's, while shown), leaving the editor as it is. */
+    void fitToEditor()
+    {
+        const juce::ScopedValueSetter<bool> scope (preventResizingEditor, true);
+
+        const auto editorArea = getSizeToContainEditor();
+        setSize (editorArea.getWidth(),
+                 editorArea.getHeight() + (shouldShowNotification ? (int) NotificationArea::height : 0));
+    }
+
     juce::ComponentBoundsConstrainer* getEditorConstrainer() const { return editor->getConstrainer(); }
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
@@ -145,14 +155,7 @@ private:
 
     void buttonClicked (juce::Button*) override { owner.pluginHolder->showAudioSettingsDialog(); }
 
-    void componentMovedOrResized (juce::Component&, bool, bool) override
-    {
-        const juce::ScopedValueSetter<bool> scope (preventResizingEditor, true);
-
-        const auto editorArea = getSizeToContainEditor();
-        setSize (editorArea.getWidth(),
-                 editorArea.getHeight() + (shouldShowNotification ? (int) NotificationArea::height : 0));
-    }
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitToEditor(); }
 
     juce::Rectangle<int> getSizeToContainEditor() const
     {
@@ -366,6 +369,11 @@ void KelvaraStandaloneFilterWindow::updateContent()
     mainContent = content;
     decoratorConstrainer.setMainContentComponent (content);
     setContentOwned (content, true);
+
+    // Added, the editor switches the window to the native title bar, and the window then lays the
+    // content out in the size it has at that moment (its first, 128 x 128): the content and with it
+    // the window take the editor's size again, so the window is placed at its real size.
+    content->fitToEditor();
 }
 
 void KelvaraStandaloneFilterWindow::deleteContent()

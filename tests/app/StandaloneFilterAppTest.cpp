@@ -1,6 +1,7 @@
 // The application object and the shell around the program's real processor: start, state kept
 // across runs, reset, quit, all on a machine without sound card or MIDI devices.
 
+#include "app/ApplicationSettings.h"
 #include "app/StandaloneFilterApp.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
@@ -194,6 +195,32 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
     again.initialise ({});
     EXPECT_EQ (processorOf (again).rootData.presetName.get(), "kept across runs");
     again.shutdown();
+}
+
+TEST (StandaloneFilterApp, AtEveryInterfaceScaleTheFirstStartCentresTheWholeWindowOnTheDisplay)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (primary, nullptr);
+    const auto userArea = primary->userArea;
+
+    for (const int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        ScopedTemporaryHome home;
+        juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
+        applicationSettings->userSettings->setValue (ApplicationSettings::globalScaleKey, percent);
+
+        TestApp app (Edition::studio());
+        app.initialise ({});
+        const auto bounds = app.getMainWindow()->getBounds();
+
+        EXPECT_TRUE (userArea.contains (bounds)) << bounds.toString() << " in " << userArea.toString();
+        EXPECT_NEAR (bounds.getCentreX(), userArea.getCentreX(), 1);
+        EXPECT_NEAR (bounds.getCentreY(), userArea.getCentreY(), 1);
+
+        app.shutdown();
+    }
 }
 
 TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
