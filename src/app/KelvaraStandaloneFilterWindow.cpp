@@ -250,8 +250,17 @@ KelvaraStandaloneFilterWindow::~KelvaraStandaloneFilterWindow()
 {
     if (auto* props = pluginHolder->settings)
     {
-        props->setValue (StandaloneSettings::windowXKey, getX());
-        props->setValue (StandaloneSettings::windowYKey, getY());
+        // A window manager puts a new window's frame (its title bar above the content) where
+        // the window asks to be: the frame's corner is kept, or every start would move the
+        // window down by the height of its title bar.
+        auto position = getPosition();
+
+        if (auto* peer = getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                position -= juce::Point<int> (frame->getLeft(), frame->getTop());
+
+        props->setValue (StandaloneSettings::windowXKey, position.x);
+        props->setValue (StandaloneSettings::windowYKey, position.y);
     }
 
     pluginHolder->stopPlaying();

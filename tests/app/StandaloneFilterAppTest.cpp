@@ -9,6 +9,7 @@
 #include "instrument/PluginHostEditor.h"
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
+#include "support/FakeWindowManager.h"
 #include "support/TestPlugins.h"
 #include "support/TopLevelWindowWatcher.h"
 #include "StandaloneTestDoubles.h"
@@ -195,6 +196,33 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
     again.initialise ({});
     EXPECT_EQ (processorOf (again).rootData.presetName.get(), "kept across runs");
     again.shutdown();
+}
+
+TEST (StandaloneFilterApp, UnderAWindowManagerTheFramesPlaceIsKeptSoTheWindowDoesNotCreepDown)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto* window = app.getMainWindow();
+
+    // A window manager that puts a frame with a 20-pixel title bar around the window. It puts a
+    // new window's frame where the window asks to be, so the frame's corner is what comes back.
+    const juce::BorderSize<int> frame { 20, 1, 1, 1 };
+    ASSERT_TRUE (FakeWindowManager::announceFrame (*window, frame));
+    ASSERT_TRUE (frametest::pumpUntil ([&]
+    {
+        const auto known = window->getPeer()->getFrameSizeIfPresent();
+        return known && *known == frame;
+    }));
+
+    const auto content = window->getPosition();
+    window->pluginHolder->savePluginState();
+    app.shutdown();
+
+    juce::PropertiesFile written (settingsFileUnder (home.get(), "Kelvara Studio"), StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+    EXPECT_EQ (written.getIntValue (StandaloneSettings::windowXKey), content.x - 1);
+    EXPECT_EQ (written.getIntValue (StandaloneSettings::windowYKey), content.y - 20);
 }
 
 TEST (StandaloneFilterApp, AtEveryInterfaceScaleTheFirstStartCentresTheWholeWindowOnTheDisplay)
