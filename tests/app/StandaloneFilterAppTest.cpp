@@ -46,6 +46,22 @@ namespace
         return *dynamic_cast<KelvaraStudioAudioProcessor*> (app.getMainWindow()->getAudioProcessor());
     }
 
+    /** A program started in a fresh home folder, shut down when the test ends. */
+    struct StartedApp
+    {
+        explicit StartedApp (const Edition& edition = Edition::studio()) : app (edition) { app.initialise ({}); }
+        ~StartedApp() { app.shutdown(); }
+
+        ScopedWrapperTypeRestorer wrapperTypeRestorer;
+        ScopedTemporaryHome home;
+        TestApp app;
+    };
+
+    KelvaraStudioAudioProcessorEditor* editorOf (StandaloneFilterApp& app)
+    {
+        return dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+    }
+
     juce::File settingsFileUnder (const juce::File& home, const juce::String& productName)
     {
         return home.getChildFile (".config/Tessary Audio/Kelvara Studio/Standalone").getChildFile (productName + ".settings");
@@ -200,10 +216,8 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
 
 TEST (StandaloneFilterApp, UnderAWindowManagerTheFramesPlaceIsKeptSoTheWindowDoesNotCreepDown)
 {
-    ScopedWrapperTypeRestorer wrapperTypeRestorer;
-    ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
-    app.initialise ({});
+    StartedApp started;
+    auto& app = started.app;
     auto* window = app.getMainWindow();
 
     // A window manager that puts a frame with a 20-pixel title bar around the window. It puts a
@@ -218,9 +232,9 @@ TEST (StandaloneFilterApp, UnderAWindowManagerTheFramesPlaceIsKeptSoTheWindowDoe
 
     const auto content = window->getPosition();
     window->pluginHolder->savePluginState();
-    app.shutdown();
+    app.shutdown();   // where the window writes its place
 
-    juce::PropertiesFile written (settingsFileUnder (home.get(), "Kelvara Studio"), StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+    juce::PropertiesFile written (settingsFileUnder (started.home.get(), "Kelvara Studio"), StandaloneSettings::getStorageOptions ("Kelvara Studio"));
     EXPECT_EQ (written.getIntValue (StandaloneSettings::windowXKey), content.x - 1);
     EXPECT_EQ (written.getIntValue (StandaloneSettings::windowYKey), content.y - 20);
 }
@@ -322,7 +336,7 @@ TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtThe
 
     const auto footerHeightOf = [] (StandaloneFilterApp& app)
     {
-        auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+        auto* editor = editorOf (app);
         return editor != nullptr ? editor->pluginEditor->footer.getHeight() : -1;
     };
 
@@ -333,7 +347,7 @@ TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtThe
         {
             TestApp app (Edition::studio());
             app.initialise ({});
-            auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+            auto* editor = editorOf (app);
             ASSERT_NE (editor, nullptr);
             ASSERT_NE (editor->pluginEditor->menuBar.settingsMenu, nullptr);
 
@@ -356,35 +370,13 @@ TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtThe
     }
 }
 
-TEST (StandaloneFilterApp, AStateFileLoadedFromTheOptionsMenuKeepsTheWindowsKeyboardSize)
-{
-    ScopedWrapperTypeRestorer wrapperTypeRestorer;
-    ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
-    app.initialise ({});
-    auto& holder = *app.getMainWindow()->pluginHolder;
-    auto& root = processorOf (app).rootData;
-    const auto file = home.get().getChildFile ("large keys.state");
-
-    root.midiKeyboardSize = 3;
-    ASSERT_TRUE (holder.saveStateToFile (file));
-
-    root.midiKeyboardSize = 2;
-    ASSERT_TRUE (holder.loadStateFromFile (file));
-    EXPECT_EQ (root.midiKeyboardSize.get(), 2) << "the size describes this window, not the state";
-
-    app.shutdown();
-}
-
 TEST (StandaloneFilterApp, ALargerInterfaceScaleGrowsTheWindowAndPaintsAllOfItWithoutTheMouseMoving)
 {
-    ScopedWrapperTypeRestorer wrapperTypeRestorer;
-    ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
-    app.initialise ({});
+    StartedApp started;
+    auto& app = started.app;
 
     auto* window = app.getMainWindow();
-    auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+    auto* editor = editorOf (app);
     ASSERT_NE (editor, nullptr);
 
     WindowPixels pixels (*window);
@@ -420,22 +412,18 @@ TEST (StandaloneFilterApp, ALargerInterfaceScaleGrowsTheWindowAndPaintsAllOfItWi
         EXPECT_TRUE (frametest::pumpUntil ([&] { return pixels.showColour (marginPoints(), UIColours::mainBackground); }))
             << "the bottom right margin shows " << pixels.getPixel (marginPoints().getLast()).toDisplayString (false);
     }
-
-    app.shutdown();
 }
 
 TEST (StandaloneFilterApp, ChoosingAnInstrumentThatFitsTheWindowLeavesTheWindowsSize)
 {
-    ScopedWrapperTypeRestorer wrapperTypeRestorer;
-    ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
-    app.initialise ({});
+    StartedApp started;
+    auto& app = started.app;
 
     auto& program = processorOf (app);
     auto& host = *program.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
     ASSERT_TRUE (host.scanAndAddFile (testplugins::sineSynthBundle().getFullPathName()));
 
-    auto* editor = dynamic_cast<KelvaraStudioAudioProcessorEditor*> (program.getActiveEditor());
+    auto* editor = editorOf (app);
     ASSERT_NE (editor, nullptr);
     auto* chooser = dynamic_cast<PluginHostEditor*> (editor->pluginEditor->menuBar.pluginHostEditor.get());
     ASSERT_NE (chooser, nullptr);
@@ -486,8 +474,6 @@ TEST (StandaloneFilterApp, ChoosingAnInstrumentThatFitsTheWindowLeavesTheWindows
         EXPECT_EQ ((window->getBounds().getBottomRight() - window->getPosition()).toString(), windowSize.toString());
         EXPECT_EQ (program.rootData.windowSize.get().toString(), editorSize.toString());
     }
-
-    app.shutdown();
 }
 
 TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
@@ -523,11 +509,14 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
     const auto file = home.get().getChildFile ("my.state");
 
     processorOf (app).rootData.presetName = "saved to file";
+    processorOf (app).rootData.midiKeyboardSize = 3;
     ASSERT_TRUE (holder.saveStateToFile (file));
 
     processorOf (app).rootData.presetName = "changed";
+    processorOf (app).rootData.midiKeyboardSize = 2;
     ASSERT_TRUE (holder.loadStateFromFile (file));
     EXPECT_EQ (processorOf (app).rootData.presetName.get(), "saved to file");
+    EXPECT_EQ (processorOf (app).rootData.midiKeyboardSize.get(), 2) << "the size describes this window, not the state";
 
     // A file that is no state of this program changes nothing and says so.
     const auto notAState = home.get().getChildFile ("notes.txt");
