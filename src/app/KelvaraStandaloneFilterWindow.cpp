@@ -248,6 +248,15 @@ KelvaraStandaloneFilterWindow::KelvaraStandaloneFilterWindow (const juce::String
 
 KelvaraStandaloneFilterWindow::~KelvaraStandaloneFilterWindow()
 {
+    savePosition();
+
+    pluginHolder->stopPlaying();
+    deleteContent();
+    pluginHolder = nullptr;
+}
+
+void KelvaraStandaloneFilterWindow::savePosition()
+{
     if (auto* props = pluginHolder->settings)
     {
         // A window manager puts a new window's frame (its title bar above the content) where
@@ -262,10 +271,6 @@ KelvaraStandaloneFilterWindow::~KelvaraStandaloneFilterWindow()
         props->setValue (StandaloneSettings::windowXKey, position.x);
         props->setValue (StandaloneSettings::windowYKey, position.y);
     }
-
-    pluginHolder->stopPlaying();
-    deleteContent();
-    pluginHolder = nullptr;
 }
 
 void KelvaraStandaloneFilterWindow::placeWindow()

@@ -479,13 +479,18 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
 
-    const auto data = StandaloneSettings::decodeState (settings->getValue (StandaloneSettings::filterStateKey));
+    const auto text = settings->getValue (StandaloneSettings::filterStateKey);
 
-    // The text may have been edited or cut short; only a complete state reaches the processor.
-    if (data.getSize() == 0 || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+    if (text.isEmpty())
         return;
 
-    if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+    const auto data = StandaloneSettings::decodeState (text);
+
+    // The text may have been edited or cut short; only a complete state reaches the processor,
+    // and the program says it started with its defaults instead.
+    if (data.getSize() == 0 || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+        savedStateUnreadable = true;
+    else if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
         program->restoreLastSession (data.getData(), (int) data.getSize());
     else
         processor->setStateInformation (data.getData(), (int) data.getSize());
@@ -508,7 +513,7 @@ void KelvaraStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInpu
 
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue (StandaloneSettings::audioSetupKey);
+        savedState = StandaloneSettings::readXml (*settings, StandaloneSettings::audioSetupKey);
         shouldMuteInput.setValue (settings->getBoolValue (StandaloneSettings::shouldMuteInputKey, true));
     }
 
