@@ -569,8 +569,8 @@ TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
     app.systemRequestedQuit();
     EXPECT_EQ (app.quitRequests, 0) << "not refused, but not yet: the dialog goes first";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-
+    // The request comes again 100 ms later, once the dialog is gone.
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return app.quitRequests > 0; }));
     EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_EQ (app.quitRequests, 1);
     app.shutdown();
