@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/ChildTest.h"
+#include "support/ForeignFocusKeeper.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <cstdlib>
@@ -14,11 +15,21 @@ namespace
     class JuceEnvironment : public ::testing::Environment
     {
     public:
-        void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { juceInit = nullptr; }
+        void SetUp() override
+        {
+            juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            focusKeeper = std::make_unique<ForeignFocusKeeper>();
+        }
+
+        void TearDown() override
+        {
+            focusKeeper = nullptr;
+            juceInit = nullptr;
+        }
 
     private:
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+        std::unique_ptr<ForeignFocusKeeper> focusKeeper;
     };
 
     /** Under scripts/run-tests.sh ctest lends every running test an X display of its own (a

@@ -266,7 +266,11 @@ void KelvaraStandalonePluginHolder::handleCreatePlugin()
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
 
-    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+    // Only an output that can carry the input can feed it back; the program's processor says
+    // when its output stays silent whatever comes in (the MIDI-effect edition).
+    const auto* program = dynamic_cast<const KelvaraStudioAudioProcessor*> (processor.get());
+    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0
+                                        && ! (program != nullptr && program->isAudioOutputAlwaysSilent());
 }
 
 void KelvaraStandalonePluginHolder::startPlaying()
@@ -496,10 +500,12 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
 
     // The text may have been edited or cut short; only a complete state reaches the processor,
     // and the program says it started with its defaults instead.
-    if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
-        processor->setStateInformation (data.getData(), (int) data.getSize());
-    else
+    if (data.getSize() == 0 || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
         savedStateUnreadable = true;
+    else if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+        program->restoreLastSession (data.getData(), (int) data.getSize());
+    else
+        processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 
 void KelvaraStandalonePluginHolder::saveEverythingNow()

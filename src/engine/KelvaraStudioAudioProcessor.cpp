@@ -146,6 +146,11 @@ const juce::String KelvaraStudioAudioProcessor::getName() const
     return Edition::current().productName;
 }
 
+bool KelvaraStudioAudioProcessor::isAudioOutputAlwaysSilent() const
+{
+    return Edition::current().isMidiEffect();
+}
+
 juce::AudioProcessorEditor* KelvaraStudioAudioProcessor::createEditor()
 {
     return new KelvaraStudioAudioProcessorEditor (*this);
@@ -249,6 +254,16 @@ bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t
 
 bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
+    return restoreState (data, sizeInBytes, false);
+}
+
+bool KelvaraStudioAudioProcessor::restoreLastSession (const void* data, int sizeInBytes)
+{
+    return restoreState (data, sizeInBytes, true);
+}
+
+bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes, bool withWindowLayout)
+{
     // Anything but a complete state of this program would reset the whole state to defaults.
     if (sizeInBytes <= 0 || ! isStateOfThisProgram (data, (size_t) sizeInBytes))
         return false;
@@ -256,6 +271,10 @@ bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInByte
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);
+
+    if (withWindowLayout)
+        rootData.copyWindowLayoutFrom (restored);
+
     undoManager.clearUndoHistory();
     return true;
 }

@@ -203,6 +203,12 @@ void RootData::setState (const RootData& other)
     outputMidiMode = other.outputMidiMode.get();
 }
 
+void RootData::copyWindowLayoutFrom (const RootData& other)
+{
+    latticeLegendExpanded = other.latticeLegendExpanded.get();
+    midiKeyboardSize = other.midiKeyboardSize.get();
+}
+
 void RootData::copyRootPropertiesFrom (const RootData& other)
 {
     // latticeLegendExpanded and midiKeyboardSize are deliberately kept: they

@@ -134,6 +134,43 @@ TEST_F (LoadedPluginEditorTest, GrowingTheWindowKeepsTheEditorInTheOverlayAtAnyS
     }
 }
 
+TEST_F (LoadedPluginEditorTest, GrowingTheWindowTakesJustTheSizeNeededAndOnlyOnceAtAnyScale)
+{
+    // The synth panel (570 x 476) framed, with the space the overlay keeps free around it.
+    const juce::Point<int> needed { 570 + 2 + Overlay::margin, 476 + 2 + Overlay::titleBarHeight + Overlay::margin };
+
+    for (int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        settings().setValue ("globalScale", percent);
+        editor = nullptr;
+        createEditor();
+        const auto startSize = juce::Point<int> (editor->getWidth(), editor->getHeight());
+
+        ASSERT_TRUE (show (Type::OverlayResizingWindow));
+        ASSERT_NE (overlay(), nullptr);
+        const auto grownSize = juce::Point<int> (editor->getWidth(), editor->getHeight());
+        const auto mainSize = [&] (juce::Point<int> size)
+        {
+            return KelvaraStudioAudioProcessorEditor::getMainComponentSize (size, main().getTransform());
+        };
+
+        // Each side is either as it was (large enough) or the smallest that holds the frame.
+        EXPECT_GE (main().getWidth(), needed.x);
+        EXPECT_GE (main().getHeight(), needed.y);
+        EXPECT_TRUE (grownSize.x == startSize.x || mainSize (grownSize - juce::Point<int> (1, 0)).x < needed.x);
+        EXPECT_TRUE (grownSize.y == startSize.y || mainSize (grownSize - juce::Point<int> (0, 1)).y < needed.y);
+
+        for (int again = 0; again < 2; ++again)
+        {
+            ASSERT_TRUE (show (Type::OverlayResizingWindow));
+            EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()).toString(), grownSize.toString());
+        }
+
+        main().showOverlay (nullptr);
+    }
+}
+
 TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimiseBringsItBack)
 {
     ASSERT_TRUE (show (Type::Overlay));
