@@ -108,7 +108,7 @@ TEST_F (MidiEffectEdition, IsItsOwnProductWithTheRetunerAsItsOutputStage)
     EXPECT_TRUE (processor->acceptsMidi());
     EXPECT_TRUE (processor->producesMidi());
 
-    EXPECT_EQ (synthProcessorOf (*processor), nullptr) << "no instrument stage";
+    EXPECT_EQ (processor->instrumentStage, nullptr) << "no instrument stage";
     EXPECT_NE (dynamic_cast<PitchBendRetuner*> (processor->getProcessor (6)), nullptr);
     EXPECT_EQ (processor->getProcessor (7), nullptr) << "slot 7 stays empty";
 
