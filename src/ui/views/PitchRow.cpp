@@ -52,13 +52,10 @@ PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
     addChildComponent (deleteButton);
     deleteButton.onClick = [this] { deleteClicked(); };
     deleteButton.onStateChange = [this] { updateDeleteButton(); };
-
-    scaleData.state.addListener (this);
 }
 
 PitchRow::~PitchRow()
 {
-    scaleData.state.removeListener (this);
     label.removeMouseListener (this);
 }
 
@@ -74,13 +71,17 @@ void PitchRow::updateLabel()
 
 void PitchRow::updateColour()
 {
+    updateColour (getPeriodFromMathString (scaleData.period.get()));
+}
+
+void PitchRow::updateColour (double periodRatio)
+{
     if (label.getText().trim().isEmpty())
     {
         tabColour.reset();
     }
     else
     {
-        const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
         auto hue = periodRatio > 1.0 ? std::log (pitch->getValue()) / std::log (periodRatio) : 0.0;
 
         if (! std::isfinite (hue))
@@ -90,12 +91,6 @@ void PitchRow::updateColour()
     }
 
     repaint();
-}
-
-void PitchRow::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
-{
-    updateLabel();
-    updateColour();
 }
 
 //==============================================================================

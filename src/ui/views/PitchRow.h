@@ -15,11 +15,10 @@
     is put back by the label and the "Invalid Input" dialog lists the accepted forms.
     Leaving a row whose text is empty removes the pitch. Dragging the row (by its
     tab or its label) starts an internal drag with the row as source: the mapping
-    keys read its pitch. The row follows every change under its scale node.
-    Message thread only.
+    keys read its pitch. Its list (PitchRows) tells it of changes of its pitch
+    and of the period. Message thread only.
 */
-class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>,
-                 private juce::ValueTree::Listener
+class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>
 {
 public:
     /** Return, Up and Down in a row's editor move the editor to the next or previous row. */
@@ -38,6 +37,9 @@ public:
     /** The tab's colour: the pitch's place within the period as hue; grey for an empty text. */
     void updateColour();
 
+    /** The same with the scale's period ratio already read, for a list refreshing all its rows. */
+    void updateColour (double periodRatio);
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -53,8 +55,6 @@ public:
     DeleteButton deleteButton;
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-
     void textChanged();
     void editorHidden();
     void deleteClicked();
