@@ -515,6 +515,34 @@ PeladorDB_SQLiteResult Database::updateScale (const TuningData& tuning)
     return remember (PeladorDB_UpdateScaleRow (&result, connection, &libraryRow));
 }
 
+bool Database::succeeded (const PeladorDB_SQLiteResult& result) noexcept
+{
+    return isSuccess (result);
+}
+
+PeladorDB_SQLiteResult Database::beginTransaction()
+{
+    if (connection == nullptr)
+        return remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
+
+    PeladorDB_SQLiteResult result;
+    return remember (PeladorDB_BeginTransaction (&result, connection));
+}
+
+PeladorDB_SQLiteResult Database::endTransaction (bool commit)
+{
+    if (connection == nullptr)
+        return remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
+
+    PeladorDB_SQLiteResult result;
+    return remember (PeladorDB_EndTransaction (&result, connection, commit));
+}
+
+bool Database::isInTransaction() const
+{
+    return connection != nullptr && sqlite3_get_autocommit (connection) == 0;
+}
+
 std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 {
     if (connection == nullptr)

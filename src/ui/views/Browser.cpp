@@ -495,7 +495,7 @@ void Browser::saveCurrent()
         }
     }
 
-    if (result.code != 0 && result.code != 101)
+    if (! Database::succeeded (result))
     {
         if (report != nullptr)
             report (saveErrorTitle, juce::String::fromUTF8 (result.message));
@@ -588,7 +588,7 @@ void Browser::updateScale (TuningData& loaded, const MetaDataDialog::Values& val
 
     const auto result = processor.userDatabase.updateScale (loaded);
 
-    if (result.code != 0 && result.code != 101)
+    if (! Database::succeeded (result))
     {
         if (report != nullptr)
             report (saveErrorTitle, juce::String::fromUTF8 (result.message));
@@ -621,7 +621,7 @@ void Browser::deleteScale (const juce::String& id)
 {
     const auto result = processor.userDatabase.deleteScale (id);
 
-    if (result.code != 0 && result.code != 101)
+    if (! Database::succeeded (result))
     {
         if (report != nullptr)
             report (deleteErrorTitle, juce::String::fromUTF8 (result.message));

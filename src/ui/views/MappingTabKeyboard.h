@@ -14,7 +14,8 @@
     keyboard plays nothing: its presses go to a private state nobody listens to.
     The tab builds a new keyboard on every update. Message thread only.
 */
-class MappingTab::Keyboard : public MidiKeyboard
+class MappingTab::Keyboard : public MidiKeyboard,
+                              private RootData::CurrentTuningListener
 {
 public:
     /** What the keyboard was built from; its Keys share it. */
@@ -26,12 +27,10 @@ public:
     };
 
     class Key : public juce::Component,
-                public juce::DragAndDropTarget,
-                private RootData::CurrentTuningListener
+                public juce::DragAndDropTarget
     {
     public:
         Key (RootData& rootData, std::shared_ptr<const Snapshot> snapshot, int noteIndex);
-        ~Key() override;
 
         void mouseDown (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
@@ -55,7 +54,6 @@ public:
         juce::String text;
 
     private:
-        void currentTuningChanged() override;
         void showMenu();
 
         juce::SharedResourcePointer<UIFonts> fonts;
@@ -73,6 +71,11 @@ public:
     std::vector<std::unique_ptr<Key>> keys;
 
 private:
+    /** Every Key writes its pitch's text again (an edit of a pitch text shows at once, before
+        the tab's update builds the next keyboard). One listener for all the Keys: a scale of
+        thousands of pitches has as many. */
+    void currentTuningChanged() override;
+
     int lastRootOctaveNote = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keyboard)

@@ -16,7 +16,8 @@
     Leaving a row whose text is empty removes the pitch. Dragging the row (by its
     tab or its label) starts an internal drag with the row as source: the mapping
     keys read its pitch. Its list (PitchRows) tells it of changes of its pitch
-    and of the period. Message thread only.
+    and of the period, and gives its label the row colours through its look.
+    Message thread only.
 */
 class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>
 {
@@ -40,6 +41,9 @@ public:
     /** The same with the scale's period ratio already read, for a list refreshing all its rows. */
     void updateColour (double periodRatio);
 
+    /** The X that removes the pitch (made on first use; hidden until the pointer is over the row). */
+    DeleteButton& getDeleteButton();
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -52,13 +56,15 @@ public:
     bool isBeingRemoved = false;
     LabelKeyListener labelKeyListener;
     bool isPlaying = false;
-    DeleteButton deleteButton;
 
 private:
     void textChanged();
     void editorHidden();
     void deleteClicked();
     void updateDeleteButton();
+    void placeDeleteButton();
+
+    std::unique_ptr<DeleteButton> deleteButton;
 
     juce::SharedResourcePointer<UIFonts> fonts;
 

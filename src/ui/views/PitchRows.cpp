@@ -11,6 +11,8 @@ PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
       keyboardState (state)
 {
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    RowLook::styleLook (rowsLook);
+    setLookAndFeel (&rowsLook);
 
     scaleData.state.addListener (this);
     mappingData.state.addListener (this);
@@ -28,6 +30,7 @@ PitchRows::~PitchRows()
     mappingData.state.removeListener (this);
     scaleData.state.removeListener (this);
     rows.clear();
+    setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -99,6 +102,7 @@ void PitchRows::synchronise()
     // Rows of pitches that are still there are kept (an open editor stays open); the others go,
     // and every pitch without a row gets one, in child order before the sort.
     std::vector<std::unique_ptr<PitchRow>> inStep;
+    size_t numAdded = 0;
 
     for (const auto& child : scaleData.state)
     {
@@ -118,11 +122,20 @@ void PitchRows::synchronise()
         else
         {
             inStep.push_back (makeRow (child));
-            addAndMakeVisible (*inStep.back());
+            ++numAdded;
         }
     }
 
+    // A load replaces every pitch: its rows all go at once rather than each searching the list
+    // of children for itself.
+    if (numAdded == inStep.size())
+        removeAllChildren();
+
     rows = std::move (inStep);   // the rows left behind are deleted here
+
+    for (auto& row : rows)
+        if (row->getParentComponent() != this)
+            addAndMakeVisible (*row);
 
     const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
 

@@ -5,6 +5,7 @@
 #include "engine/MessageThreadWaker.h"
 #include "model/ChangeBatch.h"
 #include "model/TuningData.h"
+#include "ui/frame/CustomLookAndFeel.h"
 #include "ui/views/PitchRow.h"
 
 /**
@@ -77,6 +78,7 @@ private:
     void synchronise();
 
     bool outOfStep = false;
+    CustomLookAndFeel rowsLook;   // the rows' label colours (RowLook::styleLook)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchRows)
 };

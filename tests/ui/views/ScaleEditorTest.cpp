@@ -144,7 +144,7 @@ TEST_F (ScaleEditorTest, TheXRemovesThePitchAndUndoBringsItBack)
     setPitches (threePitches);
     showEditor();
     processor->undoManager.beginNewTransaction();
-    row (1).deleteButton.onClick();
+    row (1).getDeleteButton().onClick();
 
     EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "3/2" }));
     EXPECT_EQ (shownDialog(), nullptr);
