@@ -166,6 +166,30 @@ TEST_F (ScaleEditorTest, TabColoursRunOnceRoundPerPeriod)
     EXPECT_NEAR (row (0).tabColour->getHue(), 0.0, 0.01);
 }
 
+TEST_F (ScaleEditorTest, APeriodChangeResortsTheRowsAsThePitchesAndTheKeysNowStand)
+{
+    // An EDO step is a fraction of the period: 7\\12 lies below 3/2 in an octave, above it in a
+    // tritave.
+    setPitches ({ "7\\12", "3/2", "1/1" }, "2/1");
+    tuning().rootNote = 60;
+    showEditor();
+    EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "7\\12", "3/2" }));
+
+    typeAndPressReturn (scale().periodRow.label, "3/1");
+    ASSERT_EQ (tuning().scale.period.get(), "3/1");
+    EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "3/2", "7\\12" }));
+    EXPECT_EQ (rowNumbers(), std::vector<int> ({ 1, 2, 3 }));
+
+    // The rows read as the keys play them: row n is the pitch of the n-th key from the root.
+    const auto indexes = tuning().getScaleIndexesPerNote();
+
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (indexes[(size_t) (60 + n)].has_value());
+        EXPECT_EQ (tuning().scale.state.getChild (*indexes[(size_t) (60 + n)]), row (n).pitch->state) << "key " << n;
+    }
+}
+
 //==============================================================================
 TEST_F (ScaleEditorTest, ThePeriodRowWritesOnlyPeriodsAboveOne)
 {
