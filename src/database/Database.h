@@ -124,6 +124,12 @@ public:
         that it is not taken for saved. */
     PeladorDB_SQLiteResult updateScale (const TuningData& tuning);
 
+    /** Renames the row with the id: only its title, short title and description change, so
+        what another program stored in it meanwhile stays. PeladorDB_NoSuchScale when no row
+        has the id. */
+    PeladorDB_SQLiteResult updateScaleTexts (const juce::String& id, const juce::String& title,
+                                             const juce::String& shortTitle, const juce::String& description);
+
     /** The row with the id as a new detached tuning without undo manager, or null:
         when no row has the id, or when the row could not be read (getLastError then
         says why). Stored texts that are not valid UTF-8 (written by other software)

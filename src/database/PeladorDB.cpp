@@ -1157,6 +1157,33 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResu
     return makeResult (result, code, "");
 }
 
+extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleTexts (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                              const char* id, const char* title, const char* shortTitle,
+                                                              const char* description)
+{
+    if (connection == nullptr)
+        return noConnection (result);
+
+    Statement statement (connection, "UPDATE Scale SET Title = ?, ShortTitle = ?, Description = ? WHERE Id = ?");
+    if (! statement.isPrepared())
+        return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
+
+    statement.bindText (1, orEmpty (title));
+    statement.bindText (2, orEmpty (shortTitle));
+    statement.bindText (3, orEmpty (description));
+    statement.bindText (4, orEmpty (id));
+
+    const auto code = sqlite3_step (statement.get());
+
+    if (code != SQLITE_DONE)
+        return makeResult (result, code, sqlite3_errmsg (connection));
+
+    if (sqlite3_changes (connection) == 0)
+        return makeResult (result, PeladorDB_NoSuchScale, "No scale with this id");
+
+    return makeResult (result, code, "");
+}
+
 extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScale (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                          const PeladorDB_Scale* scale)
 {

@@ -51,8 +51,26 @@ void TuningData::reportChange()
     callInRegistrationOrder (tuningListeners, [] (TuningListener& l) { l.tuningChanged(); });
 }
 
+namespace
+{
+    bool changeAlreadySaved = false;   // message thread only, like every tree access
+}
+
+TuningData::ScopedChangeAlreadySaved::ScopedChangeAlreadySaved() noexcept  : wasActive (changeAlreadySaved)
+{
+    changeAlreadySaved = true;
+}
+
+TuningData::ScopedChangeAlreadySaved::~ScopedChangeAlreadySaved()
+{
+    changeAlreadySaved = wasActive;
+}
+
 void TuningData::markDirty()
 {
+    if (changeAlreadySaved)
+        return;
+
     // While the undo manager replays a transaction, the dirty flag is restored by
     // that same transaction; writing it here would be refused by the undo manager
     // anyway and would leave an undone tuning marked dirty without it.

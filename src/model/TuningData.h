@@ -64,6 +64,16 @@ public:
 
     static bool isBlackKey (int midiNote) noexcept;
 
+    /** While one lives, changes of any tuning are reported to its listeners but leave its dirty
+        flag as it is: for texts that the tuning's library row already holds (a renamed row), so
+        that a saved tuning stays saved and an edited one keeps its mark. Message thread only. */
+    struct ScopedChangeAlreadySaved
+    {
+        ScopedChangeAlreadySaved() noexcept;
+        ~ScopedChangeAlreadySaved();
+        const bool wasActive;
+    };
+
     TypedValue<bool> dirty;
     TypedValue<int> rootNote;
     TypedValue<bool> rootNoteLearning;
