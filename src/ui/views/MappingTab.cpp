@@ -382,6 +382,11 @@ void MappingTab::handleAsyncUpdate()
 
     const auto pitches = tuning.scale.getPitches (false);
 
+    // The switches always show the current tuning, also when it has nothing to map.
+    blackKeysSetting.blackKeysToggle.setToggleState (! tuning.ignoreBlackKeys.get(), juce::dontSendNotification);
+    mappingModeSetting.mappingModeToggle.leftSelected = ! custom;
+    mappingModeSetting.mappingModeToggle.repaint();
+
     if (custom)
     {
         auto keys = tuning.mapping.getKeys();
@@ -390,7 +395,10 @@ void MappingTab::handleAsyncUpdate()
         if (keys.empty())
         {
             if (pitches.empty())
+            {
+                showNothingToMap();
                 return;
+            }
 
             // A custom mapping without keys starts as one key per pitch, in the scale's stored order.
             for (size_t i = 0; i < pitches.size(); ++i)
@@ -407,17 +415,36 @@ void MappingTab::handleAsyncUpdate()
         notesInScale.setValue ((double) tuning.scale.state.getNumChildren(), juce::dontSendNotification);
 
         if (pitches.empty())
+        {
+            showNothingToMap();
             return;
+        }
     }
-
-    blackKeysSetting.blackKeysToggle.setToggleState (! tuning.ignoreBlackKeys.get(), juce::dontSendNotification);
-    mappingModeSetting.mappingModeToggle.leftSelected = ! custom;
-    mappingModeSetting.mappingModeToggle.repaint();
 
     keyboard = nullptr;
     keyboard = std::make_unique<Keyboard> (rootData);
     addAndMakeVisible (*keyboard);
     resized();
+    repaint();
+}
+
+void MappingTab::showNothingToMap()
+{
+    // The previous scale's keys would go on showing (and editing) a mapping that is not the
+    // current tuning's.
+    keyboard = nullptr;
+    resized();
+    repaint();
+}
+
+void MappingTab::paint (juce::Graphics& g)
+{
+    if (keyboard != nullptr)
+        return;
+
+    g.setColour (UIColours::textGrey);
+    g.setFont (fonts->light16);
+    g.drawText (nothingToMapText, getKeyboardArea(), juce::Justification::centred, true);
 }
 
 //==============================================================================
@@ -454,9 +481,15 @@ void MappingTab::resized()
         tile.first->resized();
 
     if (keyboard != nullptr)
-    {
-        const int gap = juce::jmin (remaining - rowHeight, 40);
-        keyboard->setBounds (15, top + rowHeight + gap, juce::jmax (0, w - 30),
-                             juce::jmax (0, juce::jmin (remaining - rowHeight - gap, 120)));
-    }
+        keyboard->setBounds (getKeyboardArea());
+}
+
+juce::Rectangle<int> MappingTab::getKeyboardArea() const
+{
+    const int w = getWidth(), h = getHeight();
+    const int top = juce::jmin (h, 20);
+    const int remaining = h - top;
+    const int rowHeight = juce::jmin (remaining, 70);
+    const int gap = juce::jmin (remaining - rowHeight, 40);
+    return { 15, top + rowHeight + gap, juce::jmax (0, w - 30), juce::jmax (0, juce::jmin (remaining - rowHeight - gap, 120)) };
 }

@@ -107,9 +107,16 @@ public:
     ~MappingTab() override;
 
     void resized() override;
+    void paint (juce::Graphics&) override;
 
-    /** Brings every control and the keyboard up to date with the current tuning. */
+    /** Brings every control and the keyboard up to date with the current tuning; a tuning with
+        nothing to map (no pitches, and no keys in Custom mode) shows no keyboard but a notice. */
     void handleAsyncUpdate() override;
+
+    /** Where the keyboard lies (and the notice, while there is nothing to map). */
+    juce::Rectangle<int> getKeyboardArea() const;
+
+    static constexpr const char* nothingToMapText = "This scale has no pitches to map";
 
     /** The root note slider's texts: sharp names, and names or numbers read back. */
     static juce::String rootNoteText (double value);
@@ -143,8 +150,11 @@ private:
     void initRootFrequencySlider();
     void initRootMultiplyDivideSlider();
     void setNumberOfKeys (int numberOfKeys);
+    void showNothingToMap();
     void updateLearning (juce::Component& valueControl, juce::Component* secondControl,
                          juce::Label& hint, juce::TextButton& button, bool learning);
+
+    juce::SharedResourcePointer<UIFonts> fonts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappingTab)
 };

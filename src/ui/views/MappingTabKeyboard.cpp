@@ -137,13 +137,25 @@ void MappingTab::Keyboard::Key::showMenu()
 
     auto options = juce::PopupMenu::Options().withParentComponent (findParentComponentOfClass<PluginEditor>());
 
-    menu.showMenuAsync (options, [key, pitches] (int result)
+    menu.showMenuAsync (options, [key, pitches, &data = rootData] (int result)
     {
-        if (result == 1)
-            key->pitchUuid = juce::Uuid::null();
-        else if (result >= 2 && result - 2 < (int) pitches.size())
-            key->pitchUuid = pitches[(size_t) result - 2]->uuid.get();
+        applyMenuChoice (data, *key, pitches, result);
     });
+}
+
+void MappingTab::Keyboard::Key::applyMenuChoice (RootData& rootData, KeyData& key,
+                                                 const std::vector<std::shared_ptr<PitchData>>& pitches, int result)
+{
+    // Another tuning may have become current while the menu was open (a load, a group switch),
+    // or the key may have left the mapping: it is then no key of the current tuning's mapping,
+    // and writing it would change a tuning the user no longer sees.
+    if (rootData.currentTuning == nullptr || key.state.getParent() != rootData.currentTuning->mapping.state)
+        return;
+
+    if (result == 1)
+        key.pitchUuid = juce::Uuid::null();
+    else if (result >= 2 && result - 2 < (int) pitches.size())
+        key.pitchUuid = pitches[(size_t) result - 2]->uuid.get();
 }
 
 //==============================================================================

@@ -46,6 +46,11 @@ public:
         /** The asynchronous warning that custom mapping is off. */
         static void showMappingNotEnabledMessage();
 
+        /** What the key's menu does with its choice (1 "Unmap", 2 and up a pitch of the list):
+            only while the key belongs to the current tuning's mapping. */
+        static void applyMenuChoice (RootData& rootData, KeyData& key,
+                                     const std::vector<std::shared_ptr<PitchData>>& pitches, int result);
+
         RootData& rootData;
         std::shared_ptr<const Snapshot> snapshot;
         std::shared_ptr<KeyData> keyData;
