@@ -286,10 +286,30 @@ TEST (ScalaDragOutFile, FileNamesAreSafeAndNeverEmpty)
         { " .hidden ", "hidden.scl" },
         { juce::String ("tab\tand\nnewline"), "tabandnewline.scl" },
         { juce::String::repeatedString ("x", 300), juce::String::repeatedString ("x", 100) + ".scl" },
+        // Three bytes a character: 82 whole characters fit the 246 bytes left beside ".scl.part".
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 100),
+          juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 82) + ".scl" },
+        { "a" + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 99),
+          "a" + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 81) + ".scl" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (ScalaDragOutFile::fileNameForTitle (c.title), c.name) << c.title;
+}
+
+TEST (ScalaDragOutFile, ALongTitleOfWideCharactersIsStillWritten)
+{
+    // The title's file name must fit the file system's 255 bytes, with the partial file's suffix.
+    ScaleData scale (juce::ValueTree (IDs::Scale), nullptr);
+    scale.title = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 100);
+    scale.addEmptyPitch()->expression = "3/2";
+
+    ScalaDragOutFile dragOut;
+    const auto file = dragOut.write (scale);
+    ASSERT_NE (file, juce::File());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (file.loadFileAsString().contains ("3/2"));
 }
 
 TEST_F (ScaleEditorTest, DragOutWritesOneScalaFilePerGestureInAPrivateFolder)
