@@ -149,6 +149,11 @@ void TuningData::copyMappingFrom (const TuningData& other)
         mappingNode.appendChild (key.createCopy(), undoManager);
 }
 
+bool TuningData::isUnsaved() const
+{
+    return dirty.get() || scale.id.get().isEmpty();
+}
+
 //==============================================================================
 int TuningData::getRootNoteSnapped() const
 {

@@ -64,6 +64,11 @@ public:
 
     static bool isBlackKey (int midiNote) noexcept;
 
+    /** Whether the tuning shows as unsaved (" *"): it was changed since it was loaded or saved,
+        or it is stored in no library (no row id: new, imported, or its row was deleted), which
+        an undo that clears the dirty flag cannot change. */
+    bool isUnsaved() const;
+
     /** While one lives, changes of any tuning are reported to its listeners but leave its dirty
         flag as it is: for texts that the tuning's library row already holds (a renamed row), so
         that a saved tuning stays saved and an edited one keeps its mark. Message thread only. */
