@@ -10,6 +10,7 @@
 #include "ui/frame/UIFonts.h"
 #include "ui/views/AllowedUserInputsDialog.h"
 #include "ui/views/EqualTemperamentDialog.h"
+#include "ui/views/TextFieldLayout.h"
 
 namespace
 {
@@ -735,14 +736,7 @@ void Browser::resized()
     databaseTabs.setBounds (10, 35, clampW (W - 20), juce::jlimit (0, 20, H - 35));
     searchBar.setBounds (12, 65, clampW (W - 24), juce::jlimit (0, 20, H - 65));
 
-    const int indentTop = juce::jmax (0, (int) ((searchBar.getHeight() - searchBar.getFont().getHeight()
-                                                 - searchBar.getBorder().getTopAndBottom()) * 0.5f));
-
-    if (indentTop != searchIndentTop)
-    {
-        searchIndentTop = indentTop;
-        searchBar.setIndents (4, indentTop);
-    }
+    TextFieldLayout::centreTextVertically (searchBar);
 
     const int buttonTop = juce::jmax (94, H - 30);
     const int buttonHeight = juce::jlimit (0, 20, H - 5 - buttonTop);

@@ -172,7 +172,6 @@ private:
     SearchBarLookAndFeel searchBarLookAndFeel;
     SettingsMenuLookAndFeel menuLookAndFeel;
     FileActions fileActions;
-    int searchIndentTop = -1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Browser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Browser)

@@ -41,12 +41,24 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The narrowest the tile can be with its texts whole and its controls apart. */
+        virtual int getMinimumWidth() const;
+
         int connectedEdges = 0;
         juce::Rectangle<int> backgroundArea;
         juce::Label titleLabel;
         juce::Rectangle<int> titleArea, controlArea;
 
     protected:
+        /** The width of a label's text in its font, with the label's border. */
+        static int textWidthOf (const juce::Label& label);
+
+        /** The tile's width for a row of content this wide (the padding and the seams added). */
+        static int widthForContent (int contentWidth);
+
+        /** The width of a title followed by a "Learn" button of that width. */
+        int titleAndButtonWidth (int buttonWidth) const;
+
         juce::SharedResourcePointer<UIFonts> fonts;
     };
 
@@ -55,6 +67,7 @@ public:
     public:
         RootNoteSetting();
         void resized() override;
+        int getMinimumWidth() const override;
 
         TextSlider rootNoteSlider;
         juce::Label learnHint;
@@ -66,6 +79,7 @@ public:
     public:
         RootFrequencySetting();
         void resized() override;
+        int getMinimumWidth() const override;
 
         TextSlider rootFrequencySlider;
         juce::Label learnHint;
