@@ -51,21 +51,6 @@ void TuningData::reportChange()
     callInRegistrationOrder (tuningListeners, [] (TuningListener& l) { l.tuningChanged(); });
 }
 
-namespace
-{
-    bool changeAlreadySaved = false;   // message thread only, like every tree access
-}
-
-TuningData::ScopedChangeAlreadySaved::ScopedChangeAlreadySaved() noexcept  : wasActive (changeAlreadySaved)
-{
-    changeAlreadySaved = true;
-}
-
-TuningData::ScopedChangeAlreadySaved::~ScopedChangeAlreadySaved()
-{
-    changeAlreadySaved = wasActive;
-}
-
 void TuningData::markDirty()
 {
     if (changeAlreadySaved)

@@ -72,11 +72,9 @@ public:
     /** While one lives, changes of any tuning are reported to its listeners but leave its dirty
         flag as it is: for texts that the tuning's library row already holds (a renamed row), so
         that a saved tuning stays saved and an edited one keeps its mark. Message thread only. */
-    struct ScopedChangeAlreadySaved
+    struct ScopedChangeAlreadySaved : private juce::ScopedValueSetter<bool>
     {
-        ScopedChangeAlreadySaved() noexcept;
-        ~ScopedChangeAlreadySaved();
-        const bool wasActive;
+        ScopedChangeAlreadySaved() : juce::ScopedValueSetter<bool> (changeAlreadySaved, true) {}
     };
 
     TypedValue<bool> dirty;
@@ -90,6 +88,8 @@ public:
     juce::ListenerList<TuningListener> tuningListeners;
 
 private:
+    static inline bool changeAlreadySaved = false;   // message thread only, like every tree access
+
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
