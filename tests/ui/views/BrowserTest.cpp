@@ -44,11 +44,12 @@ namespace
 
         void search (const juce::String& text) { type (browser->searchBar, text); }
 
-        /** Sets a field's text as typing does: its change callback runs from the message loop. */
+        /** Sets a field's text as typing does: its change callback runs from the message loop,
+            and has run when this returns. */
         static void type (juce::TextEditor& field, const juce::String& text)
         {
             field.setText (text, true);
-            frametest::pump (10);
+            ASSERT_TRUE (frametest::runPostedMessages());
         }
 
         BrowserItem* item (int row)
@@ -175,8 +176,7 @@ TEST_F (BrowserTest, SwitchingLibrariesKeepsTheSearchAndRunsItOnTheOther)
     EXPECT_EQ (browser->getNumRows(), 0);
 
     browser->databaseTabs.buttons[1]->triggerClick();
-    frametest::pump();
-    EXPECT_EQ (root().visibleDatabase.get(), DatabaseType::User);
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return root().visibleDatabase.get() == DatabaseType::User; }));
     EXPECT_EQ (browser->getNumRows(), 1);
 }
 
@@ -209,8 +209,7 @@ TEST_F (BrowserTest, PressingARowLoadsItAndMarksItCurrentWithAStarWhileDirty)
 
     showLibrary (DatabaseType::User);
     browser->saveButton.triggerClick();
-    frametest::pump();
-    EXPECT_FALSE (tuning().dirty.get());
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return ! tuning().dirty.get(); }));
     EXPECT_EQ (item (rowOf (id))->label.getText(), "Loaded one");
     EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.period.get(), "3/1");
 }
@@ -608,7 +607,7 @@ TEST_F (BrowserTest, OnePressThroughTheWindowLoadsOnceAndOpensOneDialog)
                                 juce::MouseInputSource::defaultPressure, 0.0f, now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
-        frametest::pump (20);
+        ASSERT_TRUE (frametest::runPostedMessages());
     };
 
     root().addCurrentTuningListener (&counter);

@@ -28,7 +28,7 @@ namespace
 
         void render (juce::Component& component, const juce::String& name)
         {
-            frametest::pump (30);
+            ASSERT_TRUE (frametest::runPostedMessages());
 
             for (const int percent : { 100, 125, 150 })
             {
@@ -52,7 +52,7 @@ TEST_F (ViewsGalleryTest, MappingTabTilesLeaveEveryTextWhole)
 {
     setPitches (twelve);
     root().currentTab = 4;
-    frametest::pump (30);
+    ASSERT_TRUE (frametest::runPostedMessages());
     auto& tab = mappingTab();
     render (main(), "mapping");
 
@@ -60,7 +60,7 @@ TEST_F (ViewsGalleryTest, MappingTabTilesLeaveEveryTextWhole)
     {
         tuning().rootNoteLearning.setValue (learning, nullptr);
         tuning().rootFreqLearning.setValue (learning, nullptr);
-        frametest::pump (30);
+        ASSERT_TRUE (frametest::runPostedMessages());
 
         if (learning)
             render (main(), "mapping-learning");
@@ -83,11 +83,11 @@ TEST_F (ViewsGalleryTest, LatticeTabWithItsLegend)
     setPitches ({ "1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8" });
     root().latticeLegendExpanded = true;
     root().currentTab = 2;
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
     render (main(), "lattice-duodene");
 
     setPitches ({ "1/1", "6/5", "5/4", "4/3", "3/2", "8/5", "5/3" });
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
     render (main(), "lattice-diamond");
 }
 
