@@ -395,14 +395,14 @@ TEST_F (MappingTabTest, ATuningWithoutPitchesShowsTheEmptyStateAndItsOwnSwitches
     tuning().mapping.modeEnabled = true;
     tuning().ignoreBlackKeys = true;
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     ASSERT_NE (keyboard(), nullptr);
     EXPECT_FALSE (mappingTab().mappingModeSetting.mappingModeToggle.leftSelected);
     EXPECT_FALSE (mappingTab().blackKeysSetting.blackKeysToggle.getToggleState());
 
     // "New", "Empty": every default, no pitches (and Auto mode, black keys used).
     main().centre.browser.resetCurrentTuning();
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (keyboard(), nullptr) << "the previous scale's keys would still edit its mapping";
     EXPECT_TRUE (mappingTab().mappingModeSetting.mappingModeToggle.leftSelected);
     EXPECT_TRUE (mappingTab().blackKeysSetting.blackKeysToggle.getToggleState());
@@ -410,7 +410,7 @@ TEST_F (MappingTabTest, ATuningWithoutPitchesShowsTheEmptyStateAndItsOwnSwitches
 
     // Pitches again: the keyboard comes back.
     tuning().scale.addEmptyPitch()->expression = "3/2";
-    update();
+    ASSERT_TRUE (update());
     EXPECT_NE (keyboard(), nullptr);
 }
 
@@ -419,7 +419,7 @@ TEST_F (MappingTabTest, AMenuChoiceNeverWritesAKeyOfATuningThatIsNoLongerCurrent
     setPitches ({ "1/1", "9/8", "5/4" });
     tuning().mapping.modeEnabled = true;
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     ASSERT_NE (keyboard(), nullptr);
     auto& key = *keyboard()->keys[0];
     ASSERT_NE (key.keyData, nullptr);

@@ -158,7 +158,7 @@ TEST_F (RadialGraphTest, APeriodWithoutPlacesTakesNoDrag)
     drag (*g.pitchCircles[1], pointAtTurn (0.25));
     EXPECT_EQ (expressionOf (1), before);
 
-    settle();
+    ASSERT_TRUE (settle());
     EXPECT_TRUE (g.pitchCircles.empty());
 }
 
