@@ -284,6 +284,12 @@ std::optional<juce::String> KelvaraStudioAudioProcessor::getNameForMidiNoteNumbe
 void KelvaraStudioAudioProcessor::currentTuningChanged()
 {
     requestTunerUpdate();
+
+    // The updater was told before the table was replaced (it listens from an earlier slot) and
+    // may already have re-sent the pitch wheels from the old table in a block in between: once
+    // more, now that the new one is in use.
+    if (! tunerUpdatePending && pitchUpdater != nullptr)
+        pitchUpdater->currentTuningChanged();
 }
 
 void KelvaraStudioAudioProcessor::requestTunerUpdate()

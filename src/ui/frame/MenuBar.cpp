@@ -250,7 +250,7 @@ void MenuBar::currentTuningChanged()
 
     if (title.isNotEmpty())
     {
-        tuningNameLabel.setText (tuning.dirty.get() ? title + " *" : title, juce::dontSendNotification);
+        tuningNameLabel.setText (tuning.isUnsaved() ? title + " *" : title, juce::dontSendNotification);
         tuningNameLabel.setEnabled (true);
     }
     else
