@@ -16,6 +16,7 @@
 
 #include "editions/Edition.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/StudioInstrumentStage.h"
 #include "ui/frame/FileActions.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 
@@ -39,7 +40,7 @@ namespace
     {
         explicit EditionScope (bool midiEffect) : previous (Edition::current())
         {
-            Edition::select (midiEffect ? Edition::midiEffect() : Edition::studio());
+            Edition::select (midiEffect ? Edition::midiEffect() : Edition::studio (&StudioInstrumentStage::create));
         }
 
         ~EditionScope() { Edition::select (previous); }
