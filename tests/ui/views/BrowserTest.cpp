@@ -742,6 +742,48 @@ TEST_F (BrowserTest, ImportingSeveralScalaFilesReportsEachBadOneAndAppliesTheLas
     EXPECT_TRUE (reports.isEmpty());
 }
 
+TEST_F (BrowserTest, ScalaImportStartsInAFolderThatExists)
+{
+    // JUCE's own chooser, given no folder or one that is gone, would open in the working folder.
+    const auto homeFolder = home->getFolder();
+    const auto documents = homeFolder.getChildFile ("Documents");
+    const auto used = homeFolder.getChildFile ("scales");
+    ASSERT_TRUE (used.createDirectory());
+
+    const struct
+    {
+        const char* what;
+        juce::String stored;
+        bool withDocuments;
+        juce::File expected;
+    } cases[] = {
+        { "first start", {}, false, homeFolder },
+        { "first start, with Documents", {}, true, documents },
+        { "the folder of the last import", used.getFullPathName(), true, used },
+        { "that folder gone", homeFolder.getChildFile ("gone").getFullPathName(), true, documents },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.withDocuments ? documents.createDirectory().wasOk() : documents.deleteRecursively());
+        settings().setValue (ApplicationSettings::mostRecentImportDirectoryKey, c.stored);
+
+        std::vector<SettingsMenu::ChooserRequest> requests;
+        browser->launchChooser = [&requests] (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback)
+        {
+            requests.push_back (request);
+        };
+        browser->importScala();
+
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].startFolder.getFullPathName(), c.expected.getFullPathName());
+        EXPECT_EQ (requests[0].title, "Import");
+        EXPECT_EQ (requests[0].pattern, "*.scl");
+        EXPECT_NE (requests[0].flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    }
+}
+
 TEST_F (BrowserTest, NewMenuOffersItsThreeItems)
 {
     const auto menu = browser->createNewMenu();
