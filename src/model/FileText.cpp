@@ -47,6 +47,53 @@ namespace
     }
 }
 
+namespace
+{
+    /** The length of the valid UTF-8 sequence at the start of the bytes (1 for a byte below
+        0x80), or 0 when they start with anything else. */
+    size_t validSequenceLength (const unsigned char* byte, const unsigned char* end) noexcept
+    {
+        const auto lead = *byte;
+
+        if (lead < 0x80)
+            return 1;
+
+        // The range of the first continuation byte is what rules out overlong forms (C0, C1,
+        // E0 below A0, F0 below 90), surrogates (ED above 9F) and code points past U+10FFFF.
+        size_t numContinuations = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      { numContinuations = 1; }
+        else if (lead == 0xe0)                 { numContinuations = 2; low = 0xa0; }
+        else if (lead == 0xed)                 { numContinuations = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) { numContinuations = 2; }
+        else if (lead == 0xf0)                 { numContinuations = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) { numContinuations = 3; }
+        else if (lead == 0xf4)                 { numContinuations = 3; high = 0x8f; }
+        else                                   return 0;
+
+        if ((size_t) (end - byte) <= numContinuations || byte[1] < low || byte[1] > high)
+            return 0;
+
+        for (size_t i = 2; i <= numContinuations; ++i)
+            if ((byte[i] & 0xc0) != 0x80)
+                return 0;
+
+        return numContinuations + 1;
+    }
+
+    std::string_view upToNul (std::string_view bytes) noexcept
+    {
+        return bytes.substr (0, bytes.find ('\0'));
+    }
+
+    std::string_view bytesOf (const juce::String& text) noexcept
+    {
+        // A String's bytes end at the first NUL byte, whatever its letters decode to.
+        return text.toRawUTF8();
+    }
+}
+
 bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
 {
     if (numBytes == 0)
@@ -60,36 +107,87 @@ bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
 
     while (byte < end && *byte != 0)
     {
-        const auto lead = *byte++;
+        const auto length = validSequenceLength (byte, end);
 
-        if (lead < 0x80)
-            continue;
-
-        // The range of the first continuation byte is what rules out overlong forms (C0, C1,
-        // E0 below A0, F0 below 90), surrogates (ED above 9F) and code points past U+10FFFF.
-        int numContinuations = 0;
-        unsigned char low = 0x80, high = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)      { numContinuations = 1; }
-        else if (lead == 0xe0)                 { numContinuations = 2; low = 0xa0; }
-        else if (lead == 0xed)                 { numContinuations = 2; high = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef) { numContinuations = 2; }
-        else if (lead == 0xf0)                 { numContinuations = 3; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3) { numContinuations = 3; }
-        else if (lead == 0xf4)                 { numContinuations = 3; high = 0x8f; }
-        else                                   return false;
-
-        if (end - byte < numContinuations || *byte < low || *byte > high)
+        if (length == 0)
             return false;
 
-        for (int i = 1; i < numContinuations; ++i)
-            if ((byte[i] & 0xc0) != 0x80)
-                return false;
-
-        byte += numContinuations;
+        byte += length;
     }
 
     return true;
+}
+
+std::optional<juce::String> FileText::fromUtf8 (std::string_view bytes)
+{
+    bytes = upToNul (bytes);
+
+    if (! isValidUtf8 (bytes.data(), bytes.size()))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+juce::String FileText::toDisplayText (std::string_view bytes)
+{
+    bytes = upToNul (bytes);
+
+    if (isValidUtf8 (bytes.data(), bytes.size()))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    static constexpr char replacement[] = "\xef\xbf\xbd";   // U+FFFD in UTF-8
+    std::string valid;
+    valid.reserve (bytes.size() + 16);
+
+    const auto* byte = reinterpret_cast<const unsigned char*> (bytes.data());
+    const auto* end = byte + bytes.size();
+
+    while (byte < end)
+    {
+        if (const auto length = validSequenceLength (byte, end); length > 0)
+        {
+            valid.append (reinterpret_cast<const char*> (byte), length);
+            byte += length;
+        }
+        else
+        {
+            valid.append (replacement);
+            ++byte;
+        }
+    }
+
+    return juce::String::fromUTF8 (valid.data(), (int) valid.size());
+}
+
+bool FileText::isValidText (const juce::String& text) noexcept
+{
+    const auto bytes = bytesOf (text);
+    return isValidUtf8 (bytes.data(), bytes.size());
+}
+
+void FileText::makeSafe (juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        if (! isValidText (element.getText()))
+            element.setText (toDisplayText (bytesOf (element.getText())));
+
+        return;
+    }
+
+    for (int i = element.getNumAttributes(); --i >= 0;)
+    {
+        const auto name = element.getAttributeName (i);
+        const auto& value = element.getAttributeValue (i);
+
+        if (name.startsWith ("base64:") && ! decodeBase64 (value).has_value())
+            element.removeAttribute (name);
+        else if (! isValidText (value))
+            element.setAttribute (name, toDisplayText (bytesOf (value)));
+    }
+
+    for (auto* child : element.getChildIterator())
+        makeSafe (*child);
 }
 
 std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
