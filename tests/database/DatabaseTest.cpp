@@ -505,6 +505,12 @@ TEST (DatabaseQuery, EveryWordBecomesOneQuotedString)
         SCOPED_TRACE (c.search);
         EXPECT_EQ (Database::toFullTextQuery (juce::String::fromUTF8 (c.search)), c.query);
     }
+
+    // Pasted text is whatever another program put on the clipboard, which JUCE reads as UTF-8
+    // unchecked: bytes that are not UTF-8 are searched for as replacement characters.
+    const std::string pasted ("=\xe0\x80\x80" "A b");
+    EXPECT_EQ (Database::toFullTextQuery (juce::String::fromUTF8 (pasted.data(), (int) pasted.size())),
+               "(\"=\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "A\" \"b\")");
 }
 
 TEST (DatabaseQuery, OnlyTheFirstCharactersOfALongSearchAreSearched)
