@@ -159,13 +159,14 @@ namespace
         return row;
     }
 
-    /** A listed title as valid UTF-8 (see Database::toListText). */
+    /** A listed title as valid UTF-8: what is not UTF-8 shows as replacement characters
+        (such a row is listed, so that it can be deleted, but loadScale refuses it). */
     std::string asUtf8 (std::string_view bytes)
     {
         if (FileText::isValidUtf8 (bytes.data(), bytes.size()))
             return std::string (bytes);
 
-        return Database::toListText (bytes).toStdString();
+        return FileText::toDisplayText (bytes).toStdString();
     }
 
     /** A text field of a library record (cut to its width, not always ended by a 0). */
@@ -402,11 +403,6 @@ std::string Database::toFullTextQuery (const juce::String& search)
     return query;
 }
 
-juce::String Database::toListText (std::string_view bytes)
-{
-    return FileText::toDisplayText (bytes);
-}
-
 bool Database::isUsableId (std::string_view id) noexcept
 {
     return ! id.empty() && FileText::isValidUtf8 (id.data(), id.size());
@@ -557,7 +553,8 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     // them was not written by this program.
     const std::optional<juce::String> texts[] = { FileText::fromUtf8 (row.id), FileText::fromUtf8 (row.title),
                                                   FileText::fromUtf8 (row.shortTitle), FileText::fromUtf8 (row.description),
-                                                  FileText::fromUtf8 (row.author), FileText::fromUtf8 (row.period) };
+                                                  FileText::fromUtf8 (row.author), FileText::fromUtf8 (row.period),
+                                                  FileText::fromUtf8 (row.mapping) };
     std::vector<std::pair<juce::String, juce::String>> pitchTexts;
 
     for (const auto& storedPitch : row.pitches)

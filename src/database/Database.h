@@ -173,10 +173,6 @@ public:
         library's "-Id:" filter covers all of them. Empty when the text has no words. */
     static std::string toFullTextQuery (const juce::String& search);
 
-    /** A stored title as lists show it: valid UTF-8 as it is, any other byte as the
-        replacement character U+FFFD (such a row is listed, but refused by loadScale). */
-    static juce::String toListText (std::string_view bytes);
-
     /** Whether a stored id can key a row in the program: not empty, valid UTF-8. Lists
         leave out rows without such an id. */
     static bool isUsableId (std::string_view id) noexcept;

@@ -32,7 +32,7 @@ namespace peladordb
                 const auto width = field == kept.title ? sizeof (kept.title) : sizeof (kept.shortTitle);
 
                 if (const auto text = textOfField (field, width); ! FileText::isValidUtf8 (text.data(), text.size()))
-                    decoded[field] = Database::toListText (text).toStdString();
+                    decoded[field] = FileText::toDisplayText (text).toStdString();
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "model/FileText.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -237,7 +238,24 @@ bool FileText::isReadableXml (const char* utf8, size_t numBytes) noexcept
         pos = declarationEnd + 2;
     }
 
-    return text.find ("<?", pos) == std::string_view::npos;
+    if (text.find ("<?", pos) != std::string_view::npos)
+        return false;
+
+    // A hexadecimal character reference cut off by the end of the text ("...&#x1F") makes the
+    // reader step over the text's terminating NUL and read on past its end.
+    const auto lastAmpersand = text.rfind ('&');
+
+    if (lastAmpersand != std::string_view::npos && text.compare (lastAmpersand + 1, 1, "#") == 0
+        && lastAmpersand + 2 < text.size() && (text[lastAmpersand + 2] == 'x' || text[lastAmpersand + 2] == 'X'))
+    {
+        const auto digits = text.substr (lastAmpersand + 3);
+        const auto isHexDigit = [] (char c) { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0; };
+
+        if (std::all_of (digits.begin(), digits.end(), isHexDigit))
+            return false;
+    }
+
+    return true;
 }
 
 std::optional<juce::String> FileText::decode (const void* data, size_t numBytes)

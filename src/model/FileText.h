@@ -48,9 +48,11 @@ namespace FileText
         whatever size the text names, so "-1.AAAA" asks for 2^64 - 1 bytes. */
     std::optional<juce::MemoryBlock> decodeBase64 (juce::StringRef text);
 
-    /** Whether JUCE's XML reader gets to the end of the UTF-8 text: it loops for ever on a
-        processing instruction ("<?...?>") followed by text inside an element, so any "<?" after
-        the XML declaration at the start makes the text unreadable. The program writes none. */
+    /** Whether JUCE's XML reader gets to the end of the UTF-8 text, and no further: it loops
+        for ever on a processing instruction ("<?...?>") followed by text inside an element, so
+        any "<?" after the XML declaration at the start makes the text unreadable; and it reads
+        past the end of a text that ends inside a hexadecimal character reference ("&#x4"). The
+        program writes neither. */
     bool isReadableXml (const char* utf8, size_t numBytes) noexcept;
 
     /** The text of a text file as juce::File::loadFileAsString reads it, UTF-16 after its

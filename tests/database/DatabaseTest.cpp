@@ -705,15 +705,16 @@ TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
     // program reads it (Latin-1, a NUL in three bytes, a surrogate, a byte never in UTF-8).
     struct Case { const char* field; std::string columns; };
     const Case cases[] = {
-        { "title",           "CAST(X'4ce974e9' AS TEXT), 'Short', '', '', '[]', '2/1'" },
-        { "short title",     "'Title', CAST(X'e974e9' AS TEXT), '', '', '[]', '2/1'" },
-        { "description",     "'Title', 'Short', CAST(X'4d69e86e6f' AS TEXT), '', '[]', '2/1'" },
-        { "author",          "'Title', 'Short', '', CAST(X'eda080' AS TEXT), '[]', '2/1'" },
-        { "pitch",           "'Title', 'Short', '', '', CAST(X'5b7b2265787072657373696f6e223a223de08080' AS TEXT) || '\"}]', '2/1'" },
-        { "pitch name",      "'Title', 'Short', '', '', CAST(X'5b7b2265787072657373696f6e223a22332f32222c226e616d65223a22717569e874227d5d' AS TEXT), '2/1'" },
-        { "period",          "'Title', 'Short', '', '', '[]', CAST(X'3de08080' AS TEXT) || '" + std::string (32, 'A') + "'" },
-        { "period (C0 80)",  "'Title', 'Short', '', '', '[]', CAST(X'3dc080' AS TEXT) || 'AAAA'" },
-        { "period (byte FF)", "'Title', 'Short', '', '', '[]', CAST(X'32ff' AS TEXT)" },
+        { "title",           "CAST(X'4ce974e9' AS TEXT), 'Short', '', '', '[]', '2/1', 'null'" },
+        { "short title",     "'Title', CAST(X'e974e9' AS TEXT), '', '', '[]', '2/1', 'null'" },
+        { "description",     "'Title', 'Short', CAST(X'4d69e86e6f' AS TEXT), '', '[]', '2/1', 'null'" },
+        { "author",          "'Title', 'Short', '', CAST(X'eda080' AS TEXT), '[]', '2/1', 'null'" },
+        { "pitch",           "'Title', 'Short', '', '', CAST(X'5b7b2265787072657373696f6e223a223de08080' AS TEXT) || '\"}]', '2/1', 'null'" },
+        { "pitch name",      "'Title', 'Short', '', '', CAST(X'5b7b2265787072657373696f6e223a22332f32222c226e616d65223a22717569e874227d5d' AS TEXT), '2/1', 'null'" },
+        { "period",          "'Title', 'Short', '', '', '[]', CAST(X'3de08080' AS TEXT) || '" + std::string (32, 'A') + "', 'null'" },
+        { "period (C0 80)",  "'Title', 'Short', '', '', '[]', CAST(X'3dc080' AS TEXT) || 'AAAA', 'null'" },
+        { "period (byte FF)", "'Title', 'Short', '', '', '[]', CAST(X'32ff' AS TEXT), 'null'" },
+        { "mapping",         "'Title', 'Short', '', '', '[]', '2/1', CAST(X'5b30e080805d' AS TEXT)" },
     };
 
     int number = 0;
@@ -722,8 +723,8 @@ TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
     {
         SCOPED_TRACE (c.field);
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
-        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, "
-                         "RootNote, WhiteKeysOnly, Mapping) VALUES('" + id.toStdString() + "', " + c.columns + ", -1, -1, 0, 'null')";
+        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
+                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id.toStdString() + "', " + c.columns + ", -1, -1, 0)";
         ASSERT_EQ (sqlite3_exec (db->getConnection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
 
         EXPECT_EQ (db->loadScale (id), nullptr);

@@ -61,7 +61,7 @@ TEST (FileText, DecodesAsAFileIsReadAndRefusesWhatIsNotText)
     EXPECT_FALSE (decode (std::string ("\xff\xfe" "\x00\xdc" "<\0", 6)).has_value()) << "a lone low surrogate";
 }
 
-TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinish)
+TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinishOrReadPast)
 {
     struct Case { const char* name; std::string text; bool readable; };
     const Case cases[] = {
@@ -72,6 +72,13 @@ TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinish)
         { "a second declaration",             "<?xml version=\"1.0\"?><a><?xml version=\"1.0\"?></a>", false },
         { "a declaration that never ends",    "<?xml version=\"1.0\" <Tuning/>",                         false },
         { "an instruction after a NUL",       std::string ("<a/>\0<?p?>x", 11),                          true },
+        // The reader steps over the end of these, reading on past the text.
+        { "cut inside a reference",           "<a b=\"&#x100",                                           false },
+        { "cut after its x",                  "<a>&#X",                                                  false },
+        { "cut inside a reference, 8 digits", "<a b=\"&#x12345678",                                      false },
+        { "a finished reference at the end",  "<a b=\"&#x100;",                                          true },
+        { "a decimal reference at the end",   "<a b=\"&#100",                                            true },
+        { "a reference with a non-digit",     "<a b=\"&#x10g",                                           true },
     };
 
     for (const auto& c : cases)

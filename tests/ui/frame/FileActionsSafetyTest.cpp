@@ -81,6 +81,10 @@ TEST_F (FileActionsSafetyTest, FilesThatCannotBeReadSafelyAreRefusedAndChangeNot
         { "endless.tuning",                [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
         { "endless-user-tunings.xml",      [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
         { "endless.preset",                [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+        // JUCE's XML reader would read past the end of these.
+        { "cut-reference.preset",          [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+        { "cut-reference.tuning",          [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
+        { "cut-reference-user-tunings.xml", [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
     };
 
     for (const auto& c : cases)
@@ -98,7 +102,7 @@ TEST_F (FileActionsSafetyTest, FilesThatCannotBeReadSafelyAreRefusedAndChangeNot
 
 TEST_F (FileActionsSafetyTest, ABlobWithInvalidTextIsNoStateOfThisProgram)
 {
-    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset" })
+    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset", "cut-reference.preset" })
     {
         SCOPED_TRACE (name);
         const auto blob = bytesOf (fixture (name));
