@@ -9,14 +9,15 @@ ApplicationSettings::ApplicationSettings()
                                       getStorageOptions().getDefaultFile());
    #endif
 
-    setStorageParameters (getStorageOptions());
-    userSettings = getUserSettings();   // reads the file now
+    file = std::make_unique<SettingsFile> (getStorageOptions());   // reads the file now
+    userSettings = file.get();
 }
 
 ApplicationSettings::~ApplicationSettings()
 {
-    // The base writes a pending change when it closes its files.
+    // The file writes a pending change as it goes.
     userSettings = nullptr;
+    file = nullptr;
 }
 
 juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()

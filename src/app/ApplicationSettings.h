@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "app/SettingsFile.h"
+
 /*  The user's application-wide preferences that are not part of the state tree: the interface
     scale, the folders last used by the file dialogs, and the instrument stage's plug-in list and
     search paths.
@@ -12,8 +14,14 @@
         Linux:  $XDG_CONFIG_HOME/Tessary Audio/Kelvara Studio/Kelvara Studio.settings, beside the
                 tuning libraries (a file left at the earlier place, ~/Tessary Audio/..., is
                 adopted once: see SettingsFolder)
-    Each program keeps its own copy in memory, read at start; every save writes the whole copy, so
-    when both run at once the later save wins.
+    The file is a SettingsFile: when both programs run at once, each save writes only the keys
+    that program changed into the file as it is then, and a key read through userSettings is
+    the one on disk now. So the Midi Effect, which never changes the instrument stage's keys,
+    never writes them back either.
+
+    The file is the one object of the process that holds these settings: juce::ApplicationProperties
+    would keep a second copy of the same file (its "common" settings, which on Linux is the same
+    path) behind the first, and a key removed from one would still be found in the other.
 
     Reach it through juce::SharedResourcePointer<ApplicationSettings> so that a process has one
     instance; writers call userSettings->setValue (key, value) and the file saves itself 3000 ms
@@ -22,7 +30,7 @@
     Values are handed back as stored: checking them (a scale of 0 %, a folder that is gone) is
     the caller's business.
 */
-class ApplicationSettings : public juce::ApplicationProperties
+class ApplicationSettings
 {
 public:
     ApplicationSettings();
@@ -54,11 +62,13 @@ public:
     static constexpr const char* knownPluginListKey = "knownPluginList";
     static constexpr const char* pluginSearchPathKeyPrefix = "pluginSearchPath_";
 
-    /** The user settings file of the base; owned by the base, valid for the instance's life. */
-    juce::PropertiesFile* userSettings = nullptr;
+    /** The settings file; valid for the instance's life. */
+    SettingsFile* userSettings = nullptr;
 
 private:
     juce::File getDirectory (const char* key) const;
+
+    std::unique_ptr<SettingsFile> file;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ApplicationSettings)
 };

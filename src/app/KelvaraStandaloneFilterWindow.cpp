@@ -239,15 +239,20 @@ KelvaraStandaloneFilterWindow::KelvaraStandaloneFilterWindow (const juce::String
 
 KelvaraStandaloneFilterWindow::~KelvaraStandaloneFilterWindow()
 {
+    savePosition();
+
+    pluginHolder->stopPlaying();
+    deleteContent();
+    pluginHolder = nullptr;
+}
+
+void KelvaraStandaloneFilterWindow::savePosition()
+{
     if (auto* props = pluginHolder->settings)
     {
         props->setValue (StandaloneSettings::windowXKey, getX());
         props->setValue (StandaloneSettings::windowYKey, getY());
     }
-
-    pluginHolder->stopPlaying();
-    deleteContent();
-    pluginHolder = nullptr;
 }
 
 void KelvaraStandaloneFilterWindow::placeWindow()

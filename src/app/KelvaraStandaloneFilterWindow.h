@@ -31,6 +31,9 @@ public:
     /** Deletes the processor and its editor, forgets the saved state and starts a fresh one. */
     void resetToDefaultState();
 
+    /** Writes the window's position to "windowX"/"windowY" (done when the window goes). */
+    void savePosition();
+
     /** Saves the state under "filterState", then quits the application. */
     void closeButtonPressed() override;
 

@@ -475,11 +475,19 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
 
-    const auto data = StandaloneSettings::decodeState (settings->getValue (StandaloneSettings::filterStateKey));
+    const auto text = settings->getValue (StandaloneSettings::filterStateKey);
 
-    // The text may have been edited or cut short; only a complete state reaches the processor.
+    if (text.isEmpty())
+        return;
+
+    const auto data = StandaloneSettings::decodeState (text);
+
+    // The text may have been edited or cut short; only a complete state reaches the processor,
+    // and the program says it started with its defaults instead.
     if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
         processor->setStateInformation (data.getData(), (int) data.getSize());
+    else
+        savedStateUnreadable = true;
 }
 
 void KelvaraStandalonePluginHolder::saveAudioDeviceState()
@@ -499,7 +507,7 @@ void KelvaraStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInpu
 
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue (StandaloneSettings::audioSetupKey);
+        savedState = StandaloneSettings::readXml (*settings, StandaloneSettings::audioSetupKey);
         shouldMuteInput.setValue (settings->getBoolValue (StandaloneSettings::shouldMuteInputKey, true));
     }
 

@@ -93,6 +93,11 @@ public:
 
     void savePluginState();
     void reloadPluginState();
+
+    /** True when a saved "filterState" was there but could not be restored (it does not decode
+        or is no complete state), so the processor kept its initial state. */
+    bool wasSavedStateUnreadable() const noexcept { return savedStateUnreadable; }
+
     void saveAudioDeviceState();
     void reloadAudioDeviceState (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
 
@@ -164,6 +169,7 @@ private:
     void showStateFileError (const juce::String& title, const juce::String& message);
 
     Services services;
+    bool savedStateUnreadable = false;
     std::unique_ptr<MidiInputDevices> midiInputs;
     std::unique_ptr<MidiOutputDevice> midiOutput;
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;

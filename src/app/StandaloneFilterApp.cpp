@@ -1,5 +1,6 @@
 #include "app/StandaloneFilterApp.h"
 
+#include "app/ApplicationSettings.h"
 #include "app/StandaloneSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +13,7 @@ StandaloneFilterApp::StandaloneFilterApp (const Edition& edition)
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
     StandaloneSettings::adoptEarlierFile (Edition::current().productName);
-    appProperties.setStorageParameters (StandaloneSettings::getStorageOptions (Edition::current().productName));
+    settingsFile = std::make_unique<SettingsFile> (StandaloneSettings::getStorageOptions (Edition::current().productName));
 }
 
 const juce::String StandaloneFilterApp::getApplicationName()
@@ -28,13 +29,14 @@ const juce::String StandaloneFilterApp::getApplicationVersion()
 std::unique_ptr<KelvaraStandaloneFilterWindow> StandaloneFilterApp::createWindow()
 {
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    return std::make_unique<KelvaraStandaloneFilterWindow> (getApplicationName(), background, appProperties.getUserSettings());
+    return std::make_unique<KelvaraStandaloneFilterWindow> (getApplicationName(), background, settingsFile.get());
 }
 
 void StandaloneFilterApp::initialise (const juce::String&)
 {
     mainWindow = createWindow();
     mainWindow->setVisible (true);
+    reportUnreadableSavedState();
 
     // Without this, SIGTERM would end the process on the spot and lose every change made since
     // the last save; as a quit request it saves the state as closing the window does.
@@ -52,7 +54,7 @@ void StandaloneFilterApp::shutdown()
         mainWindow->pluginHolder->savePluginState();
 
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    settingsFile->saveIfNeeded();
 }
 
 void StandaloneFilterApp::systemRequestedQuit()
@@ -73,4 +75,55 @@ void StandaloneFilterApp::systemRequestedQuit()
     }
 
     quitApplication();
+}
+
+//==============================================================================
+juce::String StandaloneFilterApp::getUnreadableStateMessage()
+{
+    return "The saved state could not be read; " + getApplicationName() + " started with its defaults.";
+}
+
+void StandaloneFilterApp::reportUnreadableSavedState()
+{
+    const auto stateUnreadable = mainWindow->pluginHolder->wasSavedStateUnreadable();
+
+    // The state stays in the file until the next save replaces it; the copy keeps it for good.
+    if (stateUnreadable)
+        settingsFile->keepCopyOfFile();
+
+    if (stateUnreadable || settingsFile->startedWithoutItsSettings())
+        showStartMessage (getUnreadableStateMessage());
+}
+
+void StandaloneFilterApp::showStartMessage (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), message, TRANS ("OK"));
+}
+
+//==============================================================================
+void StandaloneFilterApp::saveEverythingNow()
+{
+    if (auto* app = dynamic_cast<StandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()))
+    {
+        app->saveEverything();
+        return;
+    }
+
+    juce::SharedResourcePointer<ApplicationSettings> shared;
+    shared->userSettings->saveIfNeeded();
+}
+
+void StandaloneFilterApp::saveEverything()
+{
+    if (mainWindow != nullptr)
+    {
+        mainWindow->savePosition();
+        mainWindow->pluginHolder->savePluginState();
+        mainWindow->pluginHolder->saveAudioDeviceState();
+    }
+
+    settingsFile->saveIfNeeded();
+
+    juce::SharedResourcePointer<ApplicationSettings> shared;
+    shared->userSettings->saveIfNeeded();
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/KelvaraStandaloneFilterWindow.h"
+#include "app/SettingsFile.h"
 #include "app/TerminationSignal.h"
 #include "editions/Edition.h"
 
@@ -10,6 +11,10 @@
 
     It owns the standalone settings file (named after the edition's product name) and the
     main window. Several instances may run at once; a second start leaves the first alone.
+
+    A saved state that cannot be restored (an unreadable "filterState", or a damaged settings
+    file with no good copy to take its place) is said once at start, and the file that held it
+    is kept beside the new one.
 */
 class StandaloneFilterApp : public juce::JUCEApplication
 {
@@ -21,8 +26,8 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
-    /** Creates the main window and shows it, and from then on takes SIGTERM (logout, shutdown,
-        `kill`) as a system quit request. */
+    /** Creates the main window and shows it, says when the saved state could not be read, and
+        from then on takes SIGTERM (logout, shutdown, `kill`) as a system quit request. */
     void initialise (const juce::String& commandLine) override;
 
     /** Saves the state, deletes the main window, then writes the settings file if it has
@@ -33,8 +38,17 @@ public:
         is left) and then quits. */
     void systemRequestedQuit() override;
 
+    /** Saves now what quitting saves: the processor state, the device set-up and the window's
+        place, then both settings files (this program's and the shared one). For work that may
+        end the process, such as scanning or loading a plug-in. Without a running program (tests)
+        only the shared settings file is saved. */
+    static void saveEverythingNow();
+
     KelvaraStandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
-    juce::ApplicationProperties& getAppProperties() noexcept { return appProperties; }
+    SettingsFile* getSettings() const noexcept { return settingsFile.get(); }
+
+    /** "The saved state could not be read; <product name> started with its defaults." */
+    juce::String getUnreadableStateMessage();
 
 protected:
     virtual std::unique_ptr<KelvaraStandaloneFilterWindow> createWindow();
@@ -42,7 +56,15 @@ protected:
     /** Ends the message loop; the last step of a quit request. */
     virtual void quitApplication() { quit(); }
 
-    juce::ApplicationProperties appProperties;
+    /** Shows a message of the start without waiting for it (a warning box). */
+    virtual void showStartMessage (const juce::String& message);
+
+    void saveEverything();
+
+    std::unique_ptr<SettingsFile> settingsFile;
     std::unique_ptr<KelvaraStandaloneFilterWindow> mainWindow;
     std::unique_ptr<TerminationSignal> terminationSignal;
+
+private:
+    void reportUnreadableSavedState();
 };

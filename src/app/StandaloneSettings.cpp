@@ -1,8 +1,10 @@
 #include "app/StandaloneSettings.h"
 
+#include "app/SettingsFile.h"
 #include "app/SettingsFolder.h"
 
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/FileText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,12 +44,18 @@ juce::String StandaloneSettings::encodeState (const juce::MemoryBlock& state)
 
 juce::MemoryBlock StandaloneSettings::decodeState (const juce::String& text)
 {
-    juce::MemoryBlock block;
+    // JUCE's own reader allocates whatever size the text names ("-1.AAAA" is 2^64 - 1 bytes).
+    return FileText::decodeBase64 (text).value_or (juce::MemoryBlock());
+}
 
-    if (! block.fromBase64Encoding (text))
+std::unique_ptr<juce::XmlElement> StandaloneSettings::readXml (const juce::PropertySet& settings, juce::StringRef key)
+{
+    const auto text = settings.getValue (key);
+
+    if (! SettingsFile::isReadableXmlText (text))
         return {};
 
-    return block;
+    return juce::parseXML (text);
 }
 
 bool StandaloneSettings::isProcessorState (const void* data, size_t size)

@@ -7,8 +7,9 @@
     set-up, the input-mute choice, the last processor state, the folder of the last state file
     and the window position.
 
-    The file is named after the product name with the suffix ".settings", XML, saved 3000 ms
-    after a change:
+    The file is a SettingsFile (several copies of a program may run at once; a damaged file
+    never resets the settings), named after the product name with the suffix ".settings", XML,
+    saved 3000 ms after a change:
         macOS:  ~/Library/Application Support/<product name>.settings
         Linux:  $XDG_CONFIG_HOME/Tessary Audio/Kelvara Studio/Standalone/<product name>.settings
                 (the earlier place, ~/.<product name>/, is adopted once: adoptEarlierFile)
@@ -27,8 +28,13 @@ struct StandaloneSettings
     /** The state blob as the text stored under "filterState". */
     static juce::String encodeState (const juce::MemoryBlock& state);
 
-    /** The state blob of a "filterState" text; an empty block when the text does not decode. */
+    /** The state blob of a "filterState" text; an empty block when the text does not decode
+        (a size that is no plain number or more than the digits hold included). */
     static juce::MemoryBlock decodeState (const juce::String& text);
+
+    /** The key's value as XML ("audioSetup"), or nothing when it is absent or text that JUCE's
+        XML reader must not be given. */
+    static std::unique_ptr<juce::XmlElement> readXml (const juce::PropertySet& settings, juce::StringRef key);
 
     /** True when the bytes are a complete saved processor state: JUCE's binary XML container
         (magic, length, text) whose text is all present and parses to a "Data" element.

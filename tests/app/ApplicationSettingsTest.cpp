@@ -62,7 +62,6 @@ TEST_F (ApplicationSettingsTest, UsesTheSharedStorageOptions)
 
     ApplicationSettings settings;
     ASSERT_NE (settings.userSettings, nullptr);
-    EXPECT_EQ (settings.userSettings, settings.getUserSettings());
     EXPECT_EQ (settings.userSettings->getFile(), settingsFile());
 }
 
@@ -233,4 +232,47 @@ TEST_F (ApplicationSettingsTest, SharedPointersOfAProcessShareOneInstance)
     EXPECT_EQ (&first.getObject(), &second.getObject());
     first->userSettings->setValue (ApplicationSettings::globalScaleKey, 175);
     EXPECT_EQ (second->getGlobalScale(), 175);
+}
+
+TEST_F (ApplicationSettingsTest, TheMidiEffectsSavesKeepThePluginKeysKelvaraStudioSaved)
+{
+    const juce::String oldList ("<KNOWNPLUGINS><PLUGIN name=\"Old\" file=\"/usr/lib/vst3/Old.vst3\"/></KNOWNPLUGINS>");
+    const juce::String newList ("<KNOWNPLUGINS><PLUGIN name=\"New\" file=\"/usr/lib/vst3/New.vst3\"/></KNOWNPLUGINS>");
+    {
+        ApplicationSettings first;
+        first.userSettings->setValue (ApplicationSettings::knownPluginListKey, oldList);
+    }
+
+    // Both programs run: each process has its own instance, read at its start.
+    ApplicationSettings studio;
+    ApplicationSettings midiEffect;
+
+    studio.userSettings->setValue (ApplicationSettings::knownPluginListKey, newList);
+    studio.userSettings->setValue (ApplicationSettings::getPluginSearchPathKey ("VST3"), "/opt/vst3");
+    ASSERT_TRUE (studio.userSettings->save());
+
+    // The Midi Effect changes the interface scale and saves last.
+    midiEffect.userSettings->setValue (ApplicationSettings::globalScaleKey, 150);
+    ASSERT_TRUE (midiEffect.userSettings->save());
+
+    ApplicationSettings nextStart;
+    EXPECT_EQ (nextStart.userSettings->getValue (ApplicationSettings::knownPluginListKey), newList);
+    EXPECT_EQ (nextStart.userSettings->getValue (ApplicationSettings::getPluginSearchPathKey ("VST3")), "/opt/vst3");
+    EXPECT_EQ (nextStart.getGlobalScale(), 150);
+}
+
+TEST_F (ApplicationSettingsTest, ARemovedKeyIsGoneAtOnceAndNotFoundInASecondCopyOfTheFile)
+{
+    {
+        ApplicationSettings first;
+        first.userSettings->setValue (ApplicationSettings::knownPluginListKey, "<KNOWNPLUGINS/>");
+    }
+
+    ApplicationSettings settings;
+    ASSERT_TRUE (settings.userSettings->containsKey (ApplicationSettings::knownPluginListKey));
+
+    settings.userSettings->removeValue (ApplicationSettings::knownPluginListKey);
+    EXPECT_FALSE (settings.userSettings->containsKey (ApplicationSettings::knownPluginListKey));
+    EXPECT_EQ (settings.userSettings->getXmlValue (ApplicationSettings::knownPluginListKey), nullptr);
+    EXPECT_EQ (settings.userSettings->getValue (ApplicationSettings::knownPluginListKey), "");
 }

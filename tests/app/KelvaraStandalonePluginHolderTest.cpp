@@ -123,16 +123,35 @@ TEST_F (KelvaraStandalonePluginHolderTest, RestoresSavedStateAndMuteChoice)
     EXPECT_FALSE (holder->muteInput.load());
 }
 
-TEST_F (KelvaraStandalonePluginHolderTest, IgnoresAFilterStateThatDoesNotDecode)
+TEST_F (KelvaraStandalonePluginHolderTest, IgnoresAFilterStateThatDoesNotDecodeAndSaysSo)
 {
-    for (const auto* text : { "", "not an encoded block", "12." })
+    // JUCE's own reader asks for the size before the dot: 2^64 - 1 bytes, or far more than the
+    // digits hold, and the program ended with std::bad_alloc at every start.
+    struct Case { const char* text; bool unreadable; };
+    const Case cases[] = {
+        { "", false },
+        { "not an encoded block", true },
+        { "12.", true },
+        { "-1.AAAA", true },
+        { "4444444444444444444444.AAAA", true },
+        { "2147483648.AAAA", true },
+        { "4294967295.AAAA", true },
+        { "100000.AAAA", true },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (text);
-        settings.setValue (StandaloneSettings::filterStateKey, juce::String (text));
+        SCOPED_TRACE (c.text);
+        settings.setValue (StandaloneSettings::filterStateKey, juce::String (c.text));
         makeHolder();
         EXPECT_EQ (recorder().stateRestores, 0);
         EXPECT_EQ (recorder().marker, "initial");
+        EXPECT_EQ (holder->wasSavedStateUnreadable(), c.unreadable);
     }
+
+    settings.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (RecordingProcessor::makeState ("saved")));
+    makeHolder();
+    EXPECT_FALSE (holder->wasSavedStateUnreadable());
 }
 
 TEST_F (KelvaraStandalonePluginHolderTest, IgnoresASavedStateThatCannotBeReadSafely)
@@ -233,9 +252,11 @@ TEST_F (KelvaraStandalonePluginHolderTest, PlaysTheProcessorOnTheOpenedDevice)
 
 TEST_F (KelvaraStandalonePluginHolderTest, SavedDeviceSetUpThatCannotBeUsedFallsBackToTheDefaultDevice)
 {
+    // The last one would keep JUCE's XML reader busy for ever.
     const char* savedSetups[] = { "<DEVICESETUP deviceType=\"Gone\" audioOutputDeviceName=\"Unplugged\"/>",
                                   "<OTHER/>",
-                                  "not xml at all" };
+                                  "not xml at all",
+                                  "<DEVICESETUP><?p?>t" };
 
     for (const auto* saved : savedSetups)
     {

@@ -1,7 +1,9 @@
 // The application object and the shell around the program's real processor: start, state kept
 // across runs, reset, quit, all on a machine without sound card or MIDI devices.
 
+#include "app/ApplicationSettings.h"
 #include "app/StandaloneFilterApp.h"
+#include "app/SafeFileWriter.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
@@ -22,9 +24,11 @@ namespace
         ~TestApp() override { Edition::select (Edition::studio()); }
 
         int quitRequests = 0;
+        juce::StringArray startMessages;
 
     protected:
         void quitApplication() override { ++quitRequests; }
+        void showStartMessage (const juce::String& message) override { startMessages.add (message); }
     };
 
     KelvaraStudioAudioProcessor& processorOf (StandaloneFilterApp& app)
@@ -54,8 +58,8 @@ TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
         EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
         EXPECT_TRUE (app.moreThanOneInstanceAllowed());
         EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
-        ASSERT_NE (app.getAppProperties().getUserSettings(), nullptr);
-        EXPECT_EQ (app.getAppProperties().getUserSettings()->getFile(), settingsFileUnder (home.get(), edition.productName));
+        ASSERT_NE (app.getSettings(), nullptr);
+        EXPECT_EQ (app.getSettings()->getFile(), settingsFileUnder (home.get(), edition.productName));
     }
 }
 
@@ -158,8 +162,8 @@ TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
         EXPECT_EQ (window->getPosition(), position);
 
         // Back to a fresh start for the next round.
-        again.getAppProperties().getUserSettings()->clear();
-        again.getAppProperties().getUserSettings()->saveIfNeeded();
+        again.getSettings()->clear();
+        again.getSettings()->saveIfNeeded();
         again.getMainWindow()->pluginHolder->settings = nullptr;
         again.shutdown();
     }
@@ -175,7 +179,7 @@ TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
 
     processorOf (app).rootData.presetName = "before reset";
     window->pluginHolder->savePluginState();
-    auto* settings = app.getAppProperties().getUserSettings();
+    auto* settings = app.getSettings();
     ASSERT_TRUE (settings->containsKey (StandaloneSettings::filterStateKey));
 
     window->handleMenuResult (4);
@@ -228,7 +232,7 @@ TEST (StandaloneFilterApp, SystemQuitSavesTheStateAndQuitsAtOnceWithoutOpenDialo
     ScopedTemporaryHome home;
     TestApp app (Edition::studio());
     app.initialise ({});
-    auto* settings = app.getAppProperties().getUserSettings();
+    auto* settings = app.getSettings();
     processorOf (app).rootData.presetName = "saved by quit";
 
     app.systemRequestedQuit();
@@ -256,5 +260,109 @@ TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
 
     EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_EQ (app.quitRequests, 1);
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, ASavedStateThatCannotBeReadIsSaidOnceAndKeptBesideTheNewFile)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        for (const auto* badState : { "-1.AAAA", "4444444444444444444444.AAAA", "12.not a state" })
+        {
+            SCOPED_TRACE (edition.productName + " " + badState);
+            const auto file = settingsFileUnder (home.get(), edition.productName);
+            const auto kept = file.getSiblingFile (file.getFileName() + ".unreadable");
+            {
+                SettingsFile written (file, StandaloneSettings::getStorageOptions (edition.productName));
+                written.setValue (StandaloneSettings::filterStateKey, juce::String (badState));
+                written.setValue (StandaloneSettings::windowXKey, 40);
+            }
+
+            TestApp app (edition);
+            app.initialise ({});
+
+            ASSERT_NE (app.getMainWindow(), nullptr);
+            EXPECT_TRUE (app.getMainWindow()->isVisible());
+            EXPECT_EQ (processorOf (app).rootData.presetName.get(), juce::String()) << "the defaults";
+            EXPECT_EQ (app.startMessages, juce::StringArray ("The saved state could not be read; " + edition.productName
+                                                             + " started with its defaults."));
+            EXPECT_TRUE (kept.loadFileAsString().contains (badState)) << "kept beside the file";
+
+            processorOf (app).rootData.presetName = "new state";
+            app.systemRequestedQuit();
+            app.shutdown();
+
+            EXPECT_TRUE (kept.loadFileAsString().contains (badState)) << "a good save never replaces the copy";
+            EXPECT_FALSE (file.loadFileAsString().contains (badState));
+            ASSERT_TRUE (kept.deleteFile());
+        }
+    }
+}
+
+TEST (StandaloneFilterApp, ADamagedSettingsFileFallsBackToItsLastGoodCopyOrIsSaid)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    const auto file = settingsFileUnder (home.get(), "Kelvara Studio");
+    const auto damage = [&] { return SafeFileWriter::replaceWithText (file, "<PROPERTIES><?p?>t"); };
+
+    {
+        TestApp app (Edition::studio());
+        app.initialise ({});
+        EXPECT_TRUE (app.startMessages.isEmpty()) << "nothing to say at a first start";
+        processorOf (app).rootData.presetName = "kept in the good copy";
+        app.systemRequestedQuit();
+        app.shutdown();
+    }
+
+    ASSERT_TRUE (damage());
+    {
+        TestApp app (Edition::studio());
+        app.initialise ({});
+        EXPECT_EQ (processorOf (app).rootData.presetName.get(), "kept in the good copy");
+        EXPECT_TRUE (app.startMessages.isEmpty());
+        app.shutdown();
+    }
+
+    ASSERT_TRUE (damage());
+    ASSERT_TRUE (file.getSiblingFile (file.getFileName() + ".backup").deleteFile());
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    EXPECT_EQ (processorOf (app).rootData.presetName.get(), juce::String());
+    EXPECT_EQ (app.startMessages.size(), 1);
+    app.shutdown();
+}
+
+TEST (StandaloneFilterApp, SaveEverythingNowWritesWhatQuittingWrites)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    TestApp app (Edition::studio());
+    app.initialise ({});
+    auto* window = app.getMainWindow();
+
+    processorOf (app).rootData.presetName = "saved before a plug-in scan";
+    window->setTopLeftPosition (window->getPosition() + juce::Point<int> (5, 3));
+    processorOf (app).applicationSettings->userSettings->setValue (ApplicationSettings::globalScaleKey, 125);
+
+    StandaloneFilterApp::saveEverythingNow();
+
+    // What another process would find on disk if this one ended now.
+    SettingsFile own (settingsFileUnder (home.get(), "Kelvara Studio"), StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+    EXPECT_EQ (own.getIntValue (StandaloneSettings::windowXKey), window->getX());
+    EXPECT_EQ (own.getIntValue (StandaloneSettings::windowYKey), window->getY());
+    EXPECT_TRUE (own.containsKey (StandaloneSettings::audioSetupKey));
+    const auto state = StandaloneSettings::decodeState (own.getValue (StandaloneSettings::filterStateKey));
+    ASSERT_TRUE (StandaloneSettings::isProcessorState (state.getData(), state.getSize()));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "saved before a plug-in scan");
+
+    SettingsFile shared (ApplicationSettings::getStorageOptions());
+    EXPECT_EQ (shared.getIntValue (ApplicationSettings::globalScaleKey), 125);
+
     app.shutdown();
 }

@@ -1,3 +1,4 @@
+#include "app/SettingsFile.h"
 #include "app/StandaloneSettings.h"
 #include "StandaloneTestDoubles.h"
 
@@ -50,10 +51,7 @@ TEST (StandaloneSettings, EachProgramWritesItsOwnFileUnderHome)
         SCOPED_TRACE (product);
         const juce::String name (product);
 
-        juce::ApplicationProperties properties;
-        properties.setStorageParameters (StandaloneSettings::getStorageOptions (name));
-        auto* file = properties.getUserSettings();
-        ASSERT_NE (file, nullptr);
+        auto file = std::make_unique<SettingsFile> (StandaloneSettings::getStorageOptions (name));
 
         const auto expected = home.get().getChildFile (".config/Tessary Audio/Kelvara Studio/Standalone").getChildFile (name + ".settings");
         EXPECT_EQ (file->getFile(), expected);
@@ -106,9 +104,7 @@ TEST (StandaloneSettings, AFileAtTheEarlierPlaceIsAdoptedOnceAndKept)
         }
 
         StandaloneSettings::adoptEarlierFile (name);
-        juce::ApplicationProperties properties;
-        properties.setStorageParameters (StandaloneSettings::getStorageOptions (name));
-        auto* file = properties.getUserSettings();
+        auto file = std::make_unique<SettingsFile> (StandaloneSettings::getStorageOptions (name));
         EXPECT_EQ (file->getIntValue (StandaloneSettings::windowXKey), 321);
         EXPECT_TRUE (earlier.existsAsFile()) << "the earlier file is left alone";
 

@@ -60,7 +60,7 @@ TEST (TerminationSignal, SigtermSavesTheStateAndQuitsLikeASystemQuit)
     ASSERT_TRUE (runMessagesUntil ([&] { return app.quitRequests > 0; }));
 
     EXPECT_EQ (app.quitRequests, 1);
-    EXPECT_EQ (savedPresetName (*app.getAppProperties().getUserSettings()), "changed before the signal");
+    EXPECT_EQ (savedPresetName (*app.getSettings()), "changed before the signal");
 
     app.shutdown();
 

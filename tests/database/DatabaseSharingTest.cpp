@@ -10,6 +10,7 @@
 #include "database/Database.h"
 #include "model/IDs.h"
 #include "model/TuningData.h"
+#include "support/ChildTestProcess.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -144,9 +145,7 @@ TEST (DatabaseSharing, RebuildingInOneProcessWhileAnotherSearchesAndSavesSucceed
 
         ::setenv (folderVariable, folder.getFullPathName().toRawUTF8(), 1);
         juce::ChildProcess child;
-        const auto started = child.start (juce::StringArray {
-            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_filter=DatabaseSharingChild.*", "--gtest_also_run_disabled_tests" }, 0);
+        const auto started = startChildTests (child, "DatabaseSharingChild.*");
         ::unsetenv (folderVariable);
         ASSERT_TRUE (started);
 

@@ -7,6 +7,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
+#include "support/NearlyFullDisk.h"
 #include "support/TemporaryHome.h"
 #include "ui/frame/FileActions.h"
 
@@ -25,25 +26,6 @@ namespace
         file.loadFileAsData (block);
         return block;
     }
-
-    /** The disk fills up after the first few bytes of a save. */
-    struct FullDisk : SafeFileWriter::FileSystem
-    {
-        ssize_t write (int fd, const void* data, size_t numBytes) override
-        {
-            if (written >= 16)
-            {
-                errno = ENOSPC;
-                return -1;
-            }
-
-            const auto taken = FileSystem::write (fd, data, std::min<size_t> (numBytes, 16 - written));
-            written += (size_t) juce::jmax ((ssize_t) 0, taken);
-            return taken;
-        }
-
-        size_t written = 0;
-    };
 
     class FileActionsSafetyTest : public ::testing::Test
     {
@@ -187,7 +169,7 @@ TEST_F (FileActionsSafetyTest, ASaveThatFailsPartWayReportsItAndKeepsTheOldFile)
         ASSERT_TRUE (file.replaceWithText (oldContent));
         const auto presetName = processor->rootData.presetName.get();
 
-        FullDisk disk;
+        NearlyFullDisk disk (16);   // the disk fills up after the first few bytes of a save
         const SafeFileWriter::ScopedFileSystem scope (disk);
         const auto result = c.save (file);
 
