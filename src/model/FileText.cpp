@@ -1,6 +1,7 @@
 #include "model/FileText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -179,12 +180,12 @@ void FileText::makeSafe (juce::XmlElement& element)
     for (int i = element.getNumAttributes(); --i >= 0;)
     {
         const auto name = element.getAttributeName (i);
-        const auto& value = element.getAttributeValue (i);
 
-        if (name.startsWith ("base64:") && ! decodeBase64 (value).has_value())
+        if (! isValidText (element.getAttributeValue (i)))
+            element.setAttribute (name, toDisplayText (bytesOf (element.getAttributeValue (i))));
+
+        if (name.startsWith ("base64:") && ! decodeBase64 (element.getAttributeValue (i)).has_value())
             element.removeAttribute (name);
-        else if (! isValidText (value))
-            element.setAttribute (name, toDisplayText (bytesOf (value)));
     }
 
     for (auto* child : element.getChildIterator())
@@ -193,6 +194,10 @@ void FileText::makeSafe (juce::XmlElement& element)
 
 std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
 {
+    // JUCE copies a String letter by letter; text that is not valid would be misread.
+    if (const auto* bytes = text.text.getAddress(); bytes == nullptr || ! isValidUtf8 (bytes, std::strlen (bytes)))
+        return std::nullopt;
+
     const auto whole = juce::String (text.text);
     const auto dot = whole.indexOfChar ('.');
 

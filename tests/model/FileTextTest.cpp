@@ -105,6 +105,10 @@ TEST (FileText, DecodesBase64BlobsOnlyWhenTheirSizeFitsTheirDigits)
         SCOPED_TRACE (text);
         EXPECT_FALSE (FileText::decodeBase64 (text).has_value());
     }
+
+    // Text that is not valid (JUCE's XML reader makes "&#x1000000;" an overlong NUL) is no blob.
+    const std::string overlong ("1.AA\xf0\x80\x80\x80" "AA");
+    EXPECT_FALSE (FileText::decodeBase64 (juce::String::fromUTF8 (overlong.data(), (int) overlong.size())).has_value());
 }
 
 TEST (FileText, ReadsStrictUtf8OrRefusesAndShowsAnyBytesAsText)
@@ -142,7 +146,8 @@ TEST (FileText, MakesWhatJucesXmlReaderMadeOfReferencesSafe)
     // JUCE turns character references into letters without checking them, and writes some of
     // those (here U+1000000 and U+80000000) as an overlong NUL, which its strings misread.
     const auto xml = juce::parseXML ("<Tuning a=\"&#x1000000;AAAA\" b=\"&#xD800;x\" c=\"ok &#xe9; &#x1F3B5;\" "
-                                     "base64:d=\"-1.AAAA\" base64:e=\"3.AAAA\" base64:f=\"99999999.AAAA\">"
+                                     "base64:d=\"-1.AAAA\" base64:e=\"3.AAAA\" base64:f=\"99999999.AAAA\" "
+                                     "base64:g=\"&#x1000000;3.AAAA\">"
                                      "<Scale title=\"&#2147483648;t\">&#x80000000;text</Scale></Tuning>");
     ASSERT_NE (xml, nullptr);
     EXPECT_FALSE (FileText::isValidText (xml->getStringAttribute ("a")));
@@ -155,6 +160,7 @@ TEST (FileText, MakesWhatJucesXmlReaderMadeOfReferencesSafe)
     EXPECT_EQ (xml->getStringAttribute ("c"), juce::String::fromUTF8 ("ok \xc3\xa9 \xf0\x9f\x8e\xb5")) << "valid letters stay";
     EXPECT_FALSE (xml->hasAttribute ("base64:d")) << "a size below zero";
     EXPECT_FALSE (xml->hasAttribute ("base64:f")) << "a size its digits cannot hold";
+    EXPECT_FALSE (xml->hasAttribute ("base64:g")) << "a size that is not a number once the text is made valid";
     EXPECT_TRUE (xml->hasAttribute ("base64:e"));
 
     auto* scale = xml->getChildByName ("Scale");
