@@ -84,6 +84,34 @@ namespace
         return numContinuations + 1;
     }
 
+    /** Whether the text after an "&" starts with one of XML's own references: "amp;", "lt;",
+        "gt;", "quot;" or "apos;" (in any case, as JUCE reads them), or a number of up to twelve
+        decimal or eight hexadecimal digits ended by ";". */
+    bool isPlainReference (std::string_view rest) noexcept
+    {
+        for (const std::string_view name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (rest.size() >= name.size()
+                && std::equal (name.begin(), name.end(), rest.begin(),
+                               [] (char a, char b) { return a == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) b); }))
+                return true;
+
+        if (rest.empty() || rest[0] != '#')
+            return false;
+
+        const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+        const auto digits = rest.substr (hex ? 2 : 1);
+        const auto end = digits.find (';');
+
+        if (end == 0 || end == std::string_view::npos || end > (hex ? 8u : 12u))
+            return false;
+
+        return std::all_of (digits.begin(), digits.begin() + (std::ptrdiff_t) end, [hex] (char c)
+        {
+            return hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0
+                       : (c >= '0' && c <= '9');
+        });
+    }
+
     std::string_view upToNul (std::string_view bytes) noexcept
     {
         return bytes.substr (0, bytes.find ('\0'));
@@ -246,19 +274,13 @@ bool FileText::isReadableXml (const char* utf8, size_t numBytes) noexcept
     if (text.find ("<?", pos) != std::string_view::npos)
         return false;
 
-    // A hexadecimal character reference cut off by the end of the text ("...&#x1F") makes the
-    // reader step over the text's terminating NUL and read on past its end.
-    const auto lastAmpersand = text.rfind ('&');
-
-    if (lastAmpersand != std::string_view::npos && text.compare (lastAmpersand + 1, 1, "#") == 0
-        && lastAmpersand + 2 < text.size() && (text[lastAmpersand + 2] == 'x' || text[lastAmpersand + 2] == 'X'))
-    {
-        const auto digits = text.substr (lastAmpersand + 3);
-        const auto isHexDigit = [] (char c) { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0; };
-
-        if (std::all_of (digits.begin(), digits.end(), isHexDigit))
+    // References other than XML's own (five names, a number) are expanded from a DOCTYPE, or
+    // taken up to the next ";" whatever lies between, and the expansion is read again as XML
+    // where the reader steps over its end when it ends inside a reference ("&#x1F"); so does
+    // a number cut off by the end of the text.
+    for (auto ampersand = text.find ('&'); ampersand != std::string_view::npos; ampersand = text.find ('&', ampersand + 1))
+        if (! isPlainReference (text.substr (ampersand + 1)))
             return false;
-    }
 
     return true;
 }

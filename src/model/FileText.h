@@ -51,8 +51,9 @@ namespace FileText
     /** Whether JUCE's XML reader gets to the end of the UTF-8 text, and no further: it loops
         for ever on a processing instruction ("<?...?>") followed by text inside an element, so
         any "<?" after the XML declaration at the start makes the text unreadable; and it reads
-        past the end of a text that ends inside a hexadecimal character reference ("&#x4"). The
-        program writes neither. */
+        past the end of a text, or of an expanded reference, that ends inside a hexadecimal
+        character reference ("&#x4"), so only XML's own references are taken: "&amp;", "&lt;",
+        "&gt;", "&quot;", "&apos;" and numbers ended by ";". The program writes nothing else. */
     bool isReadableXml (const char* utf8, size_t numBytes) noexcept;
 
     /** The text of a text file as juce::File::loadFileAsString reads it, UTF-16 after its

@@ -77,8 +77,12 @@ TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinishOrReadPast)
         { "cut after its x",                  "<a>&#X",                                                  false },
         { "cut inside a reference, 8 digits", "<a b=\"&#x12345678",                                      false },
         { "a finished reference at the end",  "<a b=\"&#x100;",                                          true },
-        { "a decimal reference at the end",   "<a b=\"&#100",                                            true },
-        { "a reference with a non-digit",     "<a b=\"&#x10g",                                           true },
+        { "a reference cut by a named one",   "<a>&<b c=\"&#x41;\"/>",                                  false },
+        { "a name from a DOCTYPE",            "<!DOCTYPE a [<!ENTITY e \"<b c='&#x4'>\">]><a>&e;</a>",   false },
+        { "an unfinished number",             "<a b=\"&#100\"/>",                                         false },
+        { "a number of no digits",            "<a b=\"&#x;\"/>",                                          false },
+        { "a hexadecimal number of 9 digits", "<a b=\"&#x123456789;\"/>",                                 false },
+        { "XML's own references",             "<a b=\"&amp;&LT;&gt;&quot;&apos;&#65;&#x1F3B5;\">&amp;</a>", true },
     };
 
     for (const auto& c : cases)
