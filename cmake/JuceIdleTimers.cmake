@@ -12,6 +12,13 @@
 #   seconds after the last paint); windows with vertical-blank listeners keep it running as before;
 # - the desktop's mouse poll halves its rate each time it finds the mouse where it was, down to once
 #   a second; a moving mouse or any mouse event brings it back to its own rate at once.
+# - events that Xlib has read into its own queue are handled soon after: Xlib reads whatever
+#   the server has sent while it waits for a reply (a window's state, the mouse position, the
+#   check for finished paints), and the event loop, which only watches the connection, would not
+#   see them until the next event arrives. A window grown by the program is painted beyond its old
+#   size only when the server's exposure event is handled, so without this a grown window could
+#   stay black until the mouse moved. (Stock JUCE has the same gap; its ever-running repaint
+#   timer only made it rarer.)
 # Every replacement is checked: a JUCE whose text differs stops the configure step instead of
 # building something unpatched.
 
@@ -53,6 +60,24 @@ function(kelvara_use_idle_juce_timers)
         "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool isIdle() const\n        {\n            return regionsNeedingRepaint.isEmpty() && image.isNull()\n                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;\n        }")
 
     file(WRITE "${windowing_file}" "${text}")
+
+    set(x11_file "${patched_module}/native/x11/juce_linux_XWindowSystem.cpp")
+    file(READ "${x11_file}" text)
+
+    # Events that Xlib read into its queue while waiting for a reply are handled soon after.
+    kelvara_replace_checked(text
+        "namespace juce\n{\n\n#if JUCE_DEBUG && ! defined (JUCE_DEBUG_XERRORS)"
+        "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n\nnamespace juce\n{\n\n#if JUCE_DEBUG && ! defined (JUCE_DEBUG_XERRORS)")
+
+    kelvara_replace_checked(text
+        "XWindowSystemUtilities::ScopedXLock::ScopedXLock()\n{"
+        "static std::atomic<bool> queuedEventsDispatchPending { false };\n\nstatic void dispatchQueuedEventsSoon (::Display* display)\n{\n    if (X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) == 0 || queuedEventsDispatchPending.exchange (true))\n        return;\n\n    const auto posted = MessageManager::callAsync ([]\n    {\n        queuedEventsDispatchPending = false;\n\n        if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n            if (auto* d = xWindow->getDisplay())\n                LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (d));\n    });\n\n    if (! posted)\n        queuedEventsDispatchPending = false;\n}\n\nXWindowSystemUtilities::ScopedXLock::ScopedXLock()\n{")
+
+    kelvara_replace_checked(text
+        "        if (auto* d = xWindow->getDisplay())\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n}"
+        "        if (auto* d = xWindow->getDisplay())\n        {\n            dispatchQueuedEventsSoon (d);\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n        }\n}")
+
+    file(WRITE "${x11_file}" "${text}")
 
     set(desktop_file "${patched_module}/desktop/juce_Desktop.cpp")
     file(READ "${desktop_file}" text)

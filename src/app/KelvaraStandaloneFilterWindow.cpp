@@ -60,6 +60,16 @@ public:
             editor->setBoundsConstrained (editor->getLocalArea (this, area.toFloat()).withPosition (newPosition).toNearestInt());
     }
 
+    /** Takes the editor's size (and the bar's, while shown), leaving the editor as it is. */
+    void fitToEditor()
+    {
+        const juce::ScopedValueSetter<bool> scope (preventResizingEditor, true);
+
+        const auto editorArea = getSizeToContainEditor();
+        setSize (editorArea.getWidth(),
+                 editorArea.getHeight() + (shouldShowNotification ? (int) NotificationArea::height : 0));
+    }
+
     juce::ComponentBoundsConstrainer* getEditorConstrainer() const { return editor->getConstrainer(); }
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
@@ -145,14 +155,7 @@ private:
 
     void buttonClicked (juce::Button*) override { owner.pluginHolder->showAudioSettingsDialog(); }
 
-    void componentMovedOrResized (juce::Component&, bool, bool) override
-    {
-        const juce::ScopedValueSetter<bool> scope (preventResizingEditor, true);
-
-        const auto editorArea = getSizeToContainEditor();
-        setSize (editorArea.getWidth(),
-                 editorArea.getHeight() + (shouldShowNotification ? (int) NotificationArea::height : 0));
-    }
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitToEditor(); }
 
     juce::Rectangle<int> getSizeToContainEditor() const
     {
@@ -217,9 +220,13 @@ KelvaraStandaloneFilterWindow::KelvaraStandaloneFilterWindow (const juce::String
                                                               juce::PropertySet* settingsToUse,
                                                               KelvaraStandalonePluginHolder::Services holderServices)
     : juce::DocumentWindow (title, backgroundColour,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                            false),
       optionsButton ("Options")
 {
+    // The window goes on the desktop only once it is complete (below): every change of its
+    // kind on the way (title bar buttons, the native title bar the editor asks for, resizing)
+    // would otherwise make the system window anew, each shown for a moment at its first size.
     setConstrainer (&decoratorConstrainer);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
 
@@ -235,6 +242,8 @@ KelvaraStandaloneFilterWindow::KelvaraStandaloneFilterWindow (const juce::String
     if (auto* processor = getAudioProcessor())
         if (auto* editor = processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    addToDesktop();
 }
 
 KelvaraStandaloneFilterWindow::~KelvaraStandaloneFilterWindow()
@@ -250,8 +259,17 @@ void KelvaraStandaloneFilterWindow::savePosition()
 {
     if (auto* props = pluginHolder->settings)
     {
-        props->setValue (StandaloneSettings::windowXKey, getX());
-        props->setValue (StandaloneSettings::windowYKey, getY());
+        // A window manager puts a new window's frame (its title bar above the content) where
+        // the window asks to be: the frame's corner is kept, or every start would move the
+        // window down by the height of its title bar.
+        auto position = getPosition();
+
+        if (auto* peer = getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                position -= juce::Point<int> (frame->getLeft(), frame->getTop());
+
+        props->setValue (StandaloneSettings::windowXKey, position.x);
+        props->setValue (StandaloneSettings::windowYKey, position.y);
     }
 }
 
@@ -365,6 +383,11 @@ void KelvaraStandaloneFilterWindow::updateContent()
     mainContent = content;
     decoratorConstrainer.setMainContentComponent (content);
     setContentOwned (content, true);
+
+    // Added, the editor switches the window to the native title bar, and the window then lays the
+    // content out in the size it has at that moment (its first, 128 x 128): the content and with it
+    // the window take the editor's size again, so the window is placed at its real size.
+    content->fitToEditor();
 }
 
 void KelvaraStandaloneFilterWindow::deleteContent()

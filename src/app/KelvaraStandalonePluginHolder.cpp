@@ -2,6 +2,7 @@
 
 #include "app/ChooserStart.h"
 #include "app/SafeFileWriter.h"
+#include "app/StandaloneFilterApp.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 
@@ -251,10 +252,25 @@ void KelvaraStandalonePluginHolder::handleCreatePlugin()
     jassert (created != nullptr);
     processor = std::move (created);
 
+    if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+        program->saveEverythingNow = [this]
+        {
+            // In the program the application saves (its window's place too); a holder on its
+            // own saves what it keeps.
+            if (dynamic_cast<StandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()) != nullptr)
+                StandaloneFilterApp::saveEverythingNow();
+            else
+                saveEverythingNow();
+        };
+
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
 
-    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+    // Only an output that can carry the input can feed it back; the program's processor says
+    // when its output stays silent whatever comes in (the MIDI-effect edition).
+    const auto* program = dynamic_cast<const KelvaraStudioAudioProcessor*> (processor.get());
+    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0
+                                        && ! (program != nullptr && program->isAudioOutputAlwaysSilent());
 }
 
 void KelvaraStandalonePluginHolder::startPlaying()
@@ -484,10 +500,24 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
 
     // The text may have been edited or cut short; only a complete state reaches the processor,
     // and the program says it started with its defaults instead.
-    if (data.getSize() > 0 && StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
-        processor->setStateInformation (data.getData(), (int) data.getSize());
-    else
+    if (data.getSize() == 0 || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
         savedStateUnreadable = true;
+    else if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
+        program->restoreLastSession (data.getData(), (int) data.getSize());
+    else
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void KelvaraStandalonePluginHolder::saveEverythingNow()
+{
+    savePluginState();
+    saveAudioDeviceState();
+
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+        file->saveIfNeeded();
+
+    juce::SharedResourcePointer<ApplicationSettings> shared;
+    shared->userSettings->saveIfNeeded();
 }
 
 void KelvaraStandalonePluginHolder::saveAudioDeviceState()

@@ -94,6 +94,11 @@ public:
     void savePluginState();
     void reloadPluginState();
 
+    /** Writes what a quit writes of this holder's (the state, the device set-up) and both
+        settings files to disk now. The processor runs it, through the application when there
+        is one, before it runs code that may kill the program. */
+    void saveEverythingNow();
+
     /** True when a saved "filterState" was there but could not be restored (it does not decode
         or is no complete state), so the processor kept its initial state. */
     bool wasSavedStateUnreadable() const noexcept { return savedStateUnreadable; }

@@ -118,8 +118,7 @@ void StandaloneFilterApp::saveEverything()
     if (mainWindow != nullptr)
     {
         mainWindow->savePosition();
-        mainWindow->pluginHolder->savePluginState();
-        mainWindow->pluginHolder->saveAudioDeviceState();
+        mainWindow->pluginHolder->saveEverythingNow();
     }
 
     settingsFile->saveIfNeeded();

@@ -146,6 +146,11 @@ const juce::String KelvaraStudioAudioProcessor::getName() const
     return Edition::current().productName;
 }
 
+bool KelvaraStudioAudioProcessor::isAudioOutputAlwaysSilent() const
+{
+    return Edition::current().isMidiEffect();
+}
+
 juce::AudioProcessorEditor* KelvaraStudioAudioProcessor::createEditor()
 {
     return new KelvaraStudioAudioProcessorEditor (*this);
@@ -195,12 +200,7 @@ void KelvaraStudioAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     // of the groups is made on a copy of the tree, so no tuning is marked dirty by a save.
     if (synthProcessor != nullptr)
         if (auto* host = synthProcessor->midiEffectPluginHost)
-            if (auto* instrument = host->pluginHostProcessor->getProcessor (0))
-            {
-                juce::MemoryBlock instrumentState;
-                instrument->getStateInformation (instrumentState);
-                rootData.loadedPluginState.setValue (instrumentState.toBase64Encoding(), nullptr);
-            }
+            host->pluginHostProcessor->keepInstanceState();
 
     auto savedState = rootData.state.createCopy();
 
@@ -242,10 +242,27 @@ bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t
         return false;
 
     const auto xml = getXmlFromBinary (data, (int) sizeInBytes);
-    return xml != nullptr && xml->hasTagName (IDs::Data.toString());
+
+    if (xml == nullptr || ! xml->hasTagName (IDs::Data.toString()))
+        return false;
+
+    // The instrument's state is a blob inside the blob: one that does not decode would reach
+    // the plug-in host later (and JUCE's own reader aborts on a size such as "-1.AAAA").
+    const auto instrumentState = xml->getStringAttribute (IDs::loadedPluginState);
+    return instrumentState.isEmpty() || FileText::decodeBase64 (instrumentState).has_value();
 }
 
 bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    return restoreState (data, sizeInBytes, false);
+}
+
+bool KelvaraStudioAudioProcessor::restoreLastSession (const void* data, int sizeInBytes)
+{
+    return restoreState (data, sizeInBytes, true);
+}
+
+bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes, bool withWindowLayout)
 {
     // Anything but a complete state of this program would reset the whole state to defaults.
     if (sizeInBytes <= 0 || ! isStateOfThisProgram (data, (size_t) sizeInBytes))
@@ -255,6 +272,10 @@ bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInByte
     FileText::makeSafe (*xml);
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);
+
+    if (withWindowLayout)
+        rootData.copyWindowLayoutFrom (restored);
+
     undoManager.clearUndoHistory();
     return true;
 }

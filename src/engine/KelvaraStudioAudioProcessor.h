@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "app/ApplicationSettings.h"
@@ -53,12 +54,21 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** True in the MIDI-effect edition: its chain clears the audio (slot 1) and nothing renders
+        into it, so its output is silent whatever reaches its input bus. */
+    bool isAudioOutputAlwaysSilent() const;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Restores a state blob of this program; anything else (another container, a blob cut
         short, a root that is not "Data") changes nothing and gives false. */
     bool restoreState (const void* data, int sizeInBytes);
+
+    /** restoreState for the state the program saved when it was last closed: the window that
+        comes back is the one it was saved from, so its keyboard size and lattice legend come
+        back too (a preset or a state file loaded later keeps those of the window). */
+    bool restoreLastSession (const void* data, int sizeInBytes);
 
     /** Whether the bytes are a complete state blob of this program: JUCE's binary XML container
         (magic, a length within the data, valid UTF-8 text) holding a "Data" root. Every reader of
@@ -87,6 +97,11 @@ public:
         ~MtsEspMasterInstance();
         JUCE_DECLARE_NON_COPYABLE (MtsEspMasterInstance)
     };
+
+    /** Saves the state and the settings at once, as a quit does; set by whoever keeps them on
+        disk (the standalone holder), empty otherwise. Run before the program runs code that
+        may kill it (a plug-in's scan or load), so that such a crash costs no work. */
+    std::function<void()> saveEverythingNow;
 
     juce::File appDataFolder;
     Database userDatabase;
@@ -117,6 +132,8 @@ private:
     void publishTuningToMtsEsp();
     std::array<juce::String, 128> computeNoteNames();
     void replaceNoteNamesIfChanged (const std::array<juce::String, 128>& newNames);
+
+    bool restoreState (const void* data, int sizeInBytes, bool withWindowLayout);
 
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
 

@@ -169,9 +169,11 @@ public:
 
     /** Joins the MIDI of sourceMidi to destinationMidi and the audio of
         sourceAudio to destinationAudio. Audio channels are joined only by equal
-        channel type: nothing is mixed down, spread or converted.
+        channel type: nothing is mixed down, spread or converted. A chain whose
+        slot holds processors it knows more about may join more; it is called
+        for every join whenever the graph is rewired.
     */
-    void connect (Node::Ptr sourceMidi, Node::Ptr sourceAudio, Node::Ptr destinationMidi, Node::Ptr destinationAudio)
+    virtual void connect (Node::Ptr sourceMidi, Node::Ptr sourceAudio, Node::Ptr destinationMidi, Node::Ptr destinationAudio)
     {
         const Connection midiConnection { { sourceMidi->nodeID, midiChannelIndex },
                                           { destinationMidi->nodeID, midiChannelIndex } };

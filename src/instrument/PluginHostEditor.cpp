@@ -21,7 +21,11 @@ PluginHostEditor::PluginHostEditor (PluginHostProcessor& hostToUse)
     addAndMakeVisible (showEditorButton);
     showEditorButton.onClick = [this] { showEditor (false); };
 
-    host.onPluginLoaded = [this] { showEditor (pluginJustChosen); };
+    host.onPluginLoaded = [this]
+    {
+        refreshButtons();
+        showEditor (pluginJustChosen);
+    };
 
     for (juce::Button* button : { static_cast<juce::Button*> (&pluginButton), static_cast<juce::Button*> (&showEditorButton) })
     {
@@ -94,16 +98,27 @@ void PluginHostEditor::refreshButtons()
     juce::String text { simpleSynthItemText };
     bool eyeEnabled = true;
 
+    juce::String eyeTooltip;
+
     if (rootData.synthMode.get() != SynthMode::None)
     {
         const auto type = knownPlugins.getTypeForIdentifierString (rootData.loadedPlugin.get());
         text = type != nullptr ? type->name : juce::String (noPluginText);
         eyeEnabled = type != nullptr;
+
+        // An instrument without an editor of its own has nothing to show.
+        if (auto* instance = host.getInstance(); type != nullptr && instance != nullptr && ! instance->hasEditor()
+                                                  && type->isDuplicateOf (instance->getPluginDescription()))
+        {
+            eyeEnabled = false;
+            eyeTooltip = noEditorText;
+        }
     }
 
     if (pluginButton.getButtonText() != text)
         pluginButton.setButtonText (text);
     showEditorButton.setEnabled (eyeEnabled);
+    showEditorButton.setTooltip (eyeTooltip);
 }
 
 juce::PopupMenu PluginHostEditor::createPluginMenu (const juce::Array<juce::PluginDescription>& types)

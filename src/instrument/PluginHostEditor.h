@@ -28,7 +28,8 @@ public:
 
     void resized() override;
 
-    /** Refreshes the button text and the eye, and closes the instrument editor display. */
+    /** Refreshes the button text and the eye (off while the loaded instrument has no editor of
+        its own), and closes the instrument editor display. */
     void pluginChanged();
 
     /** The plug-in menu as it would open now; the known plug-ins are listed from types. */
@@ -45,6 +46,7 @@ public:
     static constexpr const char* manageItemText = "Manage Plugins...";
     static constexpr const char* simpleSynthItemText = "Simple Synth";
     static constexpr const char* noPluginText = "Select Plug-in";
+    static constexpr const char* noEditorText = "This plug-in has no editor";
 
     PluginHostProcessor& host;
     RootData& rootData;

@@ -3,6 +3,8 @@
 #include "app/ApplicationSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "instrument/AttachableParameter.h"
+#include "instrument/PluginLibraries.h"
+#include "model/FileText.h"
 #include "model/RootData.h"
 
 #include <iostream>
@@ -47,6 +49,9 @@ PluginHostProcessor::PluginHostProcessor (RootData& rootDataToUse, KelvaraStudio
         if (xml->hasTagName ("KNOWNPLUGINS"))
             knownPlugins.recreateFromXml (*xml);
 
+    knownPlugins.setCustomScanner (std::make_unique<PluginLibraries::KeepingScanner>());
+    blacklistPluginsThatCrashed();
+
     loadPluginCallback.callback = [this] { loadPlugin(); };
     reattachParametersCallback.callback = [this] { reattachParameters(); };
 
@@ -67,6 +72,9 @@ PluginHostProcessor::~PluginHostProcessor()
     detachParameters();
     if (auto* instance = getInstance())
         instance->removeListener (this);
+
+    // A load still on its way never runs now: its plug-in did not crash the program.
+    crashRecord.leaveAll();
 }
 
 void PluginHostProcessor::addPluginFormats (juce::AudioPluginFormatManager& formats)
@@ -83,29 +91,24 @@ void PluginHostProcessor::addPluginFormats (juce::AudioPluginFormatManager& form
     juce::ignoreUnused (formats);
 }
 
-juce::File PluginHostProcessor::getCrashRecordFile()
+void PluginHostProcessor::blacklistPluginsThatCrashed()
 {
-    juce::SharedResourcePointer<ApplicationSettings> settings;
-    return settings->userSettings->getFile().getSiblingFile (crashRecordFileName);
+    // The record outlives the program only when the program died inside a plug-in: that one
+    // stays off (and shows red in the Plugin Manager) until the user turns it on again.
+    for (const auto& file : PluginCrashRecord::read())
+        knownPlugins.addToBlacklist (file);
+}
+
+void PluginHostProcessor::saveBeforeRunningPluginCode()
+{
+    if (processor.saveEverythingNow != nullptr)
+        processor.saveEverythingNow();
 }
 
 bool PluginHostProcessor::scanAndAddFile (const juce::String& fileOrIdentifier)
 {
-    // The crash record uses the scanner's own form (one file a line), so the Plugin Manager's
-    // scanner reads it back and blacklists whatever was being scanned when the program died.
-    const auto record = getCrashRecordFile();
-    auto writeRecord = [&record] (const juce::StringArray& lines)
-    {
-        if (lines.isEmpty())
-            record.deleteFile();
-        else if (record.getParentDirectory().createDirectory())
-            record.replaceWithText (lines.joinIntoString ("\n"), false, false, "\n");
-    };
-
-    auto crashed = juce::StringArray::fromLines (record.loadFileAsString());
-    crashed.removeEmptyStrings();
-    crashed.addIfNotAlreadyThere (fileOrIdentifier);
-    writeRecord (crashed);
+    saveBeforeRunningPluginCode();
+    crashRecord.enter (fileOrIdentifier);
 
     bool found = false;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -114,8 +117,7 @@ bool PluginHostProcessor::scanAndAddFile (const juce::String& fileOrIdentifier)
         if (format->fileMightContainThisPluginType (fileOrIdentifier))
             found = knownPlugins.scanAndAddFile (fileOrIdentifier, true, types, *format) || found;
 
-    crashed.removeString (fileOrIdentifier);
-    writeRecord (crashed);
+    crashRecord.leave (fileOrIdentifier);
 
     // Kept at once, not only when the list's change message arrives: a scan is worth keeping
     // even if the program ends right after it.
@@ -126,6 +128,19 @@ bool PluginHostProcessor::scanAndAddFile (const juce::String& fileOrIdentifier)
 
 void PluginHostProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // The graph releases every node before it prepares them with new settings, also an instance
+    // that was never prepared (set while this host was not) or was released since; some
+    // plug-ins take a release while inactive badly. Prepared first, the instance sees a
+    // release only after a preparation.
+    if (! prepared)
+        if (auto* instance = getInstance())
+        {
+            instance->setProcessingPrecision (instance->supportsDoublePrecisionProcessing() ? getProcessingPrecision()
+                                                                                             : juce::AudioProcessor::singlePrecision);
+            instance->setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
+            instance->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+        }
+
     ProcessorChainGraph<1, false>::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     prepared = true;
     warmUpInstance();
@@ -135,6 +150,38 @@ void PluginHostProcessor::releaseResources()
 {
     prepared = false;
     ProcessorChainGraph<1, false>::releaseResources();
+}
+
+void PluginHostProcessor::connect (Node::Ptr sourceMidi, Node::Ptr sourceAudio, Node::Ptr destinationMidi,
+                                   Node::Ptr destinationAudio)
+{
+    ProcessorChainGraph<1, false>::connect (sourceMidi, sourceAudio, destinationMidi, destinationAudio);
+
+    if (sourceAudio == nullptr || sourceAudio != getNode (0))
+        return;
+
+    auto& instrument = *sourceAudio->getProcessor();
+    auto& destination = *destinationAudio->getProcessor();
+
+    if (instrument.getBusCount (false) == 0 || destination.getBusCount (true) == 0)
+        return;
+
+    const auto instrumentSet = instrument.getChannelLayoutOfBus (false, 0);
+    const auto destinationSet = destination.getChannelLayoutOfBus (true, 0);
+
+    if (instrumentSet != juce::AudioChannelSet::mono()
+        || destinationSet.getChannelIndexForType (juce::AudioChannelSet::centre) >= 0)
+        return;
+
+    const auto instrumentChannel = instrument.getChannelIndexInProcessBlockBuffer (false, 0, 0);
+
+    for (int channel = 0; channel < destinationSet.size(); ++channel)
+    {
+        const Connection spread { { sourceAudio->nodeID, instrumentChannel },
+                                  { destinationAudio->nodeID, destination.getChannelIndexInProcessBlockBuffer (true, 0, channel) } };
+        if (isConnectionLegal (spread))
+            addConnection (spread);
+    }
 }
 
 void PluginHostProcessor::warmUpInstance()
@@ -172,6 +219,8 @@ void PluginHostProcessor::loadPlugin()
     const auto generation = ++loadGeneration;
     loadPending = false;
 
+    settleStateOfNamedPlugin();
+
     // The host hears of the proxies going only when they were bound to an instrument: the
     // first load at start, with nothing loaded yet, changes nothing it shows.
     if (getProcessor (0) != nullptr)
@@ -180,53 +229,79 @@ void PluginHostProcessor::loadPlugin()
         processor.updateHostDisplay();
     }
 
-    double sampleRate = getSampleRate();
-    int blockSize = getBlockSize();
-    if (blockSize < 1 || ! (sampleRate > 0.0))
+    double instanceRate = getSampleRate();
+    int instanceBlockSize = getBlockSize();
+    if (instanceBlockSize < 1 || ! (instanceRate > 0.0))
     {
-        sampleRate = 44100.0;
-        blockSize = 512;
+        instanceRate = 44100.0;
+        instanceBlockSize = 512;
     }
 
-    const auto type = knownPlugins.getTypeForIdentifierString (rootData.loadedPlugin.get());
+    const auto identifier = rootData.loadedPlugin.get();
+    const auto type = knownPlugins.getTypeForIdentifierString (identifier);
+    const bool wanted = rootData.synthMode.get() == SynthMode::RetunedMidi;
+    const bool crashedBefore = type != nullptr && knownPlugins.getBlacklistedFiles().contains (type->fileOrIdentifier);
 
-    if (type == nullptr || rootData.synthMode.get() != SynthMode::RetunedMidi)
+    namedPluginUnavailable = wanted && identifier.isNotEmpty() && (type == nullptr || crashedBefore);
+
+    if (type == nullptr || ! wanted || crashedBefore)
     {
         replaceInstance (nullptr);
+
+        if (wanted && crashedBefore)
+            reportLoadError (crashedBeforeMessage);
+
         return;
     }
 
     rootData.loadedPluginFormat = type->pluginFormatName;
     rootData.loadedPluginName = type->descriptiveName;
 
-    // The state belongs to this request: a later edit of the property does not change it.
-    const auto savedState = rootData.loadedPluginState.get();
+    // The state belongs to this request: a later edit of the property does not change it. JUCE's
+    // own reader would take any size the text names (and abort on "-1.AAAA").
+    const auto stateText = rootData.loadedPluginState.get();
+    const auto savedState = stateText.isEmpty() ? std::optional<juce::MemoryBlock> (juce::MemoryBlock())
+                                                : FileText::decodeBase64 (stateText);
+    if (! savedState.has_value())
+    {
+        replaceInstance (nullptr);
+        reportLoadError (damagedStateMessage);
+        return;
+    }
+
     loadPending = true;
 
+    // A plug-in that kills the program while it is made or given its state costs no work, and
+    // is named in the crash record until it is in place.
+    saveBeforeRunningPluginCode();
+    const auto file = type->fileOrIdentifier;
+    crashRecord.enter (file);
+    PluginLibraries::keepLoaded (file);
+
     juce::WeakReference<PluginHostProcessor> weakThis (this);
-    formatManager.createPluginInstanceAsync (*type, sampleRate, blockSize,
-        [weakThis, generation, savedState] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
+    formatManager.createPluginInstanceAsync (*type, instanceRate, instanceBlockSize,
+        [weakThis, generation, state = *savedState, identifier, file] (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                       const juce::String& error)
         {
-            // Gone, or superseded by a later load or a Clear: the instance is dropped here.
-            if (weakThis == nullptr || weakThis->loadGeneration != generation)
+            if (weakThis == nullptr)
                 return;
 
-            weakThis->loadPending = false;
-            weakThis->completeLoad (std::move (instance), error, savedState);
+            // Superseded by a later load or a Clear: the instance is dropped here.
+            if (weakThis->loadGeneration == generation)
+            {
+                weakThis->loadPending = false;
+                weakThis->completeLoad (std::move (instance), error, state, identifier);
+            }
+
+            weakThis->crashRecord.leave (file);
         });
 }
 
 void PluginHostProcessor::completeLoad (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
-                                        const juce::String& savedState)
+                                        const juce::MemoryBlock& savedState, const juce::String& identifier)
 {
     if (error.isNotEmpty())
-    {
-        std::cerr << error << std::endl;
-
-        if (showLoadError != nullptr)
-            showLoadError ("Error loading " + rootData.loadedPluginFormat.get() + " plugin",
-                           "We were unable to load " + rootData.loadedPlugin.get() + ":\n\n" + error);
-    }
+        reportLoadError (error);
 
     if (instance == nullptr)
     {
@@ -234,15 +309,11 @@ void PluginHostProcessor::completeLoad (std::unique_ptr<juce::AudioPluginInstanc
         return;
     }
 
-    if (savedState.isNotEmpty())
-    {
-        juce::MemoryBlock state;
-        if (state.fromBase64Encoding (savedState) && state.getSize() > 0)
-            instance->setStateInformation (state.getData(), (int) state.getSize());
-    }
+    if (savedState.getSize() > 0)
+        instance->setStateInformation (savedState.getData(), (int) savedState.getSize());
 
     instance->addListener (this);
-    replaceInstance (std::move (instance));
+    replaceInstance (std::move (instance), identifier);
     processor.updateHostDisplay();
 
     if (getProcessor (0) != nullptr)
@@ -255,7 +326,16 @@ void PluginHostProcessor::completeLoad (std::unique_ptr<juce::AudioPluginInstanc
         onPluginLoaded();
 }
 
-void PluginHostProcessor::replaceInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
+void PluginHostProcessor::reportLoadError (const juce::String& error)
+{
+    std::cerr << error << std::endl;
+
+    if (showLoadError != nullptr)
+        showLoadError ("Error loading " + rootData.loadedPluginFormat.get() + " plugin",
+                       "We were unable to load " + rootData.loadedPlugin.get() + ":\n\n" + error);
+}
+
+void PluginHostProcessor::replaceInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& identifier)
 {
     if (instance == nullptr && getProcessor (0) == nullptr)
         return;
@@ -265,9 +345,71 @@ void PluginHostProcessor::replaceInstance (std::unique_ptr<juce::AudioPluginInst
     if (auto* old = getInstance())
         old->removeListener (this);
 
-    // The graph closes the old instance's editor before it deletes the instance.
+    // The graph closes the old instance's editor before it deletes the instance, and prepares
+    // the new one (when this host is prepared) before anything renders it.
     setProcessor (0, std::move (instance));
+    loadedIdentifier = getProcessor (0) != nullptr ? identifier : juce::String();
     warmUpInstance();
+}
+
+//==============================================================================
+void PluginHostProcessor::settleStateOfNamedPlugin()
+{
+    if (stateSettled)
+        return;
+
+    stateSettled = true;
+    keepStateOfInstance();
+
+    const auto named = rootData.loadedPlugin.get();
+    const bool takeTreeState = stateSetFromOutside && rootData.loadedPluginState.get().isNotEmpty();
+    stateSetFromOutside = false;
+
+    if (takeTreeState)
+    {
+        lastStates.erase (named);
+        return;
+    }
+
+    if (const auto last = lastStates.find (named); last != lastStates.end())
+        writeStateWithoutUndo (last->second);
+}
+
+juce::String PluginHostProcessor::keepStateOfInstance()
+{
+    auto* instance = getInstance();
+    if (instance == nullptr || loadedIdentifier.isEmpty())
+        return {};
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    auto text = state.toBase64Encoding();
+    lastStates[loadedIdentifier] = text;
+    return text;
+}
+
+void PluginHostProcessor::keepInstanceState()
+{
+    // The tree was settled for a load on its way when it was asked for.
+    if (loadPending)
+        return;
+
+    if (loadPluginCallback.isUpdatePending())
+    {
+        settleStateOfNamedPlugin();
+        return;
+    }
+
+    if (loadedIdentifier.isNotEmpty() && loadedIdentifier == rootData.loadedPlugin.get())
+        writeStateWithoutUndo (keepStateOfInstance());
+}
+
+void PluginHostProcessor::writeStateWithoutUndo (const juce::String& stateText)
+{
+    // Written here, the state is this host's again: nothing from outside is left to take.
+    stateSetFromOutside = false;
+    const juce::ScopedValueSetter<bool> writing (writingState, true);
+    rootData.loadedPluginState.setValue (stateText, nullptr);
 }
 
 void PluginHostProcessor::reattachParameters()
@@ -309,6 +451,13 @@ void PluginHostProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     removeOwnProducts();
     saveKnownPlugins();
+
+    // The plug-in the state names was missing (not yet scanned, turned off, or off after a
+    // crash) and has come back: it loads now, with the state kept for it.
+    if (namedPluginUnavailable && ! loadPending && ! loadPluginCallback.isUpdatePending())
+        if (const auto type = knownPlugins.getTypeForIdentifierString (rootData.loadedPlugin.get()))
+            if (! knownPlugins.getBlacklistedFiles().contains (type->fileOrIdentifier))
+                loadPluginCallback.triggerAsyncUpdate();
 }
 
 void PluginHostProcessor::removeOwnProducts()
@@ -327,9 +476,22 @@ void PluginHostProcessor::saveKnownPlugins()
 
 void PluginHostProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree != rootData.state)
+    if (tree != rootData.state || writingState)
         return;
 
-    if (property == rootData.loadedPlugin.getPropertyID() || property == rootData.synthMode.getPropertyID())
+    const bool choice = property == rootData.loadedPlugin.getPropertyID() || property == rootData.synthMode.getPropertyID();
+    const bool state = property == rootData.loadedPluginState.getPropertyID();
+
+    if (! choice && ! state)
+        return;
+
+    stateSettled = false;
+
+    // Undo and redo bring back states that were current once; a state written from outside
+    // (a restore, a preset) is the one to use.
+    if (state && ! (rootData.undoManager != nullptr && rootData.undoManager->isPerformingUndoRedo()))
+        stateSetFromOutside = true;
+
+    if (choice)
         loadPluginCallback.triggerAsyncUpdate();
 }

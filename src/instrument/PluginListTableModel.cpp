@@ -84,6 +84,16 @@ bool PluginListTableModel::isBlacklisted (int row) const
         && host.knownPlugins.getBlacklistedFiles().contains (rows[(size_t) row]->fileOrIdentifier);
 }
 
+bool PluginListTableModel::isEnabled (int row) const
+{
+    return juce::isPositiveAndBelow (row, (int) rows.size()) && isEnabled (host.knownPlugins, rows[(size_t) row]->fileOrIdentifier);
+}
+
+bool PluginListTableModel::isEnabled (const juce::KnownPluginList& known, const juce::String& fileOrIdentifier)
+{
+    return known.getTypeForFile (fileOrIdentifier) != nullptr && ! known.getBlacklistedFiles().contains (fileOrIdentifier);
+}
+
 void PluginListTableModel::paintRowBackground (juce::Graphics& g, int, int, int, bool selected)
 {
     const auto background = list.findColour (juce::ListBox::backgroundColourId);
@@ -112,7 +122,11 @@ void PluginListTableModel::setEnabled (int row, bool enabled)
         // way to try it again, which the scanner would refuse while it is blacklisted.
         host.knownPlugins.removeFromBlacklist (plugin.fileOrIdentifier);
         if (plugin.format != nullptr)
+        {
+            // The scan runs the plug-in's code, which may kill the program.
+            host.saveBeforeRunningPluginCode();
             list.scanFor (*plugin.format, { plugin.fileOrIdentifier });
+        }
     }
     else if (auto type = host.knownPlugins.getTypeForFile (plugin.fileOrIdentifier))
     {
@@ -128,8 +142,7 @@ juce::Component* PluginListTableModel::refreshComponentForCell (int row, int col
         return nullptr;
 
     auto* toggle = new juce::ToggleButton();
-    toggle->setToggleState (host.knownPlugins.getTypeForFile (rows[(size_t) row]->fileOrIdentifier) != nullptr,
-                            juce::dontSendNotification);
+    toggle->setToggleState (isEnabled (row), juce::dontSendNotification);
     toggle->onClick = [this, row, toggle]
     {
         const bool enabled = toggle->getToggleState();
@@ -159,7 +172,7 @@ void PluginListTableModel::sortOrderChanged (int columnId, bool forwards)
     if (columnId == enabledColumn)
         less = [&known] (const auto& a, const auto& b)
         {
-            return known.getTypeForFile (a->fileOrIdentifier) != nullptr && known.getTypeForFile (b->fileOrIdentifier) == nullptr;
+            return isEnabled (known, a->fileOrIdentifier) && ! isEnabled (known, b->fileOrIdentifier);
         };
     else if (columnId >= nameColumn && columnId <= manufacturerColumn)
         less = [text, columnId] (const auto& a, const auto& b)

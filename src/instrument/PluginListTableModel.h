@@ -51,6 +51,11 @@ public:
     /** Whether the row's file is on the known list's blacklist. */
     bool isBlacklisted (int row) const;
 
+    /** Whether the row's toggle is on: the file has a known type and is not blacklisted (a
+        plug-in that crashed the program while it was loaded keeps its type but is off, so one
+        click turns it on again). */
+    bool isEnabled (int row) const;
+
     /** What the row's toggle does: on scans the row (off its blacklist first), off removes its
         known type. */
     void setEnabled (int row, bool enabled);
@@ -60,5 +65,7 @@ public:
     std::vector<std::unique_ptr<Plugin>> rows;
 
 private:
+    static bool isEnabled (const juce::KnownPluginList& known, const juce::String& fileOrIdentifier);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginListTableModel)
 };

@@ -23,7 +23,7 @@ PluginManagerOverlay::PluginManagerOverlay (PluginHostProcessor& hostToUse)
     juce::SharedResourcePointer<ApplicationSettings> settings;
     // Blacklists the files named in the crash record and deletes the record.
     pluginList = std::make_unique<juce::PluginListComponent> (host.formatManager, host.knownPlugins,
-                                                              PluginHostProcessor::getCrashRecordFile(),
+                                                              PluginCrashRecord::getFile(),
                                                               settings->userSettings, true);
     addAndMakeVisible (*pluginList);
 

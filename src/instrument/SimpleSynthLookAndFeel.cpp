@@ -16,9 +16,11 @@ void SimpleSynthLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::R
                                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                                 const juce::Colour* textColour)
 {
-    // The shape menu has no ticks: its text starts where the tick column would be.
-    CustomLookAndFeel::drawPopupMenuItem (g, area.withX (area.getX() - 23).withWidth (area.getWidth() + 23), isSeparator,
-                                          isActive, isHighlighted, false, false, text, shortcutKeyText, icon, textColour);
+    // The shape menu marks no item and opens no sub-menu. The program's menus keep no column
+    // for ticks at the left (they tick at the right end), so the text starts where theirs does:
+    // moved further left, it would be cut off at the menu's edge.
+    CustomLookAndFeel::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, false, false, text,
+                                          shortcutKeyText, icon, textColour);
 }
 
 juce::Font SimpleSynthLookAndFeel::getComboBoxFont (juce::ComboBox&)

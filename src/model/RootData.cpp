@@ -203,6 +203,12 @@ void RootData::setState (const RootData& other)
     outputMidiMode = other.outputMidiMode.get();
 }
 
+void RootData::copyWindowLayoutFrom (const RootData& other)
+{
+    latticeLegendExpanded = other.latticeLegendExpanded.get();
+    midiKeyboardSize = other.midiKeyboardSize.get();
+}
+
 void RootData::copyRootPropertiesFrom (const RootData& other)
 {
     // latticeLegendExpanded and midiKeyboardSize are deliberately kept: they
@@ -217,8 +223,6 @@ void RootData::copyRootPropertiesFrom (const RootData& other)
     presetName = other.presetName.get();
 
     copyLoadedPluginFrom (other);
-
-    loadedPluginState = other.loadedPluginState.get();
     loadedPluginFormat = other.loadedPluginFormat.get();
     loadedPluginName = other.loadedPluginName.get();
     inputMidiMode = other.inputMidiMode.get();
@@ -259,6 +263,13 @@ void RootData::copyLoadedPluginFrom (const RootData& other)
         state.sendPropertyChangeMessage (IDs::loadedPlugin);
     else
         loadedPlugin = other.loadedPlugin.get();
+
+    // Its state too, so that the host takes the restored state even where it is unchanged
+    // (the running instance may have moved on from it).
+    if (other.loadedPluginState.get() == loadedPluginState.get())
+        state.sendPropertyChangeMessage (IDs::loadedPluginState);
+    else
+        loadedPluginState = other.loadedPluginState.get();
 }
 
 void RootData::copyTuningsFrom (const RootData& other)

@@ -56,6 +56,11 @@ public:
         lock throughout, so any thread may call it. */
     void setState (const RootData& other);
 
+    /** Copies the two properties that describe the window rather than the state
+        (latticeLegendExpanded, midiKeyboardSize), which setState keeps. For the program's own
+        state coming back at start, when the window is again the one it was saved from. */
+    void copyWindowLayoutFrom (const RootData& other);
+
     void addCurrentTuningListener (CurrentTuningListener* listener);
     void removeCurrentTuningListener (CurrentTuningListener* listener);
 

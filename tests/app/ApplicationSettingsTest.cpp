@@ -1,6 +1,7 @@
 #include "app/ApplicationSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "support/TemporaryHome.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -142,11 +143,8 @@ TEST_F (ApplicationSettingsTest, ASingleChangeIsSavedByTheDelayedTimer)
     EXPECT_FALSE (settingsFile().exists()) << "nothing is written at the moment of the change";
     EXPECT_TRUE (settings.userSettings->needsToBeSaved());
 
-    // The timer fires after 3000 ms; pump the loop until the file appears (bounded, never a timing check).
-    for (int waited = 0; waited < 15000 && ! settingsFile().exists(); waited += 250)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
-
-    ASSERT_TRUE (settingsFile().existsAsFile());
+    // The timer fires after 3000 ms; the loop runs until the file appears.
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return settingsFile().existsAsFile(); }));
     EXPECT_FALSE (settings.userSettings->needsToBeSaved());
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("globalScale"));
 }

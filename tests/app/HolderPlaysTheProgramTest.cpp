@@ -14,6 +14,7 @@
 #include "support/TemporaryHome.h"
 #include "support/ScopedEdition.h"
 #include "support/TestPlugins.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -193,10 +194,7 @@ TEST_F (HolderPlaysTheProgram, KelvaraStudioRestoresItsSavedInstrumentAndPlaysAN
     ASSERT_NE (device, nullptr);
     auto& host = *program().synthProcessor->midiEffectPluginHost->pluginHostProcessor;
 
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-    while (host.getInstance() == nullptr && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    ASSERT_NE (host.getInstance(), nullptr) << "the saved instrument is loaded at start";
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return host.getInstance() != nullptr; })) << "the saved instrument is loaded at start";
     EXPECT_EQ (host.getInstance()->getName(), "Test Sine Synth");
 
     EXPECT_EQ (renderBlocks (4), 0.0f) << "silence before any note";

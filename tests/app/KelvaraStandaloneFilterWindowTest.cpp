@@ -1,6 +1,7 @@
 #include "app/KelvaraStandaloneFilterWindow.h"
 #include "app/StandaloneSettings.h"
 #include "StandaloneTestDoubles.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -109,13 +110,12 @@ TEST_F (KelvaraStandaloneFilterWindowTest, NotificationBarFollowsInputMutingWhen
 
     // Value listeners hear of changes on the message loop.
     muted = false;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (content->getHeight(), 300);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return content->getHeight() == 300; }));
     EXPECT_EQ (editor()->getY(), 0);
 
     muted = true;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (content->getHeight(), 330);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return content->getHeight() == 330; }));
+    EXPECT_EQ (editor()->getY(), 30);
 }
 
 //==============================================================================
@@ -240,13 +240,11 @@ TEST_F (KelvaraStandaloneFilterWindowTest, OptionsButtonOpensTheMenu)
     const auto before = juce::Desktop::getInstance().getNumComponents();
     window->getOptionsButton().triggerClick();
 
-    // The menu opens asynchronously; a busy machine may need more than one pass of the loop.
-    for (int i = 0; i < 500 && juce::Desktop::getInstance().getNumComponents() <= before; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), before) << "a popup menu window appeared";
+    // The menu opens asynchronously.
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > before; }))
+        << "a popup menu window appeared";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() <= before; }));
 }
 
 TEST_F (KelvaraStandaloneFilterWindowTest, WindowSizesStayWithinTheEditorsLimits)

@@ -1,6 +1,7 @@
 #include "app/KelvaraStandalonePluginHolder.h"
 #include "app/StandaloneSettings.h"
 #include "StandaloneTestDoubles.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,15 @@ namespace
         void setMuteInput (bool shouldMute)
         {
             holder->getMuteInputValue() = shouldMute;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            EXPECT_TRUE (frametest::pumpUntil ([&] { return holder->muteInput.load() == shouldMute; }));
         }
 
         static void closeModalWindows()
         {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            auto& modal = *juce::ModalComponentManager::getInstance();
+            modal.cancelAllModalComponents();
+            EXPECT_TRUE (frametest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }));
+            EXPECT_TRUE (frametest::runPostedMessages()) << "the boxes' callbacks have run";
         }
 
         ScopedWrapperTypeRestorer wrapperTypeRestorer;
@@ -116,7 +119,7 @@ TEST_F (KelvaraStandalonePluginHolderTest, RestoresSavedStateAndMuteChoice)
     settings.setValue (StandaloneSettings::shouldMuteInputKey, false);
 
     makeHolder();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return ! holder->muteInput.load(); }));
 
     EXPECT_EQ (recorder().marker, "saved");
     EXPECT_FALSE ((bool) holder->getMuteInputValue().getValue());
@@ -233,9 +236,7 @@ TEST_F (KelvaraStandalonePluginHolderTest, TimerOpensInputsPresentAtStart)
     makeHolder();
     EXPECT_TRUE (midi->calls.empty()) << "inputs are opened by the poll, not by the constructor";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1200);
-
-    EXPECT_TRUE (midi->enabledState["id-Keys"]);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return midi->enabledState["id-Keys"]; }));
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "support/ChildTestProcess.h"
 #include "support/NearlyFullDisk.h"
 #include "support/TemporaryHome.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -155,10 +156,8 @@ TEST_F (SettingsFileTest, ASingleChangeIsSavedByTheDelayedTimerAndOnDestruction)
     settings->setValue ("globalScale", 125);
     EXPECT_FALSE (file.exists()) << "nothing is written at the moment of the change";
 
-    for (int waited = 0; waited < 15000 && ! file.exists(); waited += 50)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    ASSERT_TRUE (file.existsAsFile());
+    // The timer fires after 3000 ms; the loop runs until the file appears.
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return file.existsAsFile(); }));
     EXPECT_FALSE (settings->needsToBeSaved());
 
     settings->setValue ("globalScale", 150);

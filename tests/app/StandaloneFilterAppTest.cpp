@@ -6,8 +6,21 @@
 #include "app/SafeFileWriter.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostEditor.h"
+#include "instrument/PluginHostProcessor.h"
+#include "instrument/SynthProcessor.h"
+#include "support/FakeWindowManager.h"
+#include "support/TestPlugins.h"
+#include "support/TopLevelWindowWatcher.h"
 #include "StandaloneTestDoubles.h"
+#include "support/WindowPixels.h"
 #include "ui/frame/EditorTestFixture.h"
+#include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
+#include "ui/frame/LoadedPluginEditorOverlay.h"
+#include "ui/frame/SettingsMenu.h"
+#include "ui/frame/UIColours.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +49,22 @@ namespace
         return *dynamic_cast<KelvaraStudioAudioProcessor*> (app.getMainWindow()->getAudioProcessor());
     }
 
+    /** A program started in a fresh home folder, shut down when the test ends. */
+    struct StartedApp
+    {
+        explicit StartedApp (const Edition& edition = Edition::studio()) : app (edition) { app.initialise ({}); }
+        ~StartedApp() { app.shutdown(); }
+
+        ScopedWrapperTypeRestorer wrapperTypeRestorer;
+        ScopedTemporaryHome home;
+        TestApp app;
+    };
+
+    KelvaraStudioAudioProcessorEditor* editorOf (StandaloneFilterApp& app)
+    {
+        return dynamic_cast<KelvaraStudioAudioProcessorEditor*> (processorOf (app).getActiveEditor());
+    }
+
     juce::File settingsFileUnder (const juce::File& home, const juce::String& productName)
     {
         return home.getChildFile (".config/Tessary Audio/Kelvara Studio/Standalone").getChildFile (productName + ".settings");
@@ -60,6 +89,88 @@ TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
         EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
         ASSERT_NE (app.getSettings(), nullptr);
         EXPECT_EQ (app.getSettings()->getFile(), settingsFileUnder (home.get(), edition.productName));
+    }
+}
+
+TEST (StandaloneFilterApp, EachProgramShowsOnlyItsMainWindowAtStart)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        TopLevelWindowWatcher watcher;
+        ASSERT_TRUE (watcher.isOpen());
+
+        TestApp app (edition);
+        app.initialise ({});
+        auto* window = app.getMainWindow();
+        ASSERT_TRUE (frametest::pumpUntil ([&] { watcher.update(); return watcher.hasBeenShown (*window); }));
+
+        // One window, made once, at its own size: no window made and thrown away on the way.
+        const auto windows = watcher.getWindowsOfTheProgramOf (*window);
+        ASSERT_EQ (windows.size(), 1u);
+        EXPECT_EQ (windows[0].timesShown, 1);
+        EXPECT_EQ (windows[0].sizeWhenShown.toString(), juce::Point<int> (window->getWidth(), window->getHeight()).toString());
+
+        app.shutdown();
+    }
+}
+
+TEST (StandaloneFilterApp, NeitherProgramWarnsOfAFeedbackLoopItCannotHave)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+
+    // Kelvara Studio has no audio input; the MIDI effect's output is always silent.
+    // Whether a component that matches is visible together with all its parents up to the top.
+    const auto findShowing = [] (juce::Component& top, auto matches)
+    {
+        std::function<bool (juce::Component&)> search = [&] (juce::Component& c)
+        {
+            if (! c.isVisible())
+                return false;
+
+            if (matches (c))
+                return true;
+
+            for (auto* child : c.getChildren())
+                if (search (*child))
+                    return true;
+
+            return false;
+        };
+
+        return search (top);
+    };
+
+    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        TestApp app (edition);
+        app.initialise ({});
+        auto* window = app.getMainWindow();
+        auto& holder = *window->pluginHolder;
+        auto* editor = processorOf (app).getActiveEditor();
+
+        EXPECT_FALSE (holder.getProcessorHasPotentialFeedbackLoop());
+        EXPECT_EQ (window->getContentComponent()->getHeight(), editor->getHeight()) << "no bar above the editor";
+        EXPECT_FALSE (findShowing (*window, [] (juce::Component& c) { return c.getName() == "notification"; }));
+
+        // The audio settings offer no "Mute audio input" either.
+        holder.showAudioSettingsDialog();
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        ASSERT_EQ (modal.getNumModalComponents(), 1);
+        EXPECT_FALSE (findShowing (*modal.getModalComponent (0), [] (juce::Component& c)
+        {
+            auto* button = dynamic_cast<juce::Button*> (&c);
+            return button != nullptr && button->getButtonText() == "Mute audio input";
+        }));
+
+        modal.cancelAllModalComponents();
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }));
+        app.shutdown();
     }
 }
 
@@ -104,6 +215,57 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
     again.initialise ({});
     EXPECT_EQ (processorOf (again).rootData.presetName.get(), "kept across runs");
     again.shutdown();
+}
+
+TEST (StandaloneFilterApp, UnderAWindowManagerTheFramesPlaceIsKeptSoTheWindowDoesNotCreepDown)
+{
+    StartedApp started;
+    auto& app = started.app;
+    auto* window = app.getMainWindow();
+
+    // A window manager that puts a frame with a 20-pixel title bar around the window. It puts a
+    // new window's frame where the window asks to be, so the frame's corner is what comes back.
+    const juce::BorderSize<int> frame { 20, 1, 1, 1 };
+    ASSERT_TRUE (FakeWindowManager::announceFrame (*window, frame));
+    ASSERT_TRUE (frametest::pumpUntil ([&]
+    {
+        const auto known = window->getPeer()->getFrameSizeIfPresent();
+        return known && *known == frame;
+    }));
+
+    const auto content = window->getPosition();
+    window->pluginHolder->savePluginState();
+    app.shutdown();   // where the window writes its place
+
+    juce::PropertiesFile written (settingsFileUnder (started.home.get(), "Kelvara Studio"), StandaloneSettings::getStorageOptions ("Kelvara Studio"));
+    EXPECT_EQ (written.getIntValue (StandaloneSettings::windowXKey), content.x - 1);
+    EXPECT_EQ (written.getIntValue (StandaloneSettings::windowYKey), content.y - 20);
+}
+
+TEST (StandaloneFilterApp, AtEveryInterfaceScaleTheFirstStartCentresTheWholeWindowOnTheDisplay)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (primary, nullptr);
+    const auto userArea = primary->userArea;
+
+    for (const int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        ScopedTemporaryHome home;
+        juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
+        applicationSettings->userSettings->setValue (ApplicationSettings::globalScaleKey, percent);
+
+        TestApp app (Edition::studio());
+        app.initialise ({});
+        const auto bounds = app.getMainWindow()->getBounds();
+
+        EXPECT_TRUE (userArea.contains (bounds)) << bounds.toString() << " in " << userArea.toString();
+        EXPECT_NEAR (bounds.getCentreX(), userArea.getCentreX(), 1);
+        EXPECT_NEAR (bounds.getCentreY(), userArea.getCentreY(), 1);
+
+        app.shutdown();
+    }
 }
 
 TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
@@ -169,6 +331,154 @@ TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
     }
 }
 
+TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtTheNextStart)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    editortest::ScopedDisplays screen (editortest::ScopedDisplays::fullHd());
+
+    const auto footerHeightOf = [] (StandaloneFilterApp& app)
+    {
+        auto* editor = editorOf (app);
+        return editor != nullptr ? editor->pluginEditor->footer.getHeight() : -1;
+    };
+
+    for (const int size : { 2, 3, 0 })
+    {
+        SCOPED_TRACE (SettingsMenu::keyboardSizeNames[size]);
+
+        {
+            TestApp app (Edition::studio());
+            app.initialise ({});
+            auto* editor = editorOf (app);
+            ASSERT_NE (editor, nullptr);
+            ASSERT_NE (editor->pluginEditor->menuBar.settingsMenu, nullptr);
+
+            // What the settings menu's "Keyboard size" entry and the legend's button do.
+            editor->pluginEditor->menuBar.settingsMenu->setKeyboardSize (size);
+            processorOf (app).rootData.latticeLegendExpanded = size != 0;
+            EXPECT_EQ (footerHeightOf (app), 80 * size);
+
+            // What the close button does before quitting.
+            app.getMainWindow()->pluginHolder->savePluginState();
+            app.shutdown();
+        }
+
+        TestApp again (Edition::studio());
+        again.initialise ({});
+        EXPECT_EQ (processorOf (again).rootData.midiKeyboardSize.get(), size);
+        EXPECT_EQ (processorOf (again).rootData.latticeLegendExpanded.get(), size != 0);
+        EXPECT_EQ (footerHeightOf (again), 80 * size);
+        again.shutdown();
+    }
+}
+
+TEST (StandaloneFilterApp, ALargerInterfaceScaleGrowsTheWindowAndPaintsAllOfItWithoutTheMouseMoving)
+{
+    StartedApp started;
+    auto& app = started.app;
+
+    auto* window = app.getMainWindow();
+    auto* editor = editorOf (app);
+    ASSERT_NE (editor, nullptr);
+
+    WindowPixels pixels (*window);
+    ASSERT_TRUE (pixels.isOpen());
+
+    // Points in the editor's margin along its right and bottom edges, where only its own
+    // background shows (the resize corner left out).
+    const auto marginPoints = [&]
+    {
+        const auto area = window->getLocalArea (editor, editor->getLocalBounds());
+        juce::Array<juce::Point<int>> points;
+
+        for (const auto fraction : { 0.2f, 0.4f, 0.6f, 0.8f })
+        {
+            points.add ({ area.getRight() - 2, area.getY() + juce::roundToInt ((float) area.getHeight() * fraction) });
+            points.add ({ area.getX() + juce::roundToInt ((float) area.getWidth() * fraction), area.getBottom() - 2 });
+        }
+
+        return points;
+    };
+
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return pixels.showColour (marginPoints(), UIColours::mainBackground); }));
+    const auto sizeBefore = window->getBounds().getBottomRight() - window->getPosition();
+
+    for (const int percent : { 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        editor->pluginEditor->menuBar.settingsMenu->setGlobalScale (percent);
+
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return juce::approximatelyEqual (editor->getScale(), (float) percent / 100.0f); }));
+        EXPECT_GT (window->getWidth(), sizeBefore.x);
+        EXPECT_GT (window->getHeight(), sizeBefore.y);
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return pixels.showColour (marginPoints(), UIColours::mainBackground); }))
+            << "the bottom right margin shows " << pixels.getPixel (marginPoints().getLast()).toDisplayString (false);
+    }
+}
+
+TEST (StandaloneFilterApp, ChoosingAnInstrumentThatFitsTheWindowLeavesTheWindowsSize)
+{
+    StartedApp started;
+    auto& app = started.app;
+
+    auto& program = processorOf (app);
+    auto& host = *program.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    ASSERT_TRUE (host.scanAndAddFile (testplugins::sineSynthBundle().getFullPathName()));
+
+    auto* editor = editorOf (app);
+    ASSERT_NE (editor, nullptr);
+    auto* chooser = dynamic_cast<PluginHostEditor*> (editor->pluginEditor->menuBar.pluginHostEditor.get());
+    ASSERT_NE (chooser, nullptr);
+
+    // What a click on a plug-in menu entry does.
+    const auto choose = [&] (const juce::String& entry)
+    {
+        const auto types = chooser->knownPlugins.getTypes();
+        auto menu = chooser->createPluginMenu (types);
+
+        for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        {
+            auto& item = items.getItem();
+
+            if (item.text != entry)
+                continue;
+
+            if (item.action != nullptr)
+                item.action();
+            else
+                chooser->handleMenuResult (item.itemID, types);
+
+            return true;
+        }
+
+        return false;
+    };
+
+    const auto instrumentEditorShown = [&]
+    {
+        auto* overlay = dynamic_cast<PluginEditor::LoadedPluginEditorOverlay*> (editor->pluginEditor->getOverlay());
+        return host.getInstance() != nullptr && overlay != nullptr
+            && overlay->editor.get() == host.getInstance()->getActiveEditor();
+    };
+
+    auto* window = app.getMainWindow();
+    const auto windowSize = window->getBounds().getBottomRight() - window->getPosition();
+    const auto editorSize = juce::Point<int> (editor->getWidth(), editor->getHeight());
+
+    for (int load = 1; load <= 3; ++load)
+    {
+        SCOPED_TRACE (load);
+        ASSERT_TRUE (choose (PluginHostEditor::simpleSynthItemText));
+        ASSERT_TRUE (choose ("Test Sine Synth"));
+        ASSERT_TRUE (frametest::pumpUntil (instrumentEditorShown));
+
+        EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()).toString(), editorSize.toString());
+        EXPECT_EQ ((window->getBounds().getBottomRight() - window->getPosition()).toString(), windowSize.toString());
+        EXPECT_EQ (program.rootData.windowSize.get().toString(), editorSize.toString());
+    }
+}
+
 TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
@@ -202,11 +512,14 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
     const auto file = home.get().getChildFile ("my.state");
 
     processorOf (app).rootData.presetName = "saved to file";
+    processorOf (app).rootData.midiKeyboardSize = 3;
     ASSERT_TRUE (holder.saveStateToFile (file));
 
     processorOf (app).rootData.presetName = "changed";
+    processorOf (app).rootData.midiKeyboardSize = 2;
     ASSERT_TRUE (holder.loadStateFromFile (file));
     EXPECT_EQ (processorOf (app).rootData.presetName.get(), "saved to file");
+    EXPECT_EQ (processorOf (app).rootData.midiKeyboardSize.get(), 2) << "the size describes this window, not the state";
 
     // A file that is no state of this program changes nothing and says so.
     const auto notAState = home.get().getChildFile ("notes.txt");
@@ -221,7 +534,7 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
     EXPECT_EQ (alert->getName(), "Error whilst loading");
     EXPECT_TRUE (alert->getDescription().endsWith ("Couldn't read from the specified file!"));
     modal.cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }));
 
     app.shutdown();
 }
@@ -256,7 +569,8 @@ TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
     app.systemRequestedQuit();
     EXPECT_EQ (app.quitRequests, 0) << "not refused, but not yet: the dialog goes first";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    // The request comes again 100 ms later, once the dialog is gone.
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return app.quitRequests > 0; }));
 
     EXPECT_EQ (modal.getNumModalComponents(), 0);
     EXPECT_EQ (app.quitRequests, 1);

@@ -5,6 +5,7 @@
 #include "app/TerminationSignal.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,6 @@ namespace
     protected:
         void quitApplication() override { ++quitRequests; }   // the test's message loop goes on
     };
-
-    /** Runs the message loop until the condition holds (or a generous bound passes). */
-    template <typename Condition>
-    bool runMessagesUntil (Condition condition)
-    {
-        for (int turn = 0; turn < 500 && ! condition(); ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
 
     juce::String savedPresetName (juce::PropertySet& settings)
     {
@@ -57,7 +48,7 @@ TEST (TerminationSignal, SigtermSavesTheStateAndQuitsLikeASystemQuit)
     processor.rootData.presetName = "changed before the signal";
 
     ASSERT_EQ (::raise (SIGTERM), 0);   // without a handler this would end the whole test run
-    ASSERT_TRUE (runMessagesUntil ([&] { return app.quitRequests > 0; }));
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return app.quitRequests > 0; }));
 
     EXPECT_EQ (app.quitRequests, 1);
     EXPECT_EQ (savedPresetName (*app.getSettings()), "changed before the signal");
@@ -83,8 +74,8 @@ TEST (TerminationSignal, SeveralSignalsGiveOneRequestAndTheOldHandlerComesBack)
 
         ::raise (SIGTERM);
         ::raise (SIGTERM);
-        ASSERT_TRUE (runMessagesUntil ([&] { return requests > 0; }));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return requests > 0; }));
+        ASSERT_TRUE (frametest::runPostedMessages());
         EXPECT_EQ (requests, 1);
     }
 

@@ -160,6 +160,8 @@ TEST_F (MidiEffectEdition, AStoredMtsEspMasterModeStillRetunesAndNeverCallsTheLi
 
 TEST_F (MidiEffectEdition, AKelvaraStudioPresetNamingAnInstrumentLoadsAndKeepsItsSettings)
 {
+    // The instrument's own state, in the text form Kelvara Studio saves it in.
+    const auto instrumentState = juce::MemoryBlock ("some state", 10).toBase64Encoding();
     juce::MemoryBlock state;
     {
         ScopedEdition studio (Edition::studio());
@@ -167,7 +169,7 @@ TEST_F (MidiEffectEdition, AKelvaraStudioPresetNamingAnInstrumentLoadsAndKeepsIt
         auto& r = studioProcessor.rootData;
         r.synthMode.setValue (SynthMode::RetunedMidi, nullptr);
         r.loadedPlugin.setValue ("VST3-Some Synth-1a2b3c4d-5e6f7a8b", nullptr);
-        r.loadedPluginState.setValue ("c29tZSBzdGF0ZQ==", nullptr);
+        r.loadedPluginState.setValue (instrumentState, nullptr);
         r.loadedPluginFormat.setValue ("VST3", nullptr);
         r.loadedPluginName.setValue ("Some Synth", nullptr);
         r.pluginShown.setValue (true, nullptr);
@@ -181,7 +183,7 @@ TEST_F (MidiEffectEdition, AKelvaraStudioPresetNamingAnInstrumentLoadsAndKeepsIt
     auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute (IDs::loadedPlugin), "VST3-Some Synth-1a2b3c4d-5e6f7a8b");
-    EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginState), "c29tZSBzdGF0ZQ==");
+    EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginState), instrumentState);
     EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginFormat), "VST3");
     EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginName), "Some Synth");
     EXPECT_TRUE (xml->getBoolAttribute (IDs::pluginShown));

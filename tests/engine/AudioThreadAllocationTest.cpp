@@ -38,6 +38,7 @@
 #include "model/RootData.h"
 #include "model/Tuner.h"
 #include "support/AllocationCounter.h"
+#include "ui/frame/FrameTestHelpers.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -215,8 +216,22 @@ namespace
                 input->feedInstrumentFromIncomingMidi();
             }
 
-            if (b % 16 == 15)   // let the timers run: learning, feeding, the graph's housekeeping
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * RootNoteLearner::pollIntervalMs);
+            if (b % 16 == 15)   // let the message thread catch up: learning, the graph's housekeeping
+                letTheMessageThreadCatchUp();
+        }
+
+        /** Delivers what the blocks so far posted or woke; where a learner takes part, the flags
+            armed since the last catch-up have been served by then (every stretch of 16 blocks
+            holds note-ons). */
+        void letTheMessageThreadCatchUp()
+        {
+            EXPECT_TRUE (frametest::runPostedMessages());
+
+            if (learnerTakesPart)
+            {
+                auto& tuning = *rootData.currentTuning;
+                EXPECT_TRUE (frametest::pumpUntil ([&] { return ! tuning.rootNoteLearning.get() && ! tuning.rootFreqLearning.get(); }));
+            }
         }
 
         /** Runs the busy stream; returns the heap operations per block on the audio thread. */
@@ -248,6 +263,7 @@ namespace
         LockedTuner lockedTuner;
         MidiKeyboardInputState* input = nullptr;   // set when a keyboard input state takes part
         std::function<void (int)> rewire;          // changes of a graph's wiring, before block b
+        bool learnerTakesPart = false;
         int blocksSeenNonEmpty = 0;
     };
 
@@ -298,10 +314,11 @@ TEST (AudioThreadAllocation, RootNoteLearnerAndItsHandOver)
 {
     ChainRig rig;
     RootNoteLearner learner { rig.lockedTuner, rig.rootData };
+    rig.learnerTakesPart = true;
     expectNoHeapOperations (runProcessor (rig, learner));
 
     // The message thread still learns: the flags armed before block 48 were served when the
-    // timers ran before block 63, with the first note-on of block 62.
+    // message thread caught up before block 63, with the first note-on of block 62.
     EXPECT_FALSE (rig.rootData.currentTuning->rootNoteLearning.get());
     EXPECT_FALSE (rig.rootData.currentTuning->rootFreqLearning.get());
     EXPECT_EQ (rig.rootData.currentTuning->rootNote.get(), firstNoteOn (busyStream()[62]));
@@ -337,6 +354,7 @@ TEST (AudioThreadAllocation, MainChainInAProcessorChainGraph)
 
     auto input = std::make_unique<MidiKeyboardInputState> (rig.rootData);
     rig.input = input.get();
+    rig.learnerTakesPart = true;
 
     chain.setProcessor (0, std::make_unique<MidiFilter<TypedValue<bool>>> (rig.rootData.filterMidiControlMessages));
     chain.setProcessor (1, std::make_unique<Muter>());
@@ -407,7 +425,9 @@ namespace
             EXPECT_EQ (operations, 0) << "block " << b;
 
             if (b % 16 == 15)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            {
+                EXPECT_TRUE (frametest::runPostedMessages());
+            }
         }
 
         processor.releaseResources();
@@ -461,9 +481,10 @@ TEST (AudioThreadAllocation, PostingAMessageFromTheAudioThreadIsNotFree)
     for (int attempt = 0; attempt < 5 && mostOperations == 0; ++attempt)
     {
         Updater updater;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // drain the queue
+        ASSERT_TRUE (frametest::runPostedMessages());   // drain the queue
         mostOperations = std::max (mostOperations, heapOperationsOnAudioThread ([&] { updater.triggerAsyncUpdate(); }));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return updater.calls > 0; }));
+        ASSERT_TRUE (frametest::runPostedMessages());
         EXPECT_EQ (updater.calls, 1);
     }
 

@@ -11,14 +11,10 @@
 #include "support/CustomMapping.h"
 #include "support/MtsDouble.h"
 #include "support/TemporaryHome.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 namespace
 {
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     // Makes the current tuning an equal division of the octave with the given root note.
     void setEqualDivision (TuningData& tuning, int divisions, int rootNote, juce::UndoManager* undoManager)
     {
@@ -163,18 +159,17 @@ TEST_F (ProcessorTest, TellsTheHostOnlyWhenANameChanged)
     setEqualDivision (*root.currentTuning, 12, 60, &processor->undoManager);
     // The instrument stage's start-up load tells the host once that its parameters changed;
     // it runs on the first message loop, before what this test counts.
-    pumpMessages (20);
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     HostDisplayCounter counter;
     processor->addListener (&counter);
 
     root.currentTuning->rootFrequency = 300.0;   // frequencies change, names don't
-    pumpMessages (20);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (counter.calls, 0);
 
     root.currentTuning->rootNote = 62;
-    pumpMessages (20);
-    EXPECT_GE (counter.calls, 1);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return counter.calls >= 1; }));
 
     processor->removeListener (&counter);
 }
@@ -331,18 +326,17 @@ namespace
         {
             while (auto* modal = juce::Component::getCurrentlyModalComponent())
                 modal->exitModalState (0);
-            pumpMessages (20);
+            EXPECT_TRUE (frametest::runPostedMessages());
             processor = nullptr;
             MtsEspLibrary::setInstanceForTesting (nullptr);
         }
 
+        /** Answers the box once it is open; returns when its answer has been acted on. */
         void answerTheOpenBox (int result)
         {
-            pumpMessages (20);
-            auto* modal = juce::Component::getCurrentlyModalComponent();
-            ASSERT_NE (modal, nullptr);
-            modal->exitModalState (result);
-            pumpMessages (20);
+            ASSERT_TRUE (frametest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+            juce::Component::getCurrentlyModalComponent()->exitModalState (result);
+            ASSERT_TRUE (frametest::runPostedMessages());
         }
 
         int countCalls (const juce::String& prefix) const
@@ -431,9 +425,7 @@ TEST_F (MtsMasterTest, AnotherMasterWithoutIpcFallsBackToRetunedMidiAtOnce)
     controls.setHasIpc (false);
 
     root.synthMode = SynthMode::MtsEspMaster;
-    pumpMessages (20);
-
-    EXPECT_EQ (root.synthMode.get(), SynthMode::RetunedMidi);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return root.synthMode.get() == SynthMode::RetunedMidi; }));
     EXPECT_FALSE (processor->isMtsEspMaster());
 }
 
@@ -448,9 +440,7 @@ TEST_F (MtsMasterTest, AFallbackDuringAnUndoIsNotLost)
     controls.setCanRegister (false);
     controls.setHasIpc (false);
     ASSERT_TRUE (processor->undoManager.undo());
-    pumpMessages (50);
-
-    EXPECT_EQ (root.synthMode.get(), SynthMode::RetunedMidi);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return root.synthMode.get() == SynthMode::RetunedMidi; }));
     EXPECT_FALSE (processor->isMtsEspMaster());
 }
 
@@ -464,7 +454,7 @@ TEST_F (MtsMasterTest, RepeatingTheModeWhileMasterKeepsTheRegistration)
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
     processor->setStateInformation (blob.getData(), (int) blob.getSize());
-    pumpMessages (20);
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     EXPECT_TRUE (processor->isMtsEspMaster());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

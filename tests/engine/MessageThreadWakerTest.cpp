@@ -1,21 +1,12 @@
 #include "engine/MessageThreadWaker.h"
 #include "support/AllocationCounter.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace
-{
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition)
-    {
-        for (int i = 0; i < 400 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
-}
+using frametest::pumpUntil;
 
 TEST (MessageThreadWaker, ABurstOfWakesFromAnotherThreadRunsTheCallbackOnceOnTheMessageThread)
 {
@@ -37,7 +28,7 @@ TEST (MessageThreadWaker, ABurstOfWakesFromAnotherThreadRunsTheCallbackOnceOnThe
 
     EXPECT_EQ (operations, 0) << "waking is safe on the audio thread";
     ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (onMessageThread);
 
@@ -50,7 +41,7 @@ TEST (MessageThreadWaker, WithoutAWakeTheCallbackNeverRuns)
 {
     int calls = 0;
     MessageThreadWaker waker ([&] { ++calls; });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 0);
 }
 
@@ -61,6 +52,6 @@ TEST (MessageThreadWaker, AWakeLeftPendingAtDestructionIsHarmless)
         MessageThreadWaker waker ([&] { ++calls; });
         waker.wake();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 0);
 }

@@ -1,6 +1,7 @@
 #include "engine/MidiKeyboardInputState.h"
 #include "model/IDs.h"
 #include "support/MidiTestTools.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,7 @@ TEST (MidiKeyboardInputState, ATimerFeedsTheInstrumentOnTheMessageThread)
 {
     InputStateWithRoot f;
     f.block ({ at (0, { 0x90, 61, 100 }) });
-    for (int i = 0; i < 50 && f.input.mpeInstrument.getNumPlayingNotes() == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return f.input.mpeInstrument.getNumPlayingNotes() > 0; }));
     EXPECT_EQ (f.input.mpeInstrument.getNumPlayingNotes(), 1);
 }
 

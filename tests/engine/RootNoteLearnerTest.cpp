@@ -2,6 +2,7 @@
 #include "model/IDs.h"
 #include "model/Tuner.h"
 #include "support/MidiTestTools.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -178,9 +179,7 @@ TEST (RootNoteLearner, TheMessageThreadPicksUpTheNoteByItself)
     rig.tuning().rootNoteLearning = true;
     runBlock (rig.learner, { at (7, { 0x9f, 81, 1 }) });
 
-    for (int i = 0; i < 50 && rig.tuning().rootNoteLearning.get(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return ! rig.tuning().rootNoteLearning.get(); }));
     EXPECT_EQ (rig.tuning().rootNote.get(), 81);
 }
 
@@ -189,7 +188,7 @@ TEST (RootNoteLearner, ABlockWithoutNoteOnsHandsNothingOver)
     LearnerRig rig;
     rig.tuning().rootNoteLearning = true;
     runBlock (rig.learner, { at (0, { 0x80, 60, 0 }), at (1, { 0x90, 61, 0 }), at (2, { 0xe0, 0, 64 }) });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * RootNoteLearner::pollIntervalMs);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_TRUE (rig.tuning().rootNoteLearning.get());
     EXPECT_EQ (rig.tuning().rootNote.get(), 69);
 }

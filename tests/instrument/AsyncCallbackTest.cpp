@@ -1,13 +1,9 @@
 #include "instrument/AsyncCallback.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-namespace
-{
-    void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-}
 
 TEST (AsyncCallback, SeveralTriggersGiveOneCallOnTheMessageThread)
 {
@@ -25,21 +21,33 @@ TEST (AsyncCallback, SeveralTriggersGiveOneCallOnTheMessageThread)
     callback.triggerAsyncUpdate();
     EXPECT_EQ (calls, 0);
 
-    pumpMessages();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return calls > 0; }));
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (onMessageThread);
 
     callback.triggerAsyncUpdate();
-    pumpMessages();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return calls > 1; }));
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 2);
 }
 
 TEST (AsyncCallback, WithoutACallbackATriggerDoesNothing)
 {
+    int calls = 0;
     AsyncCallback callback;
     callback.triggerAsyncUpdate();
-    pumpMessages();
-    SUCCEED();
+    bool delivered = false;
+    EXPECT_NO_THROW (delivered = frametest::runPostedMessages());
+    ASSERT_TRUE (delivered);
+    EXPECT_FALSE (callback.isUpdatePending());
+
+    // The trigger is spent: a callback assigned afterwards waits for a trigger of its own.
+    callback.callback = [&] { ++calls; };
+    ASSERT_TRUE (frametest::runPostedMessages());
+    EXPECT_EQ (calls, 0);
+    callback.triggerAsyncUpdate();
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return calls == 1; }));
 }
 
 TEST (AsyncCallback, TheCallbackAssignedLastIsTheOneThatRuns)
@@ -50,7 +58,8 @@ TEST (AsyncCallback, TheCallbackAssignedLastIsTheOneThatRuns)
     callback.triggerAsyncUpdate();
     callback.callback = [&] { calls.push_back (2); };
 
-    pumpMessages();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return ! calls.empty(); }));
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, (std::vector<int> { 2 }));
 }
 
@@ -62,7 +71,7 @@ TEST (AsyncCallback, DestructionCancelsAPendingCall)
         callback.triggerAsyncUpdate();
     }
 
-    pumpMessages();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 0);
 }
 
@@ -77,8 +86,9 @@ TEST (AsyncCallback, ACallbackMayClearItselfWhileItRuns)
     };
 
     callback.triggerAsyncUpdate();
-    pumpMessages();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return calls > 0; }));
     callback.triggerAsyncUpdate();
-    pumpMessages();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return ! callback.isUpdatePending(); }));
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (calls, 1);
 }

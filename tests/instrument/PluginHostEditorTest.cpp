@@ -7,6 +7,9 @@
 #include "instrument/PluginManagerOverlay.h"
 #include "instrument/SynthProcessor.h"
 #include "support/ScopedEdition.h"
+#include "support/TestPlugins.h"
+
+#include <list>
 
 /*  The instrument control of the menu bar: the name button's text and the eye follow the tree,
     the plug-in menu's items, ticks and ids, and the choices written through the undo manager. */
@@ -72,10 +75,11 @@ namespace
             return entries;
         }
 
+        /** The entry of that text in the menu as it is now; it stays valid for the whole test,
+            also when the menu is asked for again. */
         const MenuEntry* entry (const juce::String& text)
         {
-            static std::vector<MenuEntry> entries;
-            entries = menuEntries();
+            const auto& entries = menusSeen.emplace_back (menuEntries());
             for (auto& e : entries)
                 if (e.text == text)
                     return &e;
@@ -98,6 +102,7 @@ namespace
         }
 
         juce::StringArray errors;
+        std::list<std::vector<MenuEntry>> menusSeen;   // a list: a new menu moves no earlier entry
     };
 }
 
@@ -197,7 +202,28 @@ TEST_F (PluginHostEditorTest, AnEditorShownWhenTheStateWasSavedComesBack)
     root().pluginShown = true;
     editor = nullptr;
     createEditor();
-    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() != nullptr; }, 5000));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() != nullptr; }));
+}
+
+TEST_F (PluginHostEditorTest, TheEyeIsOffWhileTheLoadedInstrumentHasNoEditor)
+{
+    // Kars shows no editor of its own; the test VST3 shows JUCE's generic one.
+    juce::StringArray identifiers;
+    for (const auto& file : { testplugins::kars(), testplugins::sineSynthBundle() })
+    {
+        ASSERT_TRUE (host().scanAndAddFile (file.getFullPathName())) << file.getFullPathName();
+        identifiers.add (testplugins::identifierIn (host().knownPlugins, file));
+    }
+    ASSERT_EQ (identifiers.size(), 2);
+
+    for (const auto& [identifier, hasEditor] : { std::pair { identifiers[0], false }, std::pair { identifiers[1], true } })
+    {
+        root().synthMode = SynthMode::RetunedMidi;
+        root().loadedPlugin = identifier;
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return testplugins::isInstanceOf (host().getInstance(), identifier); }));
+        EXPECT_EQ (chooser()->showEditorButton.isEnabled(), hasEditor) << identifier;
+        EXPECT_EQ (chooser()->showEditorButton.getTooltip(), hasEditor ? "" : PluginHostEditor::noEditorText);
+    }
 }
 
 TEST (PluginHostEditorEditionTest, TheMidiEffectHasNoInstrumentControl)

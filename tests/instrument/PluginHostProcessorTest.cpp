@@ -1,104 +1,15 @@
-#include "instrument/SynthTestRig.h"
+#include "instrument/PluginHostTestFixture.h"
 
 #include "instrument/AttachableParameter.h"
-#include "instrument/MidiEffectPluginHost.h"
-#include "instrument/PluginHostProcessor.h"
-#include "instrument/SynthProcessor.h"
+#include "instrument/CallOrderPlugin.h"
 #include "support/AllocationCounter.h"
-#include "ui/frame/FrameTestHelpers.h"
-#include "support/TestPlugins.h"
 
 /*  Hosting real instrument plug-ins inside the whole main processor: the project's own test
     VST3 (one sine voice per channel, following note and pitch wheel) and Debian's third-party
     VST2 instruments. Scanning, loading, the proxies, the saved state, sound at the tuned
     frequencies, failed loads and superseded loads. */
 using namespace synthtest;
-
-namespace
-{
-    // Loading a plug-in may take a while on a busy machine.
-    template <typename Condition>
-    bool pumpUntil (Condition done) { return frametest::pumpUntil (done, 20000); }
-
-    using frametest::pump;
-
-    class PluginHostTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (testplugins::sineSynthBundle().isDirectory())
-                << "the test VST3 is built with the tests: " << testplugins::sineSynthBundle().getFullPathName();
-            makeProcessor();
-        }
-
-        void TearDown() override
-        {
-            processor = nullptr;
-            pump (20);
-        }
-
-        void makeProcessor()
-        {
-            processor = nullptr;
-            processor = std::make_unique<KelvaraStudioAudioProcessor>();
-            host().showLoadError = [this] (const juce::String& title, const juce::String& message)
-            {
-                errors.add (title + " | " + message);
-            };
-        }
-
-        PluginHostProcessor& host()
-        {
-            return *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor;
-        }
-
-        /** Scans the file and returns the identifier of its (first) instrument, or "". */
-        juce::String scanForIdentifier (const juce::String& path)
-        {
-            if (! host().scanAndAddFile (path))
-                return {};
-            for (const auto& type : host().knownPlugins.getTypes())
-                if (juce::File (type.fileOrIdentifier) == juce::File (path))
-                    return type.createIdentifierString();
-            return {};
-        }
-
-        bool choose (const juce::String& identifier)
-        {
-            processor->rootData.synthMode = SynthMode::RetunedMidi;
-            processor->rootData.loadedPlugin = identifier;
-            return pumpUntil ([this] { return host().getInstance() != nullptr; });
-        }
-
-        juce::String testSynthPathResolved() const
-        {
-            return testplugins::sineSynthBundle().getFullPathName();
-        }
-
-        /** Renders `seconds` of the whole processor with `midi` at the start; the left channel. */
-        Signal render (const juce::MidiBuffer& firstBlock, double seconds)
-        {
-            Signal left;
-            const int length = (int) (seconds * sampleRate);
-            for (int done = 0; done < length; done += blockSize)
-            {
-                juce::AudioBuffer<float> audio (2, blockSize);
-                audio.clear();
-                juce::MidiBuffer midi;
-                if (done == 0)
-                    midi = firstBlock;
-                processor->processBlock (audio, midi);
-                left.insert (left.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
-            }
-            return left;
-        }
-
-        TemporaryHome home;
-        std::unique_ptr<KelvaraStudioAudioProcessor> processor;
-        juce::StringArray errors;
-    };
-}
+using namespace pluginhosttest;
 
 TEST_F (PluginHostTest, TheMainProcessorHas500ProxiesThatNameTheirIndexWhileNothingIsLoaded)
 {
@@ -128,10 +39,10 @@ TEST_F (PluginHostTest, ScanningTheTestVst3AddsItAndLeavesNoCrashRecord)
     EXPECT_EQ (type->name, "Test Sine Synth");
     EXPECT_EQ (type->pluginFormatName, "VST3");
     EXPECT_TRUE (type->isInstrument);
-    EXPECT_FALSE (PluginHostProcessor::getCrashRecordFile().exists());
+    EXPECT_FALSE (PluginCrashRecord::getFile().exists());
 
-    // The list is kept in the application settings for the next start.
-    pump();
+    // The list is kept in the application settings for the next start (after its change message).
+    ASSERT_TRUE (frametest::runPostedMessages());
     makeProcessor();
     EXPECT_NE (host().knownPlugins.getTypeForIdentifierString (identifier), nullptr);
 }
@@ -160,11 +71,11 @@ TEST_F (PluginHostTest, LoadsOnlyInSynthMode1AndNamesTheInstrument)
 
     processor->rootData.synthMode = SynthMode::None;
     processor->rootData.loadedPlugin = identifier;
-    pump (300);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the scheduled load has run";
     EXPECT_EQ (host().getInstance(), nullptr);
 
     processor->rootData.synthMode = SynthMode::MtsEspMaster;
-    pump (300);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the scheduled load has run";
     EXPECT_EQ (host().getInstance(), nullptr);
 
     ASSERT_TRUE (choose (identifier));
@@ -195,7 +106,8 @@ TEST_F (PluginHostTest, ALoadThatALaterLoadSupersededIsThrownAway)
         host().handlePendingLoadNow();
     });
 
-    pump (1000);
+    // The load, the clear, then the instance's creation and its completion, each a posted message.
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (host().getInstance(), nullptr);
     EXPECT_EQ (processor->getParameters()[0]->getName (100), "unassigned 0");
 }
@@ -262,12 +174,12 @@ TEST_F (PluginHostTest, ABrokenPluginFileIsNotKnownAndNothingCrashes)
     EXPECT_FALSE (host().scanAndAddFile (home.getFolder().getChildFile ("Broken.vst3").getFullPathName()));
 
     EXPECT_EQ (host().knownPlugins.getNumTypes(), 0);
-    EXPECT_FALSE (PluginHostProcessor::getCrashRecordFile().exists());
+    EXPECT_FALSE (PluginCrashRecord::getFile().exists());
 
     // An identifier nobody knows loads nothing and says nothing.
     processor->rootData.synthMode = SynthMode::RetunedMidi;
     processor->rootData.loadedPlugin = "VST3-Nothing-1234-5678";
-    pump (300);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the scheduled load has run";
     EXPECT_EQ (host().getInstance(), nullptr);
     EXPECT_TRUE (errors.isEmpty());
 }
@@ -386,9 +298,10 @@ TEST_F (PluginHostTest, DebianVst2InstrumentsLoadAndSound)
     }
 }
 
-TEST_F (PluginHostTest, DebianVst2InstrumentsOfAnotherMakerLoadWithoutHarm)
+TEST_F (PluginHostTest, DebianVst2InstrumentsOfAnotherMakerLoadAndSoundOnBothChannels)
 {
     // Loading a VST2 plug-in hands it speaker arrangements; sized wrongly they overran the heap.
+    // Both have a mono output, which the host plays on both channels.
     for (const auto* path : { "/usr/lib/vst/Kars-vst.so", "/usr/lib/vst/Nekobi-vst.so" })
     {
         SCOPED_TRACE (path);
@@ -399,7 +312,96 @@ TEST_F (PluginHostTest, DebianVst2InstrumentsOfAnotherMakerLoadWithoutHarm)
         ASSERT_TRUE (choose (identifier));
         EXPECT_EQ (processor->rootData.loadedPluginName.get(), host().getInstance()->getName());
 
+        prepare();
+        juce::AudioBuffer<float> audio (2, blockSize);
+        float peaks[2] {};
+        for (int block = 0; block < 40; ++block)
+        {
+            audio.clear();
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (on (1, 57, 120), 0);
+            if (block == 39)
+                midi.addEvent (off (1, 57), blockSize - 1);
+            processor->processBlock (audio, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                peaks[channel] = juce::jmax (peaks[channel], audio.getMagnitude (channel, 0, blockSize));
+        }
+        EXPECT_GT (peaks[0], 0.01f) << "left";
+        EXPECT_GT (peaks[1], 0.01f) << "right";
+        processor->releaseResources();
+
         processor->rootData.loadedPlugin = "";
         ASSERT_TRUE (pumpUntil ([this] { return host().getInstance() == nullptr; }));
     }
+}
+
+TEST_F (PluginHostTest, ANoteThroughKarsSoundsAtTheTunedPitch)
+{
+    ASSERT_TRUE (testplugins::kars().existsAsFile()) << "scripts/install-deps.sh installs it";
+    ASSERT_TRUE (choose (scanForIdentifier (testplugins::kars().getFullPathName())));
+    prepare();
+
+    // Kars takes no pitch wheel, so it plays the twelve-tone notes of the default tuning, with
+    // its own string's length a whole number of samples (at 48 kHz these notes sound about
+    // 14 cents low; a pitch off by that much is still this note, a semitone is 100 cents).
+    for (int key : { 57, 60 })
+    {
+        SCOPED_TRACE ("key " + std::to_string (key));
+        const auto expected = processor->lockedTuner.getFrequencyForMidiNote (key, 1, 8192);
+        ASSERT_TRUE (expected.has_value());
+
+        juce::MidiBuffer play;
+        play.addEvent (on (1, key, 120), 0);
+        const auto signal = render (play, 1.0);
+        juce::MidiBuffer stop;
+        stop.addEvent (off (1, key), 0);
+        render (stop, 0.3);
+
+        EXPECT_GT (peakOf (signal), 0.1f) << "the instrument sounds";
+        const auto windowed = blackmanHarrisWindowed (signal, (size_t) blockSize * 4, signal.size());
+        auto loudest = 0.0, loudestFrequency = 0.0;
+        for (auto f = *expected * 0.8; f < *expected * 1.25; f += 0.25)
+            if (const auto magnitude = magnitudeAt (windowed, f, sampleRate); magnitude > loudest)
+            {
+                loudest = magnitude;
+                loudestFrequency = f;
+            }
+        EXPECT_NEAR (centsBetween (loudestFrequency, *expected), 0.0, 20.0);
+    }
+
+    processor->releaseResources();
+}
+
+TEST_F (PluginHostTest, NoBlockOrReleaseReachesAnInstrumentBeforeItIsPrepared)
+{
+    juce::StringArray calls;
+    host().formatManager.addFormat (new callorder::Format (calls));
+    host().knownPlugins.addType (callorder::Instrument::describe());
+    const auto identifier = callorder::Instrument::describe().createIdentifierString();
+
+    // Loaded with a state while nothing is prepared, then played, stopped and played again.
+    processor->rootData.loadedPluginState = juce::MemoryBlock ("state", 5).toBase64Encoding();
+    ASSERT_TRUE (choose (identifier));
+    for (int round = 0; round < 2; ++round)
+    {
+        prepare();
+        render ({}, 0.05);
+        processor->releaseResources();
+    }
+
+    // Loaded while prepared.
+    prepare();
+    processor->rootData.synthMode = SynthMode::None;
+    ASSERT_TRUE (pumpUntil ([this] { return host().getInstance() == nullptr; }));
+    processor->rootData.synthMode = SynthMode::RetunedMidi;
+    ASSERT_TRUE (pumpUntil ([this] { return host().getInstance() != nullptr; }));
+    render ({}, 0.05);
+    processor->releaseResources();
+
+    EXPECT_EQ (calls.indexOf ("block before prepare"), -1) << calls.joinIntoString (", ");
+    EXPECT_EQ (calls.indexOf ("release before prepare"), -1) << calls.joinIntoString (", ");
+    EXPECT_EQ (calls[0], "state");
+    EXPECT_EQ (calls[1], "prepare");
+    EXPECT_GE (calls.indexOf ("block"), 2);
 }

@@ -107,15 +107,14 @@ TEST_F (PluginManagerOverlayTest, TheSearchBoxFiltersTheTable)
 {
     auto& manager = openManager();
     manager.searchBox.setText ("other", true);
-    frametest::pumpUntil ([&manager] { return manager.pluginList->getTableListBox().getNumRows() == 1; });
-    EXPECT_EQ (manager.pluginList->getTableListBox().getNumRows(), 1);
+    ASSERT_TRUE (frametest::pumpUntil ([&manager] { return manager.pluginList->getTableListBox().getNumRows() == 1; }));
     EXPECT_EQ (manager.getTableModel().getCellText (0, PluginListTableModel::nameColumn), "Other Synth");
     EXPECT_EQ (manager.getTableModel().getCellText (0, PluginListTableModel::formatColumn), "VST3");
 }
 
 TEST_F (PluginManagerOverlayTest, ACrashedPluginIsRedAndCanBeEnabledAgain)
 {
-    const auto record = PluginHostProcessor::getCrashRecordFile();
+    const auto record = PluginCrashRecord::getFile();
     ASSERT_TRUE (record.getParentDirectory().createDirectory());
     ASSERT_TRUE (record.replaceWithText (sineCopy.getFullPathName()));
 
@@ -129,10 +128,28 @@ TEST_F (PluginManagerOverlayTest, ACrashedPluginIsRedAndCanBeEnabledAgain)
     // Turning the red row on takes it off the blacklist and scans it.
     model.setEnabled (row, true);
     EXPECT_FALSE (model.isBlacklisted (row));
-    EXPECT_TRUE (frametest::pumpUntil ([this] { return host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()) != nullptr; }, 30000));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()) != nullptr; }));
 
     model.setEnabled (row, false);
     EXPECT_EQ (host().knownPlugins.getTypeForFile (sineCopy.getFullPathName()), nullptr);
+}
+
+TEST_F (PluginManagerOverlayTest, APluginThatCrashedWhileLoadedIsOffAndOneClickTurnsItOnAgain)
+{
+    // Known, then blacklisted by the crash record of a load: its type stays in the list.
+    const auto file = sineCopy.getFullPathName();
+    ASSERT_TRUE (host().scanAndAddFile (file));
+    host().knownPlugins.addToBlacklist (file);
+
+    auto& model = openManager().getTableModel();
+    const int row = rowOf (model, "Test Sine Synth");
+    ASSERT_GE (row, 0);
+    EXPECT_TRUE (model.isBlacklisted (row));
+    EXPECT_FALSE (model.isEnabled (row));
+
+    model.setEnabled (row, true);
+    EXPECT_FALSE (model.isBlacklisted (row));
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return model.isEnabled (row); }));
 }
 
 TEST_F (PluginManagerOverlayTest, DisableAllForgetsEveryPluginButKeepsTheBlacklist)
@@ -208,6 +225,5 @@ TEST_F (PluginManagerOverlayTest, TheTableIsCentredAndNeverWiderThanTheWindow)
     EXPECT_EQ (manager.pluginList->getY(), 38 + 23);
 
     manager.closeButton.triggerClick();
-    frametest::pump (30);
-    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() == nullptr; }));
 }

@@ -1,4 +1,5 @@
 #include "instrument/SimpleSynthEditor.h"
+#include "instrument/SimpleSynthLookAndFeel.h"
 
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "model/RootData.h"
@@ -114,4 +115,37 @@ TEST_F (SimpleSynthEditorTest, ThePanelsOwnWritesDoNotComeBack)
     panel.volume.setValue (0.123456789, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (root.simpleSynth.volume.get(), 0.123456789f);
     EXPECT_DOUBLE_EQ (panel.volume.getValue(), 0.123456789);
+}
+
+TEST (SimpleSynthLookAndFeelTest, ShapeItemsAreDrawnWholeAndUnmarked)
+{
+    // The shape list's items read "Sine", "Tri/Saw" and "Square" in full: drawn as the
+    // program's menus draw an item, never ticked and without a sub-menu arrow.
+    SimpleSynthLookAndFeel panelLook;
+    CustomLookAndFeel menuLook;
+    const juce::Rectangle<int> area (0, 0, 298, 25);
+
+    auto draw = [&area] (CustomLookAndFeel& look, const juce::String& text, bool ticked, bool subMenu)
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        look.drawPopupMenuItem (g, area, false, true, false, ticked, subMenu, text, {}, nullptr, nullptr);
+        return image;
+    };
+
+    for (const auto* text : { "Sine", "Tri/Saw", "Square" })
+    {
+        SCOPED_TRACE (text);
+        const auto expected = draw (menuLook, text, false, false);
+        const auto drawn = draw (panelLook, text, true, true);
+        bool same = true;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                same = same && drawn.getPixelAt (x, y) == expected.getPixelAt (x, y);
+        EXPECT_TRUE (same);
+
+        // Nothing of the text touches the item's left edge (it did when it was cut off there).
+        for (int y = 0; y < area.getHeight(); ++y)
+            EXPECT_EQ ((int) drawn.getPixelAt (0, y).getAlpha(), 0) << "row " << y;
+    }
 }

@@ -31,28 +31,46 @@ namespace
 
     bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
 
-    /** Checks a text that read() takes against std::from_chars, to the bit. */
-    void expectReadLikeFromChars (const std::string& text)
+    /** Checks a text that read() takes against std::from_chars, to the bit; returns whether
+        read() took it. */
+    bool expectReadLikeFromChars (const std::string& text)
     {
         const auto fast = PlainDecimal::read (text);
 
         if (! fast.has_value())
-            return;
+            return false;
 
         const auto reference = readWithFromChars (text);
-        ASSERT_TRUE (reference.has_value()) << text;
-        EXPECT_TRUE (sameBits (*fast, *reference)) << text;
+        EXPECT_TRUE (reference.has_value()) << text;
+
+        if (reference.has_value())
+        {
+            EXPECT_TRUE (sameBits (*fast, *reference)) << text;
+        }
+
+        return true;
     }
 
-    /** Checks a value that write() takes against std::to_chars. */
-    void expectWriteLikeToChars (double value)
+    /** Checks write() against std::to_chars: a value whose text has at most six decimals and that
+        is below 1e9 in size is written as to_chars writes it, any other one is left to it.
+        Returns whether write() took the value. */
+    bool expectWriteLikeToChars (double value)
     {
-        char buffer[PlainDecimal::maxWrittenLength];
+        const auto reference = writeWithToChars (value);
+        const auto point = reference.find ('.');
+        const auto decimals = point == std::string::npos ? 0 : reference.size() - point - 1;
+        const bool fitsTheFastPath = std::abs (value) < 1e9 && decimals <= 6;
 
-        if (auto* end = PlainDecimal::write (value, buffer))
+        char buffer[PlainDecimal::maxWrittenLength];
+        auto* end = PlainDecimal::write (value, buffer);
+        EXPECT_EQ (end != nullptr, fitsTheFastPath) << reference;
+
+        if (end != nullptr)
         {
-            EXPECT_EQ (std::string (buffer, end), writeWithToChars (value)) << value;
+            EXPECT_EQ (std::string (buffer, end), reference) << value;
         }
+
+        return end != nullptr;
     }
 }
 
@@ -89,6 +107,9 @@ TEST (PlainDecimal, ReadsAsFromCharsToTheBit)
     const std::string alphabet = "0123456789.-";
 
     // Random decimals of every length up to the limit, and texts mixing points and signs anywhere.
+    // Every decimal of up to 15 digits takes the fast path.
+    int taken = 0;
+
     for (int i = 0; i < 200000; ++i)
     {
         std::string text;
@@ -107,14 +128,18 @@ TEST (PlainDecimal, ReadsAsFromCharsToTheBit)
             text += (char) ('0' + random() % 10);
         }
 
-        expectReadLikeFromChars (text);
+        const bool fast = expectReadLikeFromChars (text);
+        EXPECT_EQ (fast, numDigits <= 15) << text;
+        taken += fast ? 1 : 0;
 
         std::string scrambled;
         for (int c = (int) (random() % 8); --c >= 0;)
             scrambled += alphabet[random() % alphabet.size()];
 
-        expectReadLikeFromChars (scrambled);
+        taken += expectReadLikeFromChars (scrambled) ? 1 : 0;
     }
+
+    EXPECT_GT (taken, 150000);
 }
 
 TEST (PlainDecimal, WritesAsToChars)
@@ -149,6 +174,7 @@ TEST (PlainDecimal, WritesAsToChars)
 TEST (PlainDecimal, WritesAsToCharsForManyValues)
 {
     std::mt19937_64 random (7);
+    int taken = 0;
 
     for (int i = 0; i < 200000; ++i)
     {
@@ -158,22 +184,23 @@ TEST (PlainDecimal, WritesAsToCharsForManyValues)
         const auto digits = (double) (random() % 2000000000000000ull);
         const auto decimal = (random() % 2 == 0 ? -1.0 : 1.0) * digits / std::pow (10.0, places + (int) (random() % 8));
 
-        expectWriteLikeToChars (decimal);
-        expectWriteLikeToChars (std::nextafter (decimal, 0.0));
-        expectWriteLikeToChars (std::nextafter (decimal, 1e300));
+        for (const auto value : { decimal, std::nextafter (decimal, 0.0), std::nextafter (decimal, 1e300) })
+            taken += expectWriteLikeToChars (value) ? 1 : 0;
 
         // The usual cents: up to six places, below the limit.
         const auto usual = (double) (random() % 1000000000000000ull) / std::pow (10.0, (int) (random() % 7));
-        expectWriteLikeToChars (usual);
-        expectWriteLikeToChars (-usual);
-        expectWriteLikeToChars (std::nextafter (usual, 0.0));
+
+        for (const auto value : { usual, -usual, std::nextafter (usual, 0.0) })
+            taken += expectWriteLikeToChars (value) ? 1 : 0;
 
         const auto bits = random();
         double arbitrary;
         std::memcpy (&arbitrary, &bits, sizeof (double));
-        expectWriteLikeToChars (arbitrary);
-        expectWriteLikeToChars (std::ldexp ((double) (bits >> 11), -(int) (random() % 80)));
+        taken += expectWriteLikeToChars (arbitrary) ? 1 : 0;
+        taken += expectWriteLikeToChars (std::ldexp ((double) (bits >> 11), -(int) (random() % 80))) ? 1 : 0;
     }
+
+    EXPECT_GT (taken, 50000);
 }
 
 namespace

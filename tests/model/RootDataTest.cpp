@@ -3,6 +3,7 @@
 #include "editions/Edition.h"
 
 #include "TuningTestTrees.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -214,13 +215,18 @@ TEST_F (RootDataTest, GroupIndexSelectsTheCurrentTuningClampedToTheGroups)
 
 TEST_F (RootDataTest, StoredGroupIndexOutOfRangeIsClampedAtConstruction)
 {
-    for (const auto* stored : { "9", "-30", "abc", "99999999999" })
+    // Any index but -1 selects a group, clamped to A..D; text reads as its leading number.
+    struct Case { const char* stored; size_t group; };
+    const Case cases[] = { { "9", 3 }, { "-30", 0 }, { "abc", 0 }, { "99999999999", 3 } };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (stored);
+        SCOPED_TRACE (c.stored);
         juce::ValueTree root (IDs::Data);
-        root.setProperty (IDs::tuningGroupIndex, stored, nullptr);
+        root.setProperty (IDs::tuningGroupIndex, c.stored, nullptr);
         RootData rootData (root, nullptr, nullptr);
         ASSERT_NE (rootData.currentTuning, nullptr);
+        EXPECT_EQ (rootData.currentTuning, rootData.sharedTuningGroups->tunings[c.group].get());
         EXPECT_NO_THROW (rootData.currentTuning->getScaleIndexesPerNote());
     }
 }
@@ -648,11 +654,9 @@ TEST_F (RootDataTest, SetStateFromAnotherThreadWaitsForTheMessageThread)
     std::atomic<bool> done { false };
     std::thread restorer ([&] { live.setState (restored); done = true; });
 
-    for (int i = 0; i < 500 && ! done; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return done.load(); }));
 
     restorer.join();
-    EXPECT_TRUE (done);
     EXPECT_EQ (live.tuning.rootNote.get(), 48);
 }
 

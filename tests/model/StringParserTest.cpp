@@ -58,10 +58,11 @@ INSTANTIATE_TEST_SUITE_P (Locales, TextParsing,
 
 TEST_P (TextParsing, DecimalCommaVariantReallyChangesTheCLibrarysNumberReading)
 {
+    // Under the decimal comma the C library stops at the point; as the process starts it reads it.
     if (GetParam() == NumericLocale::DecimalComma)
         EXPECT_EQ (std::atof ("1.5"), 1.0) << locale->getName();
     else
-        SUCCEED();
+        EXPECT_EQ (std::atof ("1.5"), 1.5) << std::setlocale (LC_NUMERIC, nullptr);
 }
 
 TEST_P (TextParsing, PitchTextsConvertByTheFirstFittingForm)

@@ -5,6 +5,19 @@
 #include <cstdlib>
 #include <new>
 
+#if defined (__SANITIZE_ADDRESS__)
+ #define KELVARA_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define KELVARA_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
+#if KELVARA_ADDRESS_SANITIZER
+// From the sanitizers' allocator interface (GCC does not ship its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+#else
 /*
     The replacements forward to glibc's own allocator entry points (__libc_malloc and friends),
     so replacing malloc does not recurse and operator new is not counted twice through malloc.
@@ -18,6 +31,7 @@ extern "C"
     void* __libc_memalign (std::size_t, std::size_t);
     void __libc_free (void*);
 }
+#endif
 
 namespace
 {
@@ -43,6 +57,15 @@ namespace
             ++threadCounts.deallocations;
     }
 
+   #if KELVARA_ADDRESS_SANITIZER
+    /*  AddressSanitizer's allocator has to serve every allocation (a replaced malloc would hand
+        the program memory that it cannot watch, and free what it gave out): its hooks, which it
+        calls on every allocation and release, count instead. */
+    void countAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+    void countRelease (const volatile void* p) { noteDeallocation (const_cast<void*> (p)); }
+
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, countRelease);
+   #else
     void* allocateOrThrow (std::size_t size)
     {
         noteAllocation();
@@ -92,6 +115,7 @@ namespace
         noteDeallocation (p);
         __libc_free (p);
     }
+   #endif
 }
 
 namespace kelvara::test
@@ -119,6 +143,7 @@ namespace kelvara::test
     }
 }
 
+#if ! KELVARA_ADDRESS_SANITIZER
 //==============================================================================
 // C allocator
 
@@ -215,3 +240,4 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept          
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept         { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+#endif

@@ -9,7 +9,8 @@
     The test executable replaces the global operator new and delete (every form: plain, array,
     sized, aligned and nothrow) and the C allocator entry points (malloc, calloc, realloc, free
     and the aligned variants). JUCE's containers and MIDI buffers allocate through the C
-    allocator, not through operator new, so both doors have to be watched.
+    allocator, not through operator new, so both doors have to be watched. In an AddressSanitizer
+    build nothing is replaced: the sanitizer's allocator hooks count the same traffic.
 
     Counting is per thread: only allocations made by the thread that owns an active
     ScopedAllocationCounter are counted; other threads (the message thread, JUCE's timers) are

@@ -333,6 +333,11 @@ void CustomLookAndFeel::drawPopupMenuItemWithFontHeight (juce::Graphics& g, cons
         arrow.lineTo (x + arrowH * 0.5f, y);
         arrow.lineTo (x, y + arrowH * 0.5f);
         g.strokePath (arrow, juce::PathStrokeType (1.0f));
+
+        // A ticked sub-menu (the category of the chosen plug-in) shows both marks: side by
+        // side, apart, not one over the other.
+        if (isTicked)
+            r.removeFromRight (juce::jmin (r.getWidth(), juce::roundToInt ((float) fontHeight * 0.4f)));
     }
 
     if (isTicked)

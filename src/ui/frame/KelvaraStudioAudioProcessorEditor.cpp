@@ -139,14 +139,19 @@ void KelvaraStudioAudioProcessorEditor::resized()
 {
     if (pluginEditor != nullptr)
     {
-        // With a scale transform s the main component is the editor's size divided by s, so
-        // that, drawn scaled, it fills the editor exactly.
-        auto size = juce::Point<float> ((float) getWidth(), (float) getHeight())
-                        .transformedBy (pluginEditor->getTransform().inverted());
-        pluginEditor->setBounds (pluginEditor->getX(), pluginEditor->getY(), (int) size.x, (int) size.y);
+        const auto size = getMainComponentSize ({ getWidth(), getHeight() }, pluginEditor->getTransform());
+        pluginEditor->setBounds (pluginEditor->getX(), pluginEditor->getY(), size.x, size.y);
     }
 
     rootData.windowSize = juce::Point<int> (getWidth(), getHeight());
+}
+
+juce::Point<int> KelvaraStudioAudioProcessorEditor::getMainComponentSize (juce::Point<int> editorSize,
+                                                                          const juce::AffineTransform& mainTransform)
+{
+    // With a scale transform s the main component is the editor's size divided by s.
+    const auto size = editorSize.toFloat().transformedBy (mainTransform.inverted());
+    return { (int) size.x, (int) size.y };
 }
 
 void KelvaraStudioAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

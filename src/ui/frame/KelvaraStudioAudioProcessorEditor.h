@@ -56,6 +56,11 @@ public:
         scale, within the user area (an empty area: no limit) and never below the minimum. */
     static juce::Point<int> getMinimumSizeForScale (float scale, juce::Rectangle<int> userArea);
 
+    /** The main component's size in an editor of the given size: the editor's size divided by
+        the main component's (scale) transform and cut to whole pixels, so that, drawn scaled,
+        it fills the editor. */
+    static juce::Point<int> getMainComponentSize (juce::Point<int> editorSize, const juce::AffineTransform& mainTransform);
+
     /** The scale the main component is drawn at now. */
     float getScale() const noexcept { return scale; }
 

@@ -18,6 +18,7 @@ PluginEditor::LoadedPluginEditorDetached::LoadedPluginEditorDetached (PluginEdit
     setOpaque (false);
 
     const auto editorSize = editor->getBounds();
+    editor->addComponentListener (this);
     setContentOwned (editor.release(), true);
     if (! editorSize.isEmpty())
         lastEditorBounds = getContentComponent()->getBounds();
@@ -29,7 +30,17 @@ PluginEditor::LoadedPluginEditorDetached::LoadedPluginEditorDetached (PluginEdit
 
 PluginEditor::LoadedPluginEditorDetached::~LoadedPluginEditorDetached()
 {
+    if (auto* editor = getContentComponent())
+        editor->removeComponentListener (this);
+
     clearContentComponent();
+}
+
+void PluginEditor::LoadedPluginEditorDetached::componentBeingDeleted (juce::Component&)
+{
+    // Its instance left the slot and deleted it (the window's weak hold on it lets go by itself).
+    juce::Component::SafePointer<juce::Component> self (this);
+    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
 
 juce::Rectangle<int> PluginEditor::LoadedPluginEditorDetached::placeWithin (juce::Rectangle<int> userArea,

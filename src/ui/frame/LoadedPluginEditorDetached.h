@@ -5,10 +5,12 @@
 /**
     The instrument's editor in a desktop window of its own, with a title bar drawn by the
     program: minimise puts the editor back into the main window, close closes it. The window
-    stays inside the usable area of its display and follows its editor's size.
+    stays inside the usable area of its display and follows its editor's size. A hosted
+    instance deletes its editor itself when it leaves its slot: the window then closes.
     Message thread only.
 */
-class PluginEditor::LoadedPluginEditorDetached : public juce::DocumentWindow
+class PluginEditor::LoadedPluginEditorDetached : public juce::DocumentWindow,
+                                                 private juce::ComponentListener
 {
 public:
     LoadedPluginEditorDetached (PluginEditor& owner, std::unique_ptr<juce::Component> editor);
@@ -34,6 +36,8 @@ public:
 private:
     /** Sizes the window to its editor and keeps it inside the display's usable area. */
     void fitToEditor();
+
+    void componentBeingDeleted (juce::Component&) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedPluginEditorDetached)
 };

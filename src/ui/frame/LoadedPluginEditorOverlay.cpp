@@ -43,8 +43,22 @@ PluginEditor::LoadedPluginEditorOverlay::LoadedPluginEditorOverlay (PluginEditor
 PluginEditor::LoadedPluginEditorOverlay::~LoadedPluginEditorOverlay()
 {
     // The editor goes with the overlay (a hosted instance's editor closes; the instance stays).
-    editor->removeComponentListener (this);
-    editor = nullptr;
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        editor = nullptr;
+    }
+}
+
+void PluginEditor::LoadedPluginEditorOverlay::componentBeingDeleted (juce::Component& component)
+{
+    if (&component != editor.get())
+        return;
+
+    // Its instance left the slot and deleted it: nothing is left to show, and nothing to delete.
+    juce::ignoreUnused (editor.release());
+    juce::Component::SafePointer<juce::Component> self (this);
+    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
 
 void PluginEditor::LoadedPluginEditorOverlay::close()
@@ -69,6 +83,9 @@ void PluginEditor::LoadedPluginEditorOverlay::paint (juce::Graphics& g)
 
 void PluginEditor::LoadedPluginEditorOverlay::refreshPaintContext()
 {
+    if (editor == nullptr)
+        return;
+
     float scale = 1.0f;
     for (auto* ancestor = editor.get(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
         if (auto* peer = ancestor->getPeer())
@@ -96,7 +113,7 @@ bool PluginEditor::LoadedPluginEditorOverlay::frameFits (juce::Rectangle<int> ov
 
 void PluginEditor::LoadedPluginEditorOverlay::resized()
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || editor->getWidth() <= 0 || editor->getHeight() <= 0)
+    if (editor == nullptr || getWidth() <= 0 || getHeight() <= 0 || editor->getWidth() <= 0 || editor->getHeight() <= 0)
         return;
 
     refreshPaintContext();
@@ -125,7 +142,7 @@ void PluginEditor::LoadedPluginEditorOverlay::placeChildren()
 
 void PluginEditor::LoadedPluginEditorOverlay::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (! wasResized)
+    if (! wasResized || editor == nullptr)
         return;
 
     if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))

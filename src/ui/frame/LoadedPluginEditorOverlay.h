@@ -9,7 +9,8 @@
 
     An editor that no longer fits with 50 pixels to spare moves to a window of its own; one that
     grows past the display's usable area is cut back. Shown through PluginEditor::showOverlay,
-    which owns it. Message thread only.
+    which owns it. A hosted instance deletes its editor itself when it leaves its slot: the
+    overlay then lets go of it and closes. Message thread only.
 */
 class PluginEditor::LoadedPluginEditorOverlay : public juce::Component,
                                                 private juce::ComponentListener
@@ -58,6 +59,7 @@ private:
     void close();
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted (juce::Component&) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedPluginEditorOverlay)
 };

@@ -4,6 +4,7 @@
 #include "instrument/MidiEffectPluginHost.h"
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
+#include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/LoadedPluginEditorDetached.h"
 #include "ui/frame/LoadedPluginEditorOverlay.h"
 #include "instrument/SimpleSynthEditor.h"
@@ -143,11 +144,24 @@ void PluginEditor::growWindowToFit (int editorWidth, int editorHeight)
         return;
 
     // In this component's own (logical, unscaled) units, then in the top editor's units,
-    // which differ by the interface scale.
+    // which differ by the interface scale. The top editor gives this component its own size
+    // divided by the scale and cut to whole pixels: it takes the smallest size that gives at
+    // least the needed one, and keeps its size where that is enough already.
     const auto needed = sizeToFitLoadedPluginEditor (getLocalBounds(), editorWidth, editorHeight);
-    const auto inTopEditor = topEditor->getLocalArea (this, needed);
-    topEditor->setSize (juce::jmax (topEditor->getWidth(), inTopEditor.getWidth() + 1),
-                        juce::jmax (topEditor->getHeight(), inTopEditor.getHeight() + 1));
+    const auto estimate = topEditor->getLocalArea (this, needed);
+    juce::Point<int> size { juce::jmax (topEditor->getWidth(), estimate.getWidth() - 1),
+                            juce::jmax (topEditor->getHeight(), estimate.getHeight() - 1) };
+
+    const auto mainSize = [&] { return KelvaraStudioAudioProcessorEditor::getMainComponentSize (size, getTransform()); };
+
+    // The estimate is the needed size times the scale rounded up; a pixel or two settles it.
+    for (int step = 0; step < 4 && mainSize().x < needed.getWidth(); ++step)
+        ++size.x;
+
+    for (int step = 0; step < 4 && mainSize().y < needed.getHeight(); ++step)
+        ++size.y;
+
+    topEditor->setSize (size.x, size.y);
 }
 
 juce::String PluginEditor::generateWindowTitle (RootData& rootData)

@@ -129,12 +129,11 @@ TEST (AboutDialog, ReturnClosesItAndEscapeDoesNot)
     juce::Component::SafePointer<juce::Component> watch (overlay);
 
     EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    frametest::pump();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_NE (watch.getComponent(), nullptr);
 
     EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    frametest::pump();
-    EXPECT_EQ (watch.getComponent(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return watch.getComponent() == nullptr; }));
 }
 
 TEST (AboutDialog, TheWholeTextFitsWithoutScrolling)

@@ -451,3 +451,46 @@ TEST (SettingsMenuLookAndFeel, ATickedItemShowsATickAtItsRightEnd)
     EXPECT_EQ (brightPixelsAtTheRight (false), 0);
     EXPECT_GT (brightPixelsAtTheRight (true), 5);
 }
+
+TEST (CustomLookAndFeelTest, TheTickAndTheArrowOfATickedSubMenuStandApartAtEveryScale)
+{
+    // The category of the chosen plug-in is ticked and opens a sub-menu.
+    CustomLookAndFeel look;
+
+    for (const float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        const juce::Rectangle<int> area (0, 0, 150, 25);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (150 * scale), juce::roundToInt (25 * scale), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            look.drawPopupMenuItem (g, area, false, true, false, true, true, "Synth", {}, nullptr, nullptr);
+        }
+
+        // Columns holding a mark's strokes, right to left from the end of the text's reach: the
+        // arrow, then the tick, with empty columns between them.
+        auto inked = [&image] (int x)
+        {
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 40 && image.getPixelAt (x, y).getBrightness() > 0.5f)
+                    return true;
+            return false;
+        };
+
+        std::vector<std::pair<int, int>> runs;   // inked columns as [first, last], right to left
+        for (int x = image.getWidth() - 1; x >= image.getWidth() / 2; --x)
+        {
+            if (! inked (x))
+                continue;
+            if (runs.empty() || runs.back().first != x + 1)
+                runs.push_back ({ x, x });
+            else
+                runs.back().first = x;
+        }
+
+        ASSERT_GE (runs.size(), 2u) << "an arrow and a tick, apart";
+        const auto gap = runs[0].first - runs[1].second - 1;
+        EXPECT_GE (gap, juce::roundToInt (3 * scale)) << "columns between the tick and the arrow";
+    }
+}

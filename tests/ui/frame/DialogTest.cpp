@@ -42,6 +42,45 @@ namespace
         auto* overlay = host.showOverlay (std::make_unique<Dialog::Overlay> (std::move (dialog)));
         return { dialogPointer, dynamic_cast<Dialog::Overlay*> (overlay) };
     }
+
+    /** Whether the window holds the keyboard focus; asks the window system for it when it does not. */
+    bool windowHoldsTheFocus (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+
+        if (peer == nullptr)
+            return false;
+
+        if (! peer->isFocused())
+            peer->grabFocus();
+
+        return peer->isFocused();
+    }
+
+    /** Shows a dialog in a window on screen and waits until its focus request has placed the
+        focus, which holds when focused() does. A focus request lands only while the window
+        holds the focus. On a display shared with other test programs their windows can take
+        it at any moment, also before the request runs: then the dialog is shown once more.
+        False when focused() never held while the window kept the focus. */
+    template <typename ShowDialog, typename Focused>
+    bool showUntilFocused (juce::Component& window, ShowDialog showDialog, Focused focused)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (! frametest::pumpUntil ([&] { return windowHoldsTheFocus (window); }))
+                return false;
+
+            showDialog();
+
+            if (! frametest::pumpUntil ([&] { return focused() || ! window.getPeer()->isFocused(); }))
+                return false;
+
+            if (focused())
+                return true;
+        }
+
+        return false;
+    }
 }
 
 TEST (Dialog, LaysOutTitleContentAndButtons)
@@ -178,7 +217,7 @@ TEST (Dialog, CallbackThatClosesTheOverlayAndShowsANewOneKeepsTheNewOne)
 
     first.dialog->cancelButton.triggerClick();
     ASSERT_TRUE (frametest::pumpUntil ([&] { return first.overlay == nullptr && second.dialog != nullptr; }));
-    frametest::pump (20);
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     ASSERT_NE (second.overlay, nullptr);
     EXPECT_EQ (host.overlay.get(), second.overlay.getComponent());
@@ -260,7 +299,7 @@ TEST (DialogOverlay, EscapeOnAOneButtonDialogIsConsumedAndChangesNothing)
     shown.dialog->onCancel = [&] { ++cancels; };
 
     EXPECT_TRUE (shown.overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_NE (shown.overlay, nullptr);
     EXPECT_EQ (cancels, 0);
 
@@ -277,7 +316,7 @@ TEST (DialogOverlay, DisabledConfirmButtonIgnoresReturn)
     shown.dialog->confirmButton.setEnabled (false);
 
     EXPECT_TRUE (shown.overlay->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (confirms, 0);
     EXPECT_NE (shown.overlay, nullptr);
 }
@@ -296,20 +335,37 @@ TEST (DialogOverlay, FocusGoesToTheDialogsFirstFieldOnceShown)
     host.addToDesktop (0);
     host.setVisible (true);
 
-    auto dialog = std::make_unique<NameDialog>();
-    auto* field = &dialog->field;
-    juce::Component::SafePointer<juce::Component> overlay (host.showOverlay (std::make_unique<Dialog::Overlay> (std::move (dialog))));
+    juce::TextEditor* field = nullptr;
+    EXPECT_TRUE (showUntilFocused (host, [&]
+    {
+        auto dialog = std::make_unique<NameDialog>();
+        field = &dialog->field;
+        host.showOverlay (std::make_unique<Dialog::Overlay> (std::move (dialog)));
+    }, [&] { return field->hasKeyboardFocus (false); }));
 
-    EXPECT_TRUE (frametest::pumpUntil ([&] { return field->hasKeyboardFocus (false); }, 2000));
     host.removeFromDesktop();
 }
 
 TEST (DialogOverlay, FocusRequestForAClosedDialogDoesNothing)
 {
-    juce::Component::SafePointer<Dialog::Overlay> overlay (new Dialog::Overlay (std::make_unique<Dialog> ("T", "OK", "")));
+    // On screen and holding the focus, so that a request that reached the dialog would move it.
+    OverlayHost host;
+    host.addToDesktop (0);
+    host.setVisible (true);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return windowHoldsTheFocus (host); }));
+    ASSERT_TRUE (frametest::runPostedMessages());
+    auto* focusedBefore = juce::Component::getCurrentlyFocusedComponent();
+
+    // Closed before its request runs: the request must notice (a use after free otherwise,
+    // which AddressSanitizer reports) and leave the focus where it was.
+    juce::Component::SafePointer<juce::Component> overlay (host.showOverlay (std::make_unique<Dialog::Overlay> (std::make_unique<Dialog> ("T", "OK", ""))));
+    ASSERT_NE (overlay, nullptr);
     delete overlay.getComponent();
-    frametest::pump (30);
-    EXPECT_EQ (overlay, nullptr);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the request has run";
+
+    EXPECT_EQ (host.getNumChildComponents(), 0);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focusedBefore);
+    host.removeFromDesktop();
 }
 
 namespace
@@ -331,8 +387,9 @@ namespace
             nothing focusable, so its focus request lands on the overlay). */
         Shown showFocused (const juce::String& cancelText = "Cancel")
         {
-            auto shown = show (host, cancelText);
-            EXPECT_TRUE (frametest::pumpUntil ([&] { return shown.overlay != nullptr && shown.overlay->hasKeyboardFocus (true); }, 2000));
+            Shown shown { nullptr, nullptr };
+            EXPECT_TRUE (showUntilFocused (host, [&] { shown = show (host, cancelText); },
+                                           [&] { return shown.overlay != nullptr && shown.overlay->hasKeyboardFocus (true); }));
             return shown;
         }
 
@@ -359,7 +416,7 @@ namespace
                                     juce::MouseInputSource::defaultPressure, 0.0f, now);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
-            frametest::pump (20);
+            EXPECT_TRUE (frametest::runPostedMessages());
         }
 
         OverlayHost host;
@@ -382,7 +439,7 @@ TEST (DialogOverlay, KeysAndPressesDeliveredByTheWindowReachTheOverlay)
         shown.dialog->onCancel = [&] { ++cancels; };
 
         screen.pressKey ('x');   // other keys travel on and change nothing
-        frametest::pump (20);
+        ASSERT_TRUE (frametest::runPostedMessages());
         EXPECT_NE (shown.overlay, nullptr);
 
         screen.pressKey (c.key);

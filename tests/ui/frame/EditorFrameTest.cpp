@@ -6,7 +6,6 @@
 #include "ui/frame/MidiKeyboard.h"
 
 using editortest::EditorTest;
-using frametest::pump;
 using frametest::pumpUntil;
 
 namespace
@@ -289,10 +288,17 @@ TEST_F (EditorTest, KeyboardBuiltBeforeTheFooterHasItsSizeIsCentredOnceLaidOut)
     ASSERT_NE (piano, nullptr);
     ASSERT_GT (piano->getWidth(), 0);
 
-    const float visible = (float) piano->getWidth() / piano->getKeyWidth() * 1.7142857f;
+    // The root octave lies in the middle: as much keyboard left of it as right of it, up to the
+    // whole note the lowest visible key is rounded to (less than a key's width on either side).
     const auto range = root().currentTuning->getRootOctaveRange();
-    const int expected = (int) ((float) range.getStart() - (visible - (float) range.getLength()) / 2.0f);
-    EXPECT_EQ (piano->getLowestVisibleKey(), juce::jlimit (0, 127, expected));
+    ASSERT_FALSE (range.isEmpty());
+    const auto first = piano->getRectangleForKey (range.getStart());
+    const auto last = piano->getRectangleForKey (range.getEnd() - 1);
+    const auto spaceLeft = first.getX();
+    const auto spaceRight = (float) piano->getWidth() - last.getRight();
+    EXPECT_GT (spaceLeft, 0.0f);
+    EXPECT_GT (spaceRight, 0.0f);
+    EXPECT_NEAR (spaceLeft, spaceRight, 2.0f * piano->getKeyWidth());
 }
 
 TEST_F (EditorTest, MpeKeyboardBuiltAtStartStaysCentredThroughTheWindowsFirstLayout)
@@ -311,7 +317,7 @@ TEST_F (EditorTest, MpeKeyboardBuiltAtStartStaysCentredThroughTheWindowsFirstLay
     // The window lays its content out again before the message loop runs.
     e.setSize (e.getWidth() + 1, e.getHeight());
     e.setSize (e.getWidth() - 1, e.getHeight());
-    pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     EXPECT_NEAR (viewport->getViewPositionX(), expected, 1);
 }

@@ -326,6 +326,17 @@ TEST_F (FileActionsTest, ABadPresetChangesNothing)
     juce::MemoryBlock zeroLength;
     zeroLength.append ("VC2!\0\0\0\0\0", 9);
 
+    // JUCE's own reader of the instrument's state would ask for 2^64 - 1 bytes and abort.
+    juce::MemoryBlock damagedInstrumentState;
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("synthMode", 1);
+        xml->setAttribute ("loadedPlugin", "VST3-Test Sine Synth-1-2");
+        xml->setAttribute ("loadedPluginState", "-1.AAAA");
+        juce::AudioProcessor::copyXmlToBinary (*xml, damagedInstrumentState);
+    }
+
     const struct
     {
         const char* name;
@@ -337,6 +348,7 @@ TEST_F (FileActionsTest, ABadPresetChangesNothing)
         { "foreign-root.preset", foreignRoot },
         { "zero-length.preset", zeroLength },
         { "noise.preset", asBytes ("\x01\x02 not a preset at all") },
+        { "damaged-instrument-state.preset", damagedInstrumentState },
     };
 
     for (const auto& c : cases)

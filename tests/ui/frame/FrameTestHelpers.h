@@ -5,6 +5,9 @@
 
 #include "engine/GenericAudioProcessor.h"
 
+#include <atomic>
+#include <memory>
+
 namespace frametest
 {
     /** A mouse event on a component as the mouse would deliver it: pressed at
@@ -44,11 +47,26 @@ namespace frametest
         return true;
     }
 
-    /** Runs the message loop briefly, so posted messages (asynchronous slider
-        notifications, triggered clicks) are delivered. */
-    inline void pump (int ms = 30)
+    /** Runs the message loop until everything posted before the call has been delivered: the
+        messages (asynchronous updates and notifications, triggered clicks, callAsync), the ones
+        those post in their turn, and the file descriptors that were ready (a MessageThreadWaker's
+        wake). A marker goes through the queue once per round, so this is a positive sign that
+        the loop ran far enough to show that something did NOT happen, without a fixed time.
+        Timers are not messages posted before: wait for their effect with pumpUntil.
+        False when that took longer than the generous bound; check the result. */
+    [[nodiscard]] inline bool runPostedMessages (int rounds = 3)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        for (int round = 0; round < rounds; ++round)
+        {
+            // Shared, so that a marker still queued after a timeout writes into live memory.
+            auto delivered = std::make_shared<std::atomic<bool>> (false);
+            juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+
+            if (! pumpUntil ([&] { return delivered->load(); }))
+                return false;
+        }
+
+        return true;
     }
 
     inline juce::Image snapshot (juce::Component& component)

@@ -1,5 +1,6 @@
 #include "ui/frame/KeyColours.h"
 
+#include "FrameTestHelpers.h"
 #include "KeyboardTestRig.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST (KeyColours, RecomputesOnceAfterABurstOfChanges)
     EXPECT_EQ (keyColours.colours, before) << "recomputation waits for the message loop";
     EXPECT_EQ (changes, 0);
 
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     EXPECT_EQ (changes, 1);
     expectColoursMatchTuning (keyColours, rig.tuning());
@@ -137,13 +138,13 @@ TEST (KeyColours, ClearsWhenTheLastPitchGoesAndFollowsAGroupSwitch)
     keyColours.onChange = [&] { ++changes; };
 
     rig.scaleNode().removeAllChildren (nullptr);
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_TRUE (keyColours.colours.empty());
     EXPECT_EQ (changes, 1);
 
     // The groups kept the initial twelve-tone tuning; switching to one colours the keys again.
     rig.rootData->tuningGroupIndex = 1;
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (changes, 2);
     expectColoursMatchTuning (keyColours, rig.tuning());
 }
@@ -159,8 +160,8 @@ TEST (KeyColours, PendingRecomputationDiesWithTheObject)
         rig.tuning().rootNote = 61;
     }
 
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_FALSE (called);
     rig.tuning().rootNote = 62;   // no listener left behind to call
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
 }

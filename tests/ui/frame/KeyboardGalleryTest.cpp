@@ -93,8 +93,7 @@ TEST (KeyboardGallery, DrawsEveryKeyboard)
         instrument.noteOn (3, 76, juce::MPEValue::from14BitInt (16000));
         instrument.sustainPedal (3, true);
         instrument.noteOff (3, 76, juce::MPEValue::from14BitInt (9000));
-        frametest::pump();
-        EXPECT_EQ (keyboard.getNumChildComponents(), 3);
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return keyboard.getNumChildComponents() == 3; }));
         drawInto (g, keyboard, 390, "MPE keyboard: held, bent with timbre, sustained");
     }
 

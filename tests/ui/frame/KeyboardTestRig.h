@@ -41,10 +41,4 @@ inline juce::ValueTree twelveToneTuning (int rootNote = 60)
 {
     return tuningtest::makeTuningTree (tuningtest::twelveEqualSteps(), rootNote);
 }
-
-/** Runs the message loop briefly so pending asynchronous updates are delivered. */
-inline void runMessageLoop (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 } // namespace keyboardtest

@@ -1,7 +1,11 @@
 #include "EditorTestFixture.h"
 #include "FrameTestHelpers.h"
 
+#include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostProcessor.h"
 #include "instrument/SimpleSynthEditor.h"
+#include "instrument/SynthProcessor.h"
+#include "support/TestPlugins.h"
 #include "ui/frame/LoadedPluginEditorDetached.h"
 #include "ui/frame/LoadedPluginEditorOverlay.h"
 
@@ -27,10 +31,12 @@ namespace
         Overlay* overlay() { return dynamic_cast<Overlay*> (main().getOverlay()); }
         Detached* window() { return dynamic_cast<Detached*> (main().loadedPluginEditorWindow.get()); }
 
-        void show (Type type)
+        /** Asks for the instrument's editor; true once the request (a posted message) and what
+            it posted in turn have run. */
+        [[nodiscard]] bool show (Type type)
         {
             main().showLoadedPluginEditor (type);
-            frametest::pump (50);
+            return frametest::runPostedMessages();
         }
     };
 }
@@ -57,7 +63,7 @@ TEST_F (LoadedPluginEditorTest, TitlesNameTheInstrumentItsFormatAndTheScale)
 
 TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
 {
-    show (Type::Overlay);
+    ASSERT_TRUE (show (Type::Overlay));
     ASSERT_NE (overlay(), nullptr);
     auto* panel = dynamic_cast<SimpleSynthEditor*> (overlay()->editor.get());
     ASSERT_NE (panel, nullptr);
@@ -72,8 +78,7 @@ TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
     EXPECT_TRUE (root().pluginShown.get());
 
     overlay()->closeButton.triggerClick();
-    frametest::pump (50);
-    EXPECT_EQ (main().getOverlay(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() == nullptr; }));
     EXPECT_FALSE (root().pluginShown.get());
 }
 
@@ -81,7 +86,7 @@ TEST_F (LoadedPluginEditorTest, RequestsInQuickSuccessionShowOneOverlay)
 {
     main().showLoadedPluginEditor (Type::OverlayResizingWindow);
     main().showLoadedPluginEditor (Type::Overlay);
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
     ASSERT_NE (overlay(), nullptr);
     int overlays = 0;
     for (auto* child : editor->getChildren())
@@ -122,21 +127,57 @@ TEST_F (LoadedPluginEditorTest, GrowingTheWindowKeepsTheEditorInTheOverlayAtAnyS
         editor = nullptr;
         createEditor();
         editor->setSize (700, 500);
-        show (Type::OverlayResizingWindow);
-        frametest::pump (50);
+        ASSERT_TRUE (show (Type::OverlayResizingWindow));
         EXPECT_NE (overlay(), nullptr) << percent << " %";
         EXPECT_EQ (window(), nullptr) << percent << " %";
         main().showOverlay (nullptr);
     }
 }
 
+TEST_F (LoadedPluginEditorTest, GrowingTheWindowTakesJustTheSizeNeededAndOnlyOnceAtAnyScale)
+{
+    // The synth panel (570 x 476) framed, with the space the overlay keeps free around it.
+    const juce::Point<int> needed { 570 + 2 + Overlay::margin, 476 + 2 + Overlay::titleBarHeight + Overlay::margin };
+
+    for (int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        settings().setValue ("globalScale", percent);
+        editor = nullptr;
+        createEditor();
+        const auto startSize = juce::Point<int> (editor->getWidth(), editor->getHeight());
+
+        ASSERT_TRUE (show (Type::OverlayResizingWindow));
+        ASSERT_NE (overlay(), nullptr);
+        const auto grownSize = juce::Point<int> (editor->getWidth(), editor->getHeight());
+        const auto mainSize = [&] (juce::Point<int> size)
+        {
+            return KelvaraStudioAudioProcessorEditor::getMainComponentSize (size, main().getTransform());
+        };
+
+        // Each side is either as it was (large enough) or the smallest that holds the frame.
+        EXPECT_GE (main().getWidth(), needed.x);
+        EXPECT_GE (main().getHeight(), needed.y);
+        EXPECT_TRUE (grownSize.x == startSize.x || mainSize (grownSize - juce::Point<int> (1, 0)).x < needed.x);
+        EXPECT_TRUE (grownSize.y == startSize.y || mainSize (grownSize - juce::Point<int> (0, 1)).y < needed.y);
+
+        for (int again = 0; again < 2; ++again)
+        {
+            ASSERT_TRUE (show (Type::OverlayResizingWindow));
+            EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()).toString(), grownSize.toString());
+        }
+
+        main().showOverlay (nullptr);
+    }
+}
+
 TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimiseBringsItBack)
 {
-    show (Type::Overlay);
+    ASSERT_TRUE (show (Type::Overlay));
     ASSERT_NE (overlay(), nullptr);
     editor->setSize (600, 500);
     main().resized();
-    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }, 3000));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }));
     EXPECT_EQ (main().getOverlay(), nullptr);
     EXPECT_FALSE (root().pluginShown.get());
     ASSERT_NE (window(), nullptr);
@@ -145,9 +186,7 @@ TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimi
 
     editor->setSize (1090, 700);
     window()->minimiseButtonPressed();
-    frametest::pump (50);
-    EXPECT_EQ (window(), nullptr);
-    EXPECT_NE (overlay(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return window() == nullptr && overlay() != nullptr; }));
     EXPECT_TRUE (root().pluginShown.get());
 }
 
@@ -164,7 +203,7 @@ TEST_F (LoadedPluginEditorTest, TheDetachedWindowStaysInsideTheUsableArea)
     }
     EXPECT_EQ (Detached::placeWithin (user, { 0, 0, 600, 500 }).getCentre(), user.getCentre());
 
-    show (Type::Detached);
+    ASSERT_TRUE (show (Type::Detached));
     ASSERT_NE (window(), nullptr);
     EXPECT_TRUE (user.contains (window()->getBounds()));
     // The window follows its editor.
@@ -174,4 +213,49 @@ TEST_F (LoadedPluginEditorTest, TheDetachedWindowStaysInsideTheUsableArea)
     EXPECT_EQ (window()->getHeight(), 300 + border.getTopAndBottom());
     window()->closeButtonPressed();
     EXPECT_EQ (window(), nullptr);
+}
+
+TEST_F (LoadedPluginEditorTest, AnInstrumentEditorShownWhileAnotherLoadsClosesWithItsInstance)
+{
+    // Two plug-ins: the test VST3 and a copy of it elsewhere (another file, another plug-in).
+    auto& host = *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    const auto copy = home->getFolder().getChildFile ("copy/" + testplugins::sineSynthBundle().getFileName());
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (testplugins::sineSynthBundle().copyDirectoryTo (copy));
+    juce::StringArray identifiers;
+    for (const auto& bundle : { testplugins::sineSynthBundle(), copy })
+    {
+        ASSERT_TRUE (host.scanAndAddFile (bundle.getFullPathName()));
+        identifiers.add (testplugins::identifierIn (host.knownPlugins, bundle));
+    }
+    ASSERT_EQ (identifiers.size(), 2);
+
+    auto loaded = [&] (const juce::String& identifier) { return testplugins::isInstanceOf (host.getInstance(), identifier); };
+
+    root().synthMode = SynthMode::RetunedMidi;
+    for (auto type : { Type::Overlay, Type::Detached, Type::Overlay })
+    {
+        SCOPED_TRACE ((int) type);
+        const auto shownNow = host.getInstance() == nullptr || loaded (identifiers[1]) ? identifiers[0] : identifiers[1];
+        const auto next = shownNow == identifiers[0] ? identifiers[1] : identifiers[0];
+        root().loadedPlugin = shownNow;
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return loaded (shownNow); }));
+
+        // Another choice; before it has loaded, the user opens the editor of the instrument that
+        // is still in the slot.
+        root().loadedPlugin = next;
+        main().showLoadedPluginEditor (type);
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return overlay() != nullptr || window() != nullptr; }));
+        auto* shownEditor = overlay() != nullptr ? overlay()->editor.get() : window()->getContentComponent();
+        ASSERT_EQ (shownEditor, host.getInstance()->getActiveEditor());
+
+        // The load replaces the instance and its editor: the display closes with it (and the
+        // new instrument's editor is shown, as after every load).
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return loaded (next); }));
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return window() == nullptr && overlay() != nullptr; }));
+        EXPECT_EQ (overlay()->editor.get(), host.getInstance()->getActiveEditor());
+    }
+
+    main().showOverlay (nullptr);
+    EXPECT_EQ (host.getInstance()->getActiveEditor(), nullptr);
 }

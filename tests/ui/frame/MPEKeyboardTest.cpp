@@ -176,7 +176,7 @@ TEST (MPEKeyboard, PlayedNoteShowsItsMarker)
 {
     MPEKeyboardRig k;
     k.press (600.0f);
-    frametest::pump();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return k.keyboard->getNumChildComponents() > 0; }));
 
     ASSERT_EQ (k.keyboard->getNumChildComponents(), 1);
     auto* marker = dynamic_cast<MPENotesView::NoteComponent*> (k.keyboard->getChildComponent (0));
@@ -185,8 +185,7 @@ TEST (MPEKeyboard, PlayedNoteShowsItsMarker)
     EXPECT_EQ (marker->colour, *KeyColours (*k.rig.rootData).getColour (60));
 
     k.release();
-    frametest::pump();
-    EXPECT_EQ (k.keyboard->getNumChildComponents(), 0);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return k.keyboard->getNumChildComponents() == 0; }));
 }
 
 TEST (MPEKeyboard, DrawsOneLinePerNoteAndTheRootOctaveBars)
@@ -250,6 +249,6 @@ TEST (MPEKeyboard, LinesFollowATuningChange)
 
     // The root moves to 64: key 64 now plays the first pitch.
     k.rig.tuning().rootNote = 64;
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_TRUE (frametest::near (lineOf (64), firstPitchColour));
 }

@@ -120,8 +120,7 @@ TEST (MPENotesView, MarkersFollowTheSoundingNotes)
     rig.noteOn (2, 64, 16383);
     EXPECT_TRUE (view.noteComponents.empty()) << "markers are made asynchronously";
 
-    frametest::pump();
-    ASSERT_EQ (view.noteComponents.size(), 2u);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return view.noteComponents.size() == 2; }));
     EXPECT_EQ (view.getNumChildComponents(), 2);
     EXPECT_EQ (view.noteComponents[0]->note.initialNote, 60);
     EXPECT_EQ (view.noteComponents[0]->colour, juce::Colours::red);
@@ -135,18 +134,15 @@ TEST (MPENotesView, MarkersFollowTheSoundingNotes)
     // A pressure change reaches the marker and moves it where the subclass now says.
     view.position = { 200.0f, 150.0f };
     rig.instrument.pressure (1, juce::MPEValue::maxValue());
-    frametest::pump();
-    EXPECT_EQ (view.noteComponents[0]->note.pressure, juce::MPEValue::maxValue());
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return view.noteComponents[0]->note.pressure == juce::MPEValue::maxValue(); }));
     EXPECT_EQ (view.noteComponents[0]->getBounds().getCentre(), juce::Point<int> (200, 150));
 
     rig.noteOff (1, 60);
-    frametest::pump();
-    ASSERT_EQ (view.noteComponents.size(), 1u);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return view.noteComponents.size() == 1; }));
     EXPECT_EQ (view.noteComponents[0]->note.initialNote, 64);
 
     rig.noteOff (2, 64);
-    frametest::pump();
-    EXPECT_TRUE (view.noteComponents.empty());
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return view.noteComponents.empty(); }));
     EXPECT_EQ (view.getNumChildComponents(), 0);
 }
 
@@ -159,7 +155,7 @@ TEST (MPENotesView, NotesEndedBeforeTheRebuildNeverGetMarkers)
     rig.noteOn (2, 62);
     rig.noteOff (1, 60);
     rig.noteOff (2, 62);
-    frametest::pump();
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the rebuild has run";
 
     EXPECT_TRUE (view.noteComponents.empty());
     EXPECT_EQ (view.colourCalls, 0);
@@ -170,13 +166,14 @@ TEST (MPENotesView, ChangeOfAnUnknownNoteStillRebuilds)
     NotesViewRig rig;
     TestNotesView view (rig.instrument);
     rig.noteOn (1, 60);
-    frametest::pump();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return view.noteComponents.size() == 1; }));
     const auto callsBefore = view.positionCalls;
 
     auto stranger = makeNote (100, 100, 0);
     stranger.noteID = 12345;
     view.notePressureChanged (stranger);
-    frametest::pump();
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return view.positionCalls > callsBefore; }));
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     EXPECT_EQ (view.positionCalls, callsBefore + 1);
     ASSERT_EQ (view.noteComponents.size(), 1u);
@@ -190,7 +187,8 @@ TEST (MPENotesView, SubclassCallbacksRunWithoutTheNoteLockAndMayCallTheInstrumen
     view.callInstrumentInCallbacks = true;
 
     rig.noteOn (1, 60);
-    frametest::pump (60);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return ! view.noteComponents.empty(); }));
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the rebuilds the callbacks asked for have run";
 
     EXPECT_TRUE (view.lockWasAlwaysFree);
     EXPECT_GT (view.positionCalls, 0);
@@ -231,10 +229,14 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
         }
     });
 
+    // The feeder goes on until both sides have done enough, so the two overlap however the
+    // threads are scheduled on a busy machine.
+    constexpr int minimumRebuilds = 50;
     std::atomic<bool> feeding { true };
+    std::atomic<int> rebuilds { 0 };
     std::thread feeder ([&]
     {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 2000 || rebuilds.load() < minimumRebuilds; ++i)
         {
             rig.noteOn (1 + i % 4, 40 + i % 24);
             rig.noteOff (1 + (i + 2) % 4, 40 + (i + 2) % 24);
@@ -243,7 +245,6 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
         feeding = false;
     });
 
-    int rebuilds = 0;
     while (feeding)
     {
         view.rebuildNoteComponents();
@@ -258,22 +259,27 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
     finished.notify_one();
     watchdog.join();
 
-    EXPECT_GT (rebuilds, 0);
+    EXPECT_GE (rebuilds.load(), minimumRebuilds);
 }
 
 TEST (MPENotesView, DestroyedViewHearsNothingMore)
 {
     NotesViewRig rig;
 
-    {
-        TestNotesView view (rig.instrument);
-        rig.noteOn (1, 60);   // a rebuild is pending when the view goes
-    }
+    auto view = std::make_unique<TestNotesView> (rig.instrument);
+    rig.noteOn (1, 60);   // a rebuild is pending when the view goes
+    ASSERT_TRUE (view->noteComponents.empty()) << "the rebuild has not run yet";
+    view = nullptr;
 
+    // A view that still listened, or whose rebuild still ran, would now be called after it was
+    // freed: AddressSanitizer reports that, and without it the freed view's pure virtual
+    // callbacks end the program.
     rig.noteOff (1, 60);
     rig.noteOn (1, 62);
-    frametest::pump();
-    SUCCEED();
+    ASSERT_TRUE (frametest::runPostedMessages()) << "a rebuild left pending would have run";
+
+    ASSERT_EQ (rig.instrument.getNumPlayingNotes(), 1) << "the instrument goes on without the view";
+    EXPECT_EQ (rig.instrument.getNote (0).initialNote, 62);
 }
 
 TEST (MPENotesView, MarkerDrawsByKeyState)

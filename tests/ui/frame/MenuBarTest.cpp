@@ -241,13 +241,23 @@ TEST_F (MenuBarTest, PopupClosingAfterTheMenuBarIsGoneTouchesNoButton)
     createEditor();
     bar().retunerButton.setToggleState (true, juce::dontSendNotification);
     bar().retunerButton.onClick();
-    ASSERT_NE (findCallOutBox(), nullptr);
+    auto* box = findCallOutBox();
+    ASSERT_NE (box, nullptr);
+    auto* popup = dynamic_cast<Popup*> (box->getChildComponent (0));
+    ASSERT_NE (popup, nullptr);
+
+    auto closed = std::make_shared<bool> (false);
+    popup->onClose = [closed, closeAsTheBarWould = popup->onClose]
+    {
+        closeAsTheBarWould();
+        *closed = true;
+    };
 
     // Deleting the editor deletes the box (a child of the main component) and with it the
-    // popup, whose close callback must notice that its button is gone.
+    // popup, whose close callback must notice that its button is gone (a use after free
+    // otherwise, which AddressSanitizer reports).
     editor = nullptr;
-    frametest::pump();
-    SUCCEED();
+    EXPECT_TRUE (frametest::pumpUntil ([closed] { return *closed; })) << "the close callback ran";
 }
 
 //==============================================================================

@@ -323,7 +323,7 @@ TEST (MidiKeyboard, KeyFillsFollowATuningChange)
     rig.tuning().rootNote = 62;
     EXPECT_TRUE (frametest::near (fillOf (62), before)) << "the colours change with the message loop, not before";
 
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_EQ (repaintsAsked, 1);
     const auto expected = k.keyboard.keyColours.getColour (62)->withSaturation (0.25f).darker (0.4f);
     EXPECT_TRUE (frametest::near (fillOf (62), expected));
@@ -331,6 +331,6 @@ TEST (MidiKeyboard, KeyFillsFollowATuningChange)
 
     // A scale emptied of its pitches leaves every key without colour: plain grey.
     rig.scaleNode().removeAllChildren (nullptr);
-    runMessageLoop();
+    ASSERT_TRUE (frametest::runPostedMessages());
     EXPECT_TRUE (frametest::near (fillOf (62), juce::Colours::grey.darker (0.2f)));
 }

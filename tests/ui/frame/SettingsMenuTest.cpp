@@ -456,9 +456,8 @@ TEST_F (SettingsMenuTest, ManualWithoutABrowserTellsTheUserTheAddress)
     menu->openUrl = SettingsMenu::openUrlWith (*menu, opener);
     choose ("Manual");
 
-    for (int i = 0; i < 400 && opener.isWatching(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
-
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return ! opener.isWatching() && ! reports.isEmpty(); }));
+    ASSERT_TRUE (frametest::runPostedMessages());
     ASSERT_EQ (reports.size(), 1);
     EXPECT_TRUE (reports[0].startsWith (juce::String (SettingsMenu::couldNotOpenTitle) + ": ")) << reports[0];
     EXPECT_TRUE (reports[0].contains (SettingsMenu::defaultManualAddress)) << reports[0];
@@ -504,14 +503,16 @@ TEST_F (SettingsMenuTest, AudioMidiSettingsNeedAStandaloneWindow)
 
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     choose ("Audio/MIDI settings");
-    frametest::pump (50);
 
     juce::DialogWindow* shown = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            shown = dialog;
+    ASSERT_TRUE (frametest::pumpUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                shown = dialog;
 
-    ASSERT_NE (shown, nullptr);
+        return shown != nullptr;
+    }));
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     delete shown;
     window = nullptr;
@@ -539,7 +540,7 @@ TEST_F (SettingsMenuTest, TheSettingsButtonOfTheMenuBarOpensTheMenu)
     bar.settingsButton.onClick();
     EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was shown";
-    frametest::pump (50);
+    EXPECT_TRUE (frametest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 
     // Its About item shows the About box as the main component's overlay.
     ASSERT_NE (bar.settingsMenu, nullptr);
@@ -567,9 +568,8 @@ TEST_F (SettingsMenuTest, TheRealChooserIsKeptUntilTheNextActionAndClosedWithThe
     realMenu->exportScala();
     ASSERT_NE (realMenu->fileChooser, nullptr);
     EXPECT_NE (realMenu->fileChooser.get(), first);
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     realMenu = nullptr;
-    frametest::pump (50);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (frametest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }

@@ -25,7 +25,7 @@ namespace
         void TearDown() override
         {
             textSlider.hideEditor (true);
-            frametest::pump (10);
+            EXPECT_TRUE (frametest::runPostedMessages());
             editor.removeFromDesktop();
         }
 
@@ -52,7 +52,7 @@ namespace
         {
             textEditor.keyPressed (juce::KeyPress (keyCode));
             ASSERT_TRUE (frametest::pumpUntil ([this] { return textSlider.getCurrentTextEditor() == nullptr; }));
-            frametest::pump (10);
+            ASSERT_TRUE (frametest::runPostedMessages()) << "what the finished edit posted has been delivered";
         }
 
         void type (const juce::String& text, int keyCode = juce::KeyPress::returnKey)

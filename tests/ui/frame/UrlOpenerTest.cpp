@@ -1,4 +1,5 @@
 #include "ui/frame/UrlOpener.h"
+#include "FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ namespace
 
         return zombies;
     }
-
-    void waitUntilDone (const UrlOpener& opener)
-    {
-        for (int i = 0; i < 400 && opener.isWatching(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
-    }
 }
 
 TEST (UrlOpener, ReportsAFailingOpenerAndReapsEveryChild)
@@ -53,9 +48,7 @@ TEST (UrlOpener, ReportsAFailingOpenerAndReapsEveryChild)
         int failures = 0;
 
         opener.open (juce::URL ("https://example.org/pdf/manual"), [&] { ++failures; });
-        waitUntilDone (opener);
-
-        EXPECT_FALSE (opener.isWatching());
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return ! opener.isWatching(); })) << "the child has ended and was seen to";
         EXPECT_EQ (failures, c.fails ? 1 : 0);
     }
 

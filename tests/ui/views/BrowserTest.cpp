@@ -50,11 +50,12 @@ namespace
 
         void search (const juce::String& text) { type (browser->searchBar, text); }
 
-        /** Sets a field's text as typing does: its change callback runs from the message loop. */
+        /** Sets a field's text as typing does: its change callback runs from the message loop,
+            and has run when this returns. */
         static void type (juce::TextEditor& field, const juce::String& text)
         {
             field.setText (text, true);
-            frametest::pump (10);
+            ASSERT_TRUE (frametest::runPostedMessages());
         }
 
         BrowserItem* item (int row)
@@ -193,8 +194,7 @@ TEST_F (BrowserTest, SwitchingLibrariesKeepsTheSearchAndRunsItOnTheOther)
     EXPECT_EQ (browser->getNumRows(), 0);
 
     browser->databaseTabs.buttons[1]->triggerClick();
-    frametest::pump();
-    EXPECT_EQ (root().visibleDatabase.get(), DatabaseType::User);
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return root().visibleDatabase.get() == DatabaseType::User; }));
     EXPECT_EQ (browser->getNumRows(), 1);
 }
 
@@ -227,8 +227,7 @@ TEST_F (BrowserTest, PressingARowLoadsItAndMarksItCurrentWithAStarWhileDirty)
 
     showLibrary (DatabaseType::User);
     browser->saveButton.triggerClick();
-    frametest::pump();
-    EXPECT_FALSE (tuning().dirty.get());
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return ! tuning().dirty.get(); }));
     EXPECT_EQ (item (rowOf (id))->label.getText(), "Loaded one");
     EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.period.get(), "3/1");
 }

@@ -22,7 +22,7 @@ namespace
     protected:
         void render (const juce::String& name)
         {
-            frametest::pump (50);
+            ASSERT_TRUE (frametest::runPostedMessages()) << "the views are up to date";
             const auto file = frametest::writeSnapshot (frametest::snapshot (*editor), "views-" + name + ".png");
             EXPECT_TRUE (file.existsAsFile()) << name;
         }

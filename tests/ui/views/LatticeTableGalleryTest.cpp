@@ -22,7 +22,7 @@ namespace
 
         void picture (const juce::String& name, float scale = 1.0f)
         {
-            frametest::pump (120);
+            ASSERT_TRUE (frametest::runPostedMessages()) << "the views are up to date";
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
             EXPECT_TRUE (frametest::writeSnapshot (image, "views-" + name + ".png").existsAsFile());
         }
@@ -50,7 +50,7 @@ TEST_F (LatticeTableGallery, LatticeAndTableTabsOfAFiveAndAThirteenLimitScale)
     for (const auto& scale : scales)
     {
         setScale (scale.texts);
-        frametest::pump (60);
+        ASSERT_TRUE (frametest::runPostedMessages());
 
         root().latticeLegendExpanded = true;
         root().currentTab = 2;

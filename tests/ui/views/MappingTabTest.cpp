@@ -9,8 +9,8 @@ namespace
     protected:
         MappingTab::Keyboard* keyboard() { return mappingTab().keyboard.get(); }
 
-        /** Lets the tab's asynchronous update run. */
-        void update() { frametest::pump (20); }
+        /** Lets the tab's asynchronous update run (and what it posts in turn). */
+        [[nodiscard]] bool update() { return frametest::runPostedMessages(); }
 
         /** Types into a text slider and commits it; the slider's notification is asynchronous. */
         void typeInto (TextSlider& field, const juce::String& text)
@@ -19,7 +19,8 @@ namespace
             ASSERT_NE (field.getCurrentTextEditor(), nullptr);
             field.getCurrentTextEditor()->setText (text, false);
             field.getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-            frametest::pump (40);   // Return and the slider's notification are both asynchronous
+            // Return and the slider's notification are both asynchronous.
+            ASSERT_TRUE (frametest::runPostedMessages());
         }
 
         void clickMultiplyDivide (bool up)
@@ -73,7 +74,7 @@ TEST_F (MappingTabTest, RootNoteNamesAndNumbersAreReadAndWritten)
     {
         SCOPED_TRACE (c.text);
         tuning().rootNote = 50;
-        update();
+        ASSERT_TRUE (update());
         typeInto (mappingTab().rootNoteSetting.rootNoteSlider, c.text);
         EXPECT_EQ (tuning().rootNote.get(), c.note);
     }
@@ -94,7 +95,7 @@ TEST_F (MappingTabTest, WithBlackKeysIgnoredTheRootSnapsToTheWhiteKeyAbove)
     EXPECT_EQ (tuning().rootNote.get(), 64);
 
     tuning().rootNote = 63;   // as a loaded tuning may hold it
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (tuning().rootNote.get(), 63);
     EXPECT_EQ (mappingTab().rootNoteSetting.rootNoteSlider.getText(), "E3");
     EXPECT_FALSE (mappingTab().blackKeysSetting.blackKeysToggle.getToggleState());
@@ -118,10 +119,10 @@ TEST_F (MappingTabTest, DoublingAndHalvingStayWithinWhatTheFieldShows)
     {
         SCOPED_TRACE (juce::String (c.from) + (c.up ? " x2" : " /2"));
         tuning().rootFrequency = c.from;
-        update();
+        ASSERT_TRUE (update());
         processor->undoManager.beginNewTransaction();
         clickMultiplyDivide (c.up);
-        update();
+        ASSERT_TRUE (update());
 
         EXPECT_DOUBLE_EQ (tuning().rootFrequency.get(), c.to);
         EXPECT_EQ (mappingTab().rootFrequencySetting.multiplyDivideSlider.getValue(), 2.0);
@@ -163,7 +164,7 @@ TEST_F (MappingTabTest, LearningARootFromAPlayedNote)
 
     processor->undoManager.beginNewTransaction();
     tile.learnButton.onClick();
-    update();
+    ASSERT_TRUE (update());
     EXPECT_TRUE (tuning().rootNoteLearning.get());
     EXPECT_FALSE (processor->undoManager.canUndo());
     EXPECT_FALSE (tile.rootNoteSlider.isVisible());
@@ -179,7 +180,7 @@ TEST_F (MappingTabTest, LearningARootFromAPlayedNote)
     processor->processBlock (audio, midi);
 
     EXPECT_TRUE (frametest::pumpUntil ([&] { return ! tuning().rootNoteLearning.get(); }));
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (tuning().rootNote.get(), 65);
     EXPECT_TRUE (tile.rootNoteSlider.isVisible());
     EXPECT_EQ (tile.rootNoteSlider.getText(), "F3");
@@ -188,10 +189,10 @@ TEST_F (MappingTabTest, LearningARootFromAPlayedNote)
     // A second click on "Waiting" cancels.
     auto& frequencyTile = mappingTab().rootFrequencySetting;
     frequencyTile.learnButton.onClick();
-    update();
+    ASSERT_TRUE (update());
     EXPECT_FALSE (frequencyTile.multiplyDivideSlider.isVisible());
     frequencyTile.learnButton.onClick();
-    update();
+    ASSERT_TRUE (update());
     EXPECT_FALSE (tuning().rootFreqLearning.get());
     EXPECT_TRUE (frequencyTile.multiplyDivideSlider.isVisible());
     processor->releaseResources();
@@ -207,7 +208,7 @@ TEST_F (MappingTabTest, CustomMappingKeysFollowNotesInScale)
     EXPECT_FALSE (notesInScale.isEnabled());   // Auto mode counts the pitches
 
     mappingTab().mappingModeSetting.mappingModeToggle.onChange (false);   // "Custom"
-    update();
+    ASSERT_TRUE (update());
     ASSERT_TRUE (tuning().mapping.modeEnabled.get());
     auto keys = tuning().mapping.getKeys();
     const auto pitches = tuning().scale.getPitches (false);
@@ -224,7 +225,7 @@ TEST_F (MappingTabTest, CustomMappingKeysFollowNotesInScale)
 
     notesInScale.setValue (5.0, juce::sendNotificationSync);
     EXPECT_EQ (tuning().mapping.getKeys().size(), 5u);
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (keyboard()->keys.size(), 5u);   // one key per mapping key, 60 to 64
 }
 
@@ -235,7 +236,7 @@ TEST_F (MappingTabTest, DroppingARowOnAKeyMapsItsPitchAndTheTunerPlaysIt)
     tuning().rootFrequency = 200.0;
     tuning().mapping.modeEnabled = true;
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     ASSERT_NE (keyboard(), nullptr);
     ASSERT_EQ (keyboard()->keys.size(), 4u);
     EXPECT_NEAR (*frequencyOf (61), 225.0, 1e-6);
@@ -266,7 +267,7 @@ TEST_F (MappingTabTest, InAutoModeADropChangesNothing)
     setPitches ({ "1/1", "9/8", "5/4" });
     tuning().rootNote = 60;
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     auto& key = *keyboard()->keys[0];
     const auto before = tuning().state.createCopy();
 
@@ -278,7 +279,7 @@ TEST_F (MappingTabTest, InAutoModeADropChangesNothing)
 
     juce::DragAndDropTarget::SourceDetails notARow (juce::var (juce::String()), &scale().addButton, { 5, 5 });
     EXPECT_FALSE (key.isInterestedInDragSource (notARow));
-    frametest::pump (50);
+    ASSERT_TRUE (frametest::runPostedMessages());
 
     for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
@@ -290,7 +291,7 @@ TEST_F (MappingTabTest, KeysLieOnTheRootOctave)
     setPitches (twelve);
     tuning().rootNote = 60;
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     auto texts = keyTexts();
     ASSERT_EQ (texts.size(), 12u);
     EXPECT_EQ (texts.front(), std::make_pair (60, juce::String ("1/1")));
@@ -298,7 +299,7 @@ TEST_F (MappingTabTest, KeysLieOnTheRootOctave)
 
     setPitches ({ "1/1", "9/8", "5/4", "4/3", "3/2", "5/3", "15/8" });
     tuning().ignoreBlackKeys = true;
-    update();
+    ASSERT_TRUE (update());
     texts = keyTexts();
     ASSERT_EQ (texts.size(), 12u);
     EXPECT_EQ (texts[1].second, "-");
@@ -308,7 +309,7 @@ TEST_F (MappingTabTest, KeysLieOnTheRootOctave)
     tuning().ignoreBlackKeys = false;
     setPitches (twelve);
     tuning().rootNote = 120;
-    update();
+    ASSERT_TRUE (update());
     ASSERT_EQ (keyboard()->keys.size(), 12u);
     keyboard()->setSize (1000, 120);
     EXPECT_EQ (keyboard()->keys[11]->getBounds(), keyboard()->keys[7]->getBounds());   // 131 and 127 share key 127
@@ -316,7 +317,7 @@ TEST_F (MappingTabTest, KeysLieOnTheRootOctave)
     // Editing a pitch's text changes the key at once.
     tuning().scale.state.getChild (0).setProperty (IDs::expression, "2/1", nullptr);
     EXPECT_EQ (keyboard()->keys[0]->text, "2/1");   // the key's pitch, now reading 2/1
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (keyboard()->keys[0]->text, "16/15");   // the rebuilt keyboard: 16/15 is now the lowest
 }
 
@@ -324,15 +325,15 @@ TEST_F (MappingTabTest, WhiteKeysOnlyRebuildsTheKeyboardAndOtherRootPropertiesDo
 {
     setPitches (twelve);
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     juce::Component::SafePointer<juce::Component> first (keyboard());
 
     root().currentTab = 2;
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (first.getComponent(), keyboard());
 
     root().whiteKeysOnly = ! root().whiteKeysOnly.get();
-    update();
+    ASSERT_TRUE (update());
     EXPECT_EQ (first.getComponent(), nullptr);   // deleted and replaced
     EXPECT_NE (keyboard(), nullptr);
 }
@@ -341,7 +342,7 @@ TEST_F (MappingTabTest, TilesFormOneBarAboveTheKeyboard)
 {
     setPitches (twelve);
     createEditor();
-    update();
+    ASSERT_TRUE (update());
     auto& tab = mappingTab();
     tab.setSize (1000, 300);
     EXPECT_EQ (tab.rootNoteSetting.getBounds(), juce::Rectangle<int> (15, 20, 194, 70));
@@ -364,7 +365,7 @@ TEST_F (MappingTabTest, EachSettingIsOneUndoableEditAndLearningIsNone)
 
     setPitches (twelve);
     createEditor();
-    update();
+    ASSERT_TRUE (update());
 
     for (const auto& c : cases)
     {
@@ -376,7 +377,7 @@ TEST_F (MappingTabTest, EachSettingIsOneUndoableEditAndLearningIsNone)
 
         processor->undoManager.beginNewTransaction();
         processor->undoManager.undo();
-        update();
+        ASSERT_TRUE (update());
         EXPECT_TRUE (tuning().state.isEquivalentTo (before));
     }
 

@@ -46,15 +46,15 @@ namespace
             processor->undoManager.clearUndoHistory();
 
             if (graph != nullptr)
-                frametest::pumpUntil ([this] { return ! graph->isRebuildPending(); });
+            {
+                ASSERT_TRUE (frametest::pumpUntil ([this] { return ! graph->isRebuildPending(); }));
+            }
         }
 
-        void settle()
+        /** Delivers what is posted, and waits until the graph has rebuilt itself. */
+        [[nodiscard]] bool settle()
         {
-            frametest::pump (20);
-
-            while (graph->isRebuildPending())
-                frametest::pump (5);
+            return frametest::runPostedMessages() && frametest::pumpUntil ([this] { return ! graph->isRebuildPending(); });
         }
 
         juce::MPEInstrument& instrument() { return processor->midiKeyboardInputState->mpeInstrument; }
@@ -155,7 +155,7 @@ TEST_F (RadialGraphTest, DotsFollowTheTuningThroughOneRebuild)
     root().currentTuning->scale.getPitches (false)[1]->expression = "6/5";
     root().currentTuning->scale.addEmptyPitch()->expression = "7/4";
     EXPECT_TRUE (g.isRebuildPending());
-    settle();
+    ASSERT_TRUE (settle());
 
     ASSERT_EQ (g.pitchCircles.size(), 4u);
     EXPECT_EQ (g.pitchCircles[0].get(), firstDot);   // dots are reused
@@ -199,12 +199,12 @@ TEST_F (RadialGraphTest, OneDragIsOneUndoStepAndTheDotMovesToTheWrittenText)
     const auto written = expressionOf (1);
     EXPECT_TRUE (written.endsWithChar ('c')) << written;
     EXPECT_NEAR (written.getDoubleValue(), 588.0, 1.0) << written;
-    settle();
+    ASSERT_TRUE (settle());
     EXPECT_NEAR (turnOf (g.pitchCircles[1]->angle), 0.49, 1.0e-3);
 
     processor->undoManager.undo();
     EXPECT_EQ (expressionOf (1), "5/4");
-    settle();
+    ASSERT_TRUE (settle());
     EXPECT_NEAR (turnOf (g.pitchCircles[1]->angle), 0.3219, 1.0e-4);
 }
 
@@ -317,7 +317,7 @@ TEST_F (RadialGraphTest, NotesWithoutAPlaceTakeNoPartInTheArcs)
     load (scale);
     mapTwelveKeysWithGaps (*root().currentTuning, { 3 });
     auto& g = makeGraph();
-    settle();
+    ASSERT_TRUE (settle());
 
     int unmapped = -1, mapped = -1, alsoMapped = -1;
 
@@ -356,7 +356,7 @@ TEST_F (RadialGraphTest, ToolsSitInTheCornerOrFoldIntoTheirStrip)
     EXPECT_FALSE (g.toolsPanel.isVisible());
 
     g.tools.collapseButton.triggerClick();
-    frametest::pumpUntil ([this] { return ! root().radialGraphToolsExpanded.get(); });
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return ! root().radialGraphToolsExpanded.get(); }));
     EXPECT_FALSE (g.tools.isVisible());
     EXPECT_TRUE (g.toolsPanel.isVisible());
 }
@@ -393,7 +393,7 @@ TEST_F (RadialGraphTest, LabelsThatWouldMeetAreLeftOut)
         EXPECT_TRUE (circle->labelShown) << circle->labelText;
 
     load (centsScale (300));
-    settle();
+    ASSERT_TRUE (settle());
     ASSERT_EQ (g.pitchCircles.size(), 300u);
 
     std::vector<juce::Rectangle<int>> shown;

@@ -28,7 +28,7 @@ namespace
         void click (juce::Button& button)
         {
             button.triggerClick();
-            frametest::pump();
+            ASSERT_TRUE (frametest::runPostedMessages()) << "the click (a posted message) has run";
         }
 
         void typeInto (juce::Label& label, const juce::String& text)

@@ -342,13 +342,16 @@ TEST_F (ScaleEditorTest, AnEditorOpenedOutOfViewIsScrolledToTheTop)
     row (15).label.showEditor();   // as Down from row 15 would open it
     ASSERT_TRUE (frametest::pumpUntil ([this] { return row (15).label.getCurrentTextEditor() != nullptr
                                                       && row (15).label.getCurrentTextEditor()->hasKeyboardFocus (false); }));
-    frametest::pump (30);   // the desktop reports focus changes asynchronously
+    // The desktop reports focus changes asynchronously.
     const int maxScroll = rows().getHeight() - scale().viewport.getViewHeight();
-    EXPECT_EQ (scale().viewport.getViewPositionY(), juce::jmin (row (15).getY(), maxScroll));
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return scale().viewport.getViewPositionY() == juce::jmin (row (15).getY(), maxScroll); }))
+        << scale().viewport.getViewPositionY();
 
     // A row whose top is already visible is left where it is.
     const auto position = scale().viewport.getViewPositionY();
     row (16).label.showEditor();
-    frametest::pump (30);
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return row (16).label.getCurrentTextEditor() != nullptr
+                                                      && row (16).label.getCurrentTextEditor()->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the focus change has been reported";
     EXPECT_EQ (scale().viewport.getViewPositionY(), position);
 }

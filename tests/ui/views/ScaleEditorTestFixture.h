@@ -58,7 +58,7 @@ namespace scaletest
             createEditor();
             editor->addToDesktop (0);
             editor->setVisible (true);
-            frametest::pumpUntil ([this] { return editor->isShowing(); });
+            ASSERT_TRUE (frametest::pumpUntil ([this] { return editor->isShowing(); }));
         }
 
         TuningData& tuning() { return *root().currentTuning; }
@@ -105,7 +105,7 @@ namespace scaletest
             if (auto* dialog = shownDialog())
                 dialog->confirmButton.triggerClick();
 
-            frametest::pumpUntil ([this] { return main().getOverlay() == nullptr; });
+            ASSERT_TRUE (frametest::pumpUntil ([this] { return main().getOverlay() == nullptr; }));
         }
 
         /** Types into a label's open (or newly opened) editor and commits with Return. */
@@ -136,7 +136,8 @@ namespace scaletest
             if (safe != nullptr)
                 target.keyPressed (key);
 
-            frametest::pump (30);   // the editor hands Return and Escape on asynchronously
+            // The editor hands Return and Escape on asynchronously.
+            ASSERT_TRUE (frametest::runPostedMessages());
         }
     };
 }

@@ -221,7 +221,7 @@ TEST_F (TableTabTest, NotesFromTheAudioThreadOnlyRaiseAFlagForTheRepaint)
 {
     setScale ({ "1/1", "3/2" });
     makeTab();
-    frametest::pump (80);
+    ASSERT_TRUE (frametest::runPostedMessages()) << "the tab's first update has run";
 
     // As the input state does on the audio thread: an incoming note through the keyboard state.
     juce::MidiBuffer incoming;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*  Runs a test of this executable in a child process, so that a crash (a plug-in that takes the
+    program down, or one that should not but might) fails or feeds a test instead of ending the
+    whole run. The child test is disabled, so that it never runs on its own, and skips unless it
+    was started by run(); it inherits the environment, HOME included.
+
+        TEST (MyChild, DISABLED_DoesTheRiskyPart)
+        {
+            if (! childtest::isChild())
+                GTEST_SKIP() << "started by MyTest";
+            ...
+        }
+
+        const auto outcome = childtest::run ("MyChild.DISABLED_DoesTheRiskyPart");
+        EXPECT_TRUE (outcome.passed()) << outcome.output;
+*/
+namespace childtest
+{
+    struct Outcome
+    {
+        bool finished = false;    // false: still running at the deadline, then killed
+        bool exited = false;      // ended by exit (else by a signal)
+        int exitCode = -1;
+        int signal = 0;           // the signal that ended it, when it did not exit
+        juce::String output;      // standard output and standard error together
+
+        bool passed() const noexcept { return finished && exited && exitCode == 0; }
+    };
+
+    /** Whether this process is a child started by run(). */
+    bool isChild();
+
+    /** Runs the one test (its full name, "Suite.Name") in a child process of this executable and
+        waits for it to end, at most timeoutMs (then it is killed). */
+    Outcome run (const juce::String& testName, int timeoutMs = 120000);
+}
