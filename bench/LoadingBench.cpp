@@ -4,6 +4,7 @@
 // 100 pitches; the largest scale of the Scala archive has 612.
 #include <benchmark/benchmark.h>
 
+#include "BigScales.h"
 #include "ScratchHome.h"
 
 #include <cstdlib>
@@ -17,35 +18,11 @@
 
 namespace
 {
-    /** The text of a Scala file of the given number of notes, cents and ratios mixed as in the
-        archive's big files. */
-    juce::String makeScalaText (int numNotes)
-    {
-        juce::StringArray lines { "! big.scl", "A big scale", juce::String (numNotes) };
-
-        for (int i = 1; i < numNotes; ++i)
-            lines.add (i % 2 == 0 ? juce::String (1200.0 * i / numNotes, 5)
-                                  : juce::String (numNotes + i) + "/" + juce::String (numNotes));
-
-        lines.add ("2/1");
-        return lines.joinIntoString ("\n");
-    }
-
-    /** A detached tuning (as the library's loadScale gives one) with the given number of pitches. */
-    std::unique_ptr<TuningData> makeTuning (int numPitches)
-    {
-        auto tuning = std::make_unique<TuningData> (juce::ValueTree (IDs::Tuning), nullptr);
-        const auto scale = ScaleData::fromScalaSCLFile (makeScalaText (numPitches), "Big " + juce::String (numPitches));
-        tuning->scale.setState (*scale);
-        tuning->rootNote = 60;
-        return tuning;
-    }
-
     struct LoadBench
     {
         explicit LoadBench (benchmark::State& state)
-            : big (makeTuning ((int) state.range (0))),
-              small (makeTuning (100))
+            : big (bigscales::makeTuning ((int) state.range (0))),
+              small (bigscales::makeTuning (100))
         {
             if (state.range (1) != 0)
                 processor.rootData.synthMode = SynthMode::MtsEspMaster;
@@ -152,7 +129,7 @@ static void BM_ImportScalaFile (benchmark::State& state)
 {
     LoadBench bench (state);
     const auto file = bench.home.folder.getChildFile ("big.scl");
-    file.replaceWithText (makeScalaText ((int) state.range (0)));
+    file.replaceWithText (bigscales::makeScalaText ((int) state.range (0)));
     FileActions actions (bench.processor);
 
     for (auto _ : state)
@@ -173,7 +150,7 @@ BENCHMARK (BM_ImportScalaFile)->ArgNames ({ "notes", "master" })->Args ({ 612, 0
 static void BM_ImportScalaText (benchmark::State& state)
 {
     LoadBench bench (state);
-    const auto bytes = makeScalaText ((int) state.range (0)).toStdString();
+    const auto bytes = bigscales::makeScalaText ((int) state.range (0)).toStdString();
 
     for (auto _ : state)
     {

@@ -35,6 +35,7 @@ static void BM_EditOnePitchInTheScaleEditor (benchmark::State& state)
 
     Scale editor (processor);
     editor.setSize (190, 800);
+    editor.setVisible (true);   // a hidden editor keeps no rows
     auto& rows = *editor.getRows();
 
     // The edited pitch jumps from one end of the scale to the other, so every edit re-sorts.

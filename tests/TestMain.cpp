@@ -6,6 +6,7 @@
 #include "support/ChildTest.h"
 #include "support/ForeignFocusKeeper.h"
 #include "support/WindowManagerAtoms.h"
+#include "support/StudioEdition.h"
 
 #include <cstdlib>
 #include <string>
@@ -64,6 +65,9 @@ int main (int argc, char** argv)
     // Child processes run the risky parts, among them plug-in editors built on GTK.
     if (childtest::isChild())
         windowmanageratoms::keep();
+
+    // As Kelvara Studio's entry point does; tests of the MIDI-effect edition select it themselves.
+    Edition::select (studioEdition());
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

@@ -528,6 +528,45 @@ PeladorDB_SQLiteResult Database::updateScale (const TuningData& tuning)
     return remember (PeladorDB_UpdateScaleRow (&result, connection, &libraryRow));
 }
 
+PeladorDB_SQLiteResult Database::updateScaleTexts (const juce::String& id, const juce::String& title,
+                                                   const juce::String& shortTitle, const juce::String& description)
+{
+    if (connection == nullptr)
+        return remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
+
+    PeladorDB_SQLiteResult result;
+    return remember (PeladorDB_UpdateScaleTexts (&result, connection, id.toRawUTF8(), toUtf8 (title).c_str(),
+                                                 toUtf8 (shortTitle).c_str(), toUtf8 (description).c_str()));
+}
+
+bool Database::succeeded (const PeladorDB_SQLiteResult& result) noexcept
+{
+    return isSuccess (result);
+}
+
+PeladorDB_SQLiteResult Database::beginTransaction()
+{
+    if (connection == nullptr)
+        return remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
+
+    PeladorDB_SQLiteResult result;
+    return remember (PeladorDB_BeginTransaction (&result, connection));
+}
+
+PeladorDB_SQLiteResult Database::endTransaction (bool commit)
+{
+    if (connection == nullptr)
+        return remember (makeResult (SQLITE_MISUSE, openError.toRawUTF8()));
+
+    PeladorDB_SQLiteResult result;
+    return remember (PeladorDB_EndTransaction (&result, connection, commit));
+}
+
+bool Database::isInTransaction() const
+{
+    return connection != nullptr && sqlite3_get_autocommit (connection) == 0;
+}
+
 std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 {
     if (connection == nullptr)

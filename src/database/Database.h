@@ -125,6 +125,12 @@ public:
         that it is not taken for saved. */
     PeladorDB_SQLiteResult updateScale (const TuningData& tuning);
 
+    /** Renames the row with the id: only its title, short title and description change, so
+        what another program stored in it meanwhile stays. PeladorDB_NoSuchScale when no row
+        has the id. */
+    PeladorDB_SQLiteResult updateScaleTexts (const juce::String& id, const juce::String& title,
+                                             const juce::String& shortTitle, const juce::String& description);
+
     /** The row with the id as a new detached tuning without undo manager, or null:
         when no row has the id, when the file could not be read (getLastError then
         says why), or when a stored text is not valid UTF-8 (getLastRefusal then says
@@ -135,11 +141,26 @@ public:
     /** Deletes the row with the id; 101 also when no row has it. */
     PeladorDB_SQLiteResult deleteScale (const juce::String& id);
 
+    /** Starts a write transaction for a run of adds that belong together (an import of many
+        files): its rows are written to the disk once, at the commit, rather than once each.
+        Another program's writes wait for it, so a long run is cut into several. */
+    PeladorDB_SQLiteResult beginTransaction();
+
+    /** Commits (or rolls back) the transaction begun with beginTransaction. */
+    PeladorDB_SQLiteResult endTransaction (bool commit);
+
+    /** Whether a transaction is open on the connection; SQLite rolls one back by itself after
+        some failures (a full disk), which loses every row added in it. */
+    bool isInTransaction() const;
+
     /** Drops the table, re-creates it and fills it from the embedded collections,
         all in one transaction: another program reading the file meanwhile sees the
         old rows or the new ones, never a half-filled table. The constructor of the
         first public Database of a process does this. A user database refuses. */
     PeladorDB_SQLiteResult rebuildFromCollections();
+
+    /** Whether a result is a success: codes 0 and 101 (SQLITE_DONE). */
+    static bool succeeded (const PeladorDB_SQLiteResult& result) noexcept;
 
     bool isUserDatabase() const noexcept { return userDatabase; }
     const std::string& getPath() const noexcept { return path; }

@@ -1234,6 +1234,26 @@ extern "C" char* PeladorDB_GetScaleMappingByID (sqlite3* connection, const char*
     return copy;
 }
 
+namespace
+{
+    /** Runs a prepared UPDATE of the row with one id. */
+    PeladorDB_SQLiteResult stepUpdateOfOneRow (PeladorDB_SQLiteResult* result, sqlite3* connection, Statement& statement)
+    {
+        const auto code = sqlite3_step (statement.get());
+
+        // The caller shows a failure to the user: give it SQLite's reason.
+        if (code != SQLITE_DONE)
+            return makeResult (result, code, sqlite3_errmsg (connection));
+
+        // Updating nothing is not saving: the scale was deleted meanwhile (perhaps by
+        // the other program), and its changes would be lost without a word.
+        if (sqlite3_changes (connection) == 0)
+            return makeResult (result, PeladorDB_NoSuchScale, "No scale with this id");
+
+        return makeResult (result, code, "");
+    }
+}
+
 extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                             const PeladorDB_ScaleRow* row)
 {
@@ -1276,18 +1296,26 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResu
     statement.bindText (index++, row->mapping);
     statement.bindText (index++, orEmpty (row->id));
 
-    const auto code = sqlite3_step (statement.get());
+    return stepUpdateOfOneRow (result, connection, statement);
+}
 
-    // The caller shows a failure to the user: give it SQLite's reason.
-    if (code != SQLITE_DONE)
-        return makeResult (result, code, sqlite3_errmsg (connection));
+extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScaleTexts (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                              const char* id, const char* title, const char* shortTitle,
+                                                              const char* description)
+{
+    if (connection == nullptr)
+        return noConnection (result);
 
-    // Updating nothing is not saving: the scale was deleted meanwhile (perhaps by
-    // the other program), and its changes would be lost without a word.
-    if (sqlite3_changes (connection) == 0)
-        return makeResult (result, PeladorDB_NoSuchScale, "No scale with this id");
+    Statement statement (connection, "UPDATE Scale SET Title = ?, ShortTitle = ?, Description = ? WHERE Id = ?");
+    if (! statement.isPrepared())
+        return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
 
-    return makeResult (result, code, "");
+    statement.bindText (1, orEmpty (title));
+    statement.bindText (2, orEmpty (shortTitle));
+    statement.bindText (3, orEmpty (description));
+    statement.bindText (4, orEmpty (id));
+
+    return stepUpdateOfOneRow (result, connection, statement);
 }
 
 extern "C" PeladorDB_SQLiteResult PeladorDB_UpdateScale (PeladorDB_SQLiteResult* result, sqlite3* connection,

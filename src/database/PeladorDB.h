@@ -192,6 +192,12 @@ PeladorDB_SQLiteResult PeladorDB_InsertScaleRow (PeladorDB_SQLiteResult* result,
 PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                  const PeladorDB_ScaleRow* row);
 
+/** Rewrites only the title, short title and description of the row with the id (a rename):
+    its pitches, period, roots and mapping stay as stored, whoever wrote them last. No row with
+    the id is a failure (PeladorDB_NoSuchScale). */
+PeladorDB_SQLiteResult PeladorDB_UpdateScaleTexts (PeladorDB_SQLiteResult* result, sqlite3* connection, const char* id,
+                                                   const char* title, const char* shortTitle, const char* description);
+
 /** The row with the id, texts whole (NULL texts read as empty, NULL roots as -1),
     in one malloc'd block; null when there is no such row. */
 PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, const char* id);

@@ -1,18 +1,19 @@
 #include "editions/Edition.h"
 
-Edition Edition::studio()
+Edition Edition::studio (InstrumentStage::Factory makeInstrumentStage)
 {
-    return { Kind::studio, "Kelvara Studio" };
+    jassert (makeInstrumentStage != nullptr);
+    return { "Kelvara Studio", makeInstrumentStage };
 }
 
 Edition Edition::midiEffect()
 {
-    return { Kind::midiEffect, "Kelvara Studio Midi Effect" };
+    return { "Kelvara Studio Midi Effect", nullptr };
 }
 
 static Edition& currentEdition()
 {
-    static Edition edition = Edition::studio();
+    static Edition edition = Edition::midiEffect();
     return edition;
 }
 

@@ -15,9 +15,6 @@
 #include "engine/PitchBendRetuner.h"
 #include "engine/PitchUpdater.h"
 #include "engine/RootNoteLearner.h"
-#include "instrument/MidiEffectPluginHost.h"
-#include "instrument/PluginHostProcessor.h"
-#include "instrument/SynthProcessor.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
 #include "model/Tuner.h"
@@ -37,10 +34,6 @@ namespace
         clearerSlot,
         outputFilterSlot
     };
-
-    // The two branches inside the instrument stage.
-    constexpr size_t builtInSynthSlot = 0;
-    constexpr size_t pluginHostSlot = 1;
 
     bool isBlackKey (int note)
     {
@@ -160,7 +153,6 @@ juce::AudioProcessorEditor* KelvaraStudioAudioProcessor::createEditor()
 void KelvaraStudioAudioProcessor::fillChainSlots()
 {
     auto& filterFlag = rootData.filterMidiControlMessages;
-    const bool midiEffect = Edition::current().isMidiEffect();
 
     setProcessor (inputFilterSlot, std::make_unique<MidiFilter<TypedValue<bool>>> (filterFlag));
     setProcessor (muterSlot, std::make_unique<Muter>());
@@ -177,17 +169,16 @@ void KelvaraStudioAudioProcessor::fillChainSlots()
 
     setProcessor (controlCopierSlot, std::make_unique<MidiControlCopier> (rootData));
 
-    if (midiEffect)
+    if (const auto makeInstrumentStage = Edition::current().makeInstrumentStage)
     {
-        // The retuner is the output stage: its MIDI leaves the graph for the MIDI output.
-        setProcessor (instrumentSlot, std::make_unique<PitchBendRetuner> (rootData, lockedTuner));
+        instrumentStage = makeInstrumentStage (*this);
+        setProcessor (instrumentSlot, instrumentStage->createProcessor());
+        setProcessor (clearerSlot, std::make_unique<MidiClearer>());
     }
     else
     {
-        auto synth = std::make_unique<SynthProcessor> (rootData, lockedTuner, *this);
-        synthProcessor = synth.get();
-        setProcessor (instrumentSlot, std::move (synth));
-        setProcessor (clearerSlot, std::make_unique<MidiClearer>());
+        // The retuner is the output stage: its MIDI leaves the graph for the MIDI output.
+        setProcessor (instrumentSlot, std::make_unique<PitchBendRetuner> (rootData, lockedTuner));
     }
 
     setProcessor (outputFilterSlot, std::make_unique<MidiFilter<TypedValue<bool>>> (filterFlag));
@@ -198,9 +189,8 @@ void KelvaraStudioAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 {
     // Saving is no user step: nothing here goes through the undo manager, and the saved copy
     // of the groups is made on a copy of the tree, so no tuning is marked dirty by a save.
-    if (synthProcessor != nullptr)
-        if (auto* host = synthProcessor->midiEffectPluginHost)
-            host->pluginHostProcessor->keepInstanceState();
+    if (instrumentStage != nullptr)
+        instrumentStage->keepInstanceState();
 
     auto savedState = rootData.state.createCopy();
 
@@ -295,6 +285,12 @@ std::optional<juce::String> KelvaraStudioAudioProcessor::getNameForMidiNoteNumbe
 void KelvaraStudioAudioProcessor::currentTuningChanged()
 {
     requestTunerUpdate();
+
+    // The updater was told before the table was replaced (it listens from an earlier slot) and
+    // may already have re-sent the pitch wheels from the old table in a block in between: once
+    // more, now that the new one is in use.
+    if (! tunerUpdatePending && pitchUpdater != nullptr)
+        pitchUpdater->currentTuningChanged();
 }
 
 void KelvaraStudioAudioProcessor::requestTunerUpdate()
@@ -426,14 +422,8 @@ void KelvaraStudioAudioProcessor::applySynthMode()
 {
     const auto mode = rootData.synthMode.get();
 
-    if (synthProcessor != nullptr)
-    {
-        if (auto node = synthProcessor->getNode (pluginHostSlot))
-            node->setBypassed (mode == SynthMode::None);
-
-        if (auto node = synthProcessor->getNode (builtInSynthSlot))
-            node->setBypassed (mode != SynthMode::None);
-    }
+    if (instrumentStage != nullptr)
+        instrumentStage->selectBranch (mode);
 
     // The MIDI-effect edition never publishes: its retuner only keeps the played note numbers.
     if (mode != SynthMode::MtsEspMaster || Edition::current().isMidiEffect())

@@ -8,6 +8,7 @@
 
 #include "app/ApplicationSettings.h"
 #include "database/Database.h"
+#include "engine/InstrumentStage.h"
 #include "engine/LockedTuner.h"
 #include "engine/ProcessorChainGraph.h"
 #include "engine/UndoTransactionTimer.h"
@@ -18,7 +19,6 @@
 
 class MidiKeyboardInputState;
 class PitchUpdater;
-class SynthProcessor;
 
 /**
     The program's one audio processor: it owns the model (data folder, the user
@@ -27,9 +27,9 @@ class SynthProcessor;
     MIDI runs through:
 
         0 MidiFilter, 1 Muter, 2 MidiKeyboardInputState, 3 RootNoteLearner,
-        4 PitchUpdater, 5 MidiControlCopier, 6 SynthProcessor (the retuner in
-        the MIDI-effect edition), 7 MidiClearer (empty in the MIDI-effect
-        edition), 8 MidiFilter.
+        4 PitchUpdater, 5 MidiControlCopier, 6 the instrument stage's processor
+        (the retuner in the MIDI-effect edition), 7 MidiClearer (empty in the
+        MIDI-effect edition), 8 MidiFilter.
 
     It rebuilds the Tuner on every change of the current tuning (once per batch of
     changes, such as a load, an undo step or a restored state, when the batch ends; a
@@ -111,7 +111,10 @@ public:
     juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
     LockedTuner lockedTuner;
     MidiKeyboardInputState* midiKeyboardInputState = nullptr;
-    SynthProcessor* synthProcessor = nullptr;
+
+    /** Kelvara Studio's instrument stage, made by the edition's factory while the chain is
+        filled; none in the MIDI-effect edition. Its processor lives in slot 6. */
+    std::unique_ptr<InstrumentStage> instrumentStage;
     UndoTransactionTimer undoTransactionTimer { undoManager };
     std::unique_ptr<MtsEspMasterInstance> mtsEspMasterInstance;
 

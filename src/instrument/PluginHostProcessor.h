@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ProcessorChainGraph.h"
-#include "instrument/AsyncCallback.h"
+#include "engine/AsyncCallback.h"
 #include "instrument/PluginCrashRecord.h"
 
 #include <functional>

@@ -65,11 +65,18 @@ double PitchData::getValue()
 {
     const auto text = expression.get();
 
-    if (text == cachedExpression)
+    // An EDO step is a fraction of the period: its value is kept only with the period it was
+    // computed for, so that a list that keeps its wrappers follows a change of the period.
+    const auto scaleNode = state.getParent();
+    const auto* period = text.containsChar ('\\') ? scaleNode.getPropertyPointer (IDs::period) : nullptr;
+    const auto periodText = period != nullptr ? period->toString() : juce::String();
+
+    if (text == cachedExpression && periodText == cachedPeriod)
         return cachedValue;
 
-    cachedValue = getValueOfText (text, getPeriodOfSteps (state.getParent()));
+    cachedValue = getValueOfText (text, getPeriodOfSteps (scaleNode));
     cachedExpression = text;
+    cachedPeriod = periodText;
     return cachedValue;
 }
 

@@ -12,8 +12,8 @@
     get their uuid when they are created or loaded (giveMissingUuids); wrapping a node that still
     has none gives it one as well, so every pitch ever wrapped has an identity. That write is part
     of reading, not an edit: it records no undo step and does not mark the tuning dirty.
-    getValue() caches the ratio per pitch text; a fresh wrapper always follows the scale's current
-    period. Message thread only.
+    getValue() caches the ratio per pitch text (and, for an EDO step, per period text), so a kept
+    wrapper follows edits of its text and of the scale's period. Message thread only.
 */
 class PitchData : public TreeWrapperBase
 {
@@ -60,6 +60,6 @@ private:
         const bool wasAssigning;
     };
 
-    juce::String cachedExpression;
+    juce::String cachedExpression, cachedPeriod;
     double cachedValue = 0.0;
 };

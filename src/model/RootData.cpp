@@ -5,6 +5,8 @@
 #include "model/IDs.h"
 #include "model/ListenerCalls.h"
 
+#include <utility>
+
 namespace
 {
     SynthMode defaultSynthMode()
@@ -98,10 +100,12 @@ RootData::RootData (juce::ValueTree rootNode, juce::UndoManager* undoManagerToUs
 
     selectCurrentTuning();
     state.addListener (this);
+    ChangeBatch::addListener (this);
 }
 
 RootData::~RootData()
 {
+    ChangeBatch::removeListener (this);
     state.removeListener (this);
 
     if (currentTuning != nullptr)
@@ -123,10 +127,40 @@ void RootData::removeCurrentTuningListener (CurrentTuningListener* listener)
 
 void RootData::tuningChanged()
 {
-    callInRegistrationOrder (currentTuningListeners, [] (CurrentTuningListener& l) { l.currentTuningChanged(); });
+    // A load reports every property and pitch it copies; the views would each rebuild that often.
+    if (ChangeBatch::isOpen())
+        changeHeldBack = true;
+    else
+        notifyChanged();
 }
 
 void RootData::tuningLoaded()
+{
+    if (ChangeBatch::isOpen())
+        loadHeldBack = true;
+    else
+        notifyLoaded();
+}
+
+void RootData::changeBatchEnded()
+{
+    // Cleared first: a listener may start (and end) a batch of its own while it is told.
+    const auto changed = std::exchange (changeHeldBack, false);
+    const auto loaded = std::exchange (loadHeldBack, false);
+
+    if (changed)
+        notifyChanged();
+
+    if (loaded)
+        notifyLoaded();
+}
+
+void RootData::notifyChanged()
+{
+    callInRegistrationOrder (currentTuningListeners, [] (CurrentTuningListener& l) { l.currentTuningChanged(); });
+}
+
+void RootData::notifyLoaded()
 {
     callInRegistrationOrder (currentTuningListeners, [] (CurrentTuningListener& l) { l.currentTuningLoaded(); });
 }

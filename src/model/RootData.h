@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "model/ChangeBatch.h"
 #include "model/SimpleSynthData.h"
 #include "model/TuningData.h"
 #include "model/TuningGroupsData.h"
@@ -19,8 +20,11 @@
 
     Parts that follow the current tuning register a CurrentTuningListener: they
     hear of every change inside the current tuning, of the end of every load into
-    it, and of every switch to another tuning. Callers must ask for currentTuning
-    at each use, since a switch replaces it.
+    it, and of every switch to another tuning. Changes made inside a ChangeBatch (a
+    load of hundreds of pitches, an undo, a restore) reach them as one: a single
+    currentTuningChanged() when the batch ends, then currentTuningLoaded() when the
+    batch held a load or a switch, so that no view rebuilds once per pitch. Callers
+    must ask for currentTuning at each use, since a switch replaces it.
 
     The processor owns one instance with its undo manager and an initial tuning.
     Restoring a state builds a temporary instance without undo manager over the
@@ -29,7 +33,8 @@
 */
 class RootData : public TreeWrapperBase,
                  private juce::ValueTree::Listener,
-                 private TuningData::TuningListener
+                 private TuningData::TuningListener,
+                 private ChangeBatch::Listener
 {
 public:
     class CurrentTuningListener
@@ -37,10 +42,12 @@ public:
     public:
         virtual ~CurrentTuningListener() {}
 
-        /** After every change inside the current tuning, and after a switch to another one. */
+        /** After every change inside the current tuning made outside a ChangeBatch, once at the
+            end of a batch that changed it, and after a switch to another one. */
         virtual void currentTuningChanged() = 0;
 
-        /** Once after a whole tuning was loaded into the current tuning, and after a switch. */
+        /** Once after a whole tuning was loaded into the current tuning, and after a switch
+            (at the end of the batch, after currentTuningChanged, when it happened in one). */
         virtual void currentTuningLoaded() {}
     };
 
@@ -133,6 +140,10 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void tuningChanged() override;
     void tuningLoaded() override;
+    void changeBatchEnded() override;
+
+    void notifyChanged();
+    void notifyLoaded();
 
     /** Points currentTuning at the tuning tuningGroupIndex names and reports the switch. */
     void selectCurrentTuning();
@@ -143,6 +154,8 @@ private:
     void copyTuningsFrom (const RootData& other);
 
     static juce::ValueTree& sharedTuningGroupsTree();
+
+    bool changeHeldBack = false, loadHeldBack = false;
 
     JUCE_DECLARE_NON_COPYABLE (RootData)
 };

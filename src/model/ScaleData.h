@@ -62,6 +62,10 @@ public:
         when the text is not a valid Scala scale. */
     static std::unique_ptr<ScaleData> fromScalaSCLFile (const juce::String& text, const juce::String& title);
 
+    /** As above; when the text is not a valid Scala scale, error says why (the reader's reason). */
+    static std::unique_ptr<ScaleData> fromScalaSCLFile (const juce::String& text, const juce::String& title,
+                                                        juce::String& error);
+
     TypedValue<DatabaseType> database;
     TypedValue<juce::String> id;
     TypedValue<juce::String> title;

@@ -315,14 +315,22 @@ juce::String ScaleData::toScalaSCLFile (const juce::String& name) const
 
 std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text, const juce::String& titleToUse)
 {
+    juce::String error;
+    return fromScalaSCLFile (text, titleToUse, error);
+}
+
+std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text, const juce::String& titleToUse,
+                                                        juce::String& error)
+{
     ScalaFile::ScaleInPlace file;
 
     try
     {
         file = ScalaFile::parseInPlace (text);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        error = e.what();
         return nullptr;
     }
 

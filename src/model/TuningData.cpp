@@ -53,6 +53,9 @@ void TuningData::reportChange()
 
 void TuningData::markDirty()
 {
+    if (changeAlreadySaved)
+        return;
+
     // While the undo manager replays a transaction, the dirty flag is restored by
     // that same transaction; writing it here would be refused by the undo manager
     // anyway and would leave an undone tuning marked dirty without it.
@@ -129,6 +132,11 @@ void TuningData::copyMappingFrom (const TuningData& other)
 
     for (const auto& key : other.mapping.state)
         mappingNode.appendChild (key.createCopy(), undoManager);
+}
+
+bool TuningData::isUnsaved() const
+{
+    return dirty.get() || scale.id.get().isEmpty();
 }
 
 //==============================================================================

@@ -64,6 +64,19 @@ public:
 
     static bool isBlackKey (int midiNote) noexcept;
 
+    /** Whether the tuning shows as unsaved (" *"): it was changed since it was loaded or saved,
+        or it is stored in no library (no row id: new, imported, or its row was deleted), which
+        an undo that clears the dirty flag cannot change. */
+    bool isUnsaved() const;
+
+    /** While one lives, changes of any tuning are reported to its listeners but leave its dirty
+        flag as it is: for texts that the tuning's library row already holds (a renamed row), so
+        that a saved tuning stays saved and an edited one keeps its mark. Message thread only. */
+    struct ScopedChangeAlreadySaved : private juce::ScopedValueSetter<bool>
+    {
+        ScopedChangeAlreadySaved() : juce::ScopedValueSetter<bool> (changeAlreadySaved, true) {}
+    };
+
     TypedValue<bool> dirty;
     TypedValue<int> rootNote;
     TypedValue<bool> rootNoteLearning;
@@ -75,6 +88,8 @@ public:
     juce::ListenerList<TuningListener> tuningListeners;
 
 private:
+    static inline bool changeAlreadySaved = false;   // message thread only, like every tree access
+
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;

@@ -15,6 +15,7 @@
 #include "support/ScopedEdition.h"
 #include "support/TestPlugins.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ namespace
 
 TEST_F (HolderPlaysTheProgram, KelvaraStudioSoundsANoteFromAMidiInput)
 {
-    ScopedEdition edition (Edition::studio());
+    ScopedEdition edition (studioEdition());
     makeHolder();
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (holder->deviceManager.getCurrentAudioDevice(), device);
@@ -175,13 +176,13 @@ TEST_F (HolderPlaysTheProgram, MidiEffectSendsTheRetunedNoteToTheMidiOutput)
 
 TEST_F (HolderPlaysTheProgram, KelvaraStudioRestoresItsSavedInstrumentAndPlaysANoteThroughIt)
 {
-    ScopedEdition edition (Edition::studio());
+    ScopedEdition edition (studioEdition());
 
     // A saved state (as a preset or the last session leaves it) that names the test VST3.
     juce::MemoryBlock savedState;
     {
         KelvaraStudioAudioProcessor earlier;
-        auto& host = *earlier.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+        auto& host = pluginHostOf (earlier);
         const auto path = testplugins::sineSynthBundle().getFullPathName();
         ASSERT_TRUE (host.scanAndAddFile (path));
         earlier.rootData.synthMode = SynthMode::RetunedMidi;
@@ -192,7 +193,7 @@ TEST_F (HolderPlaysTheProgram, KelvaraStudioRestoresItsSavedInstrumentAndPlaysAN
 
     makeHolder();
     ASSERT_NE (device, nullptr);
-    auto& host = *program().synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    auto& host = pluginHostOf (program());
 
     ASSERT_TRUE (frametest::pumpUntil ([&] { return host.getInstance() != nullptr; })) << "the saved instrument is loaded at start";
     EXPECT_EQ (host.getInstance()->getName(), "Test Sine Synth");

@@ -21,6 +21,7 @@
 #include "ui/frame/SettingsMenu.h"
 #include "ui/frame/UIColours.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ namespace
     {
     public:
         explicit TestApp (const Edition& edition) : StandaloneFilterApp (edition) {}
-        ~TestApp() override { Edition::select (Edition::studio()); }
+        ~TestApp() override { Edition::select (studioEdition()); }
 
         int quitRequests = 0;
         juce::StringArray startMessages;
@@ -52,7 +53,7 @@ namespace
     /** A program started in a fresh home folder, shut down when the test ends. */
     struct StartedApp
     {
-        explicit StartedApp (const Edition& edition = Edition::studio()) : app (edition) { app.initialise ({}); }
+        explicit StartedApp (const Edition& edition = studioEdition()) : app (edition) { app.initialise ({}); }
         ~StartedApp() { app.shutdown(); }
 
         ScopedWrapperTypeRestorer wrapperTypeRestorer;
@@ -76,7 +77,7 @@ TEST (StandaloneFilterApp, NamesAndSettingsFileFollowTheEdition)
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
 
-    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
     {
         SCOPED_TRACE (edition.productName);
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
@@ -97,7 +98,7 @@ TEST (StandaloneFilterApp, EachProgramShowsOnlyItsMainWindowAtStart)
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
 
-    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
     {
         SCOPED_TRACE (edition.productName);
         TopLevelWindowWatcher watcher;
@@ -145,7 +146,7 @@ TEST (StandaloneFilterApp, NeitherProgramWarnsOfAFeedbackLoopItCannotHave)
         return search (top);
     };
 
-    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
     {
         SCOPED_TRACE (edition.productName);
         TestApp app (edition);
@@ -181,7 +182,7 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
     const auto settingsFile = settingsFileUnder (home.get(), "Kelvara Studio");
 
     {
-        TestApp app (Edition::studio());
+        TestApp app (studioEdition());
         app.initialise ({});
 
         auto* window = app.getMainWindow();
@@ -211,7 +212,7 @@ TEST (StandaloneFilterApp, StartsWithoutDevicesAndKeepsStateAndPlaceAcrossRuns)
         EXPECT_TRUE (written.containsKey (StandaloneSettings::filterStateKey));
     }
 
-    TestApp again (Edition::studio());
+    TestApp again (studioEdition());
     again.initialise ({});
     EXPECT_EQ (processorOf (again).rootData.presetName.get(), "kept across runs");
     again.shutdown();
@@ -256,7 +257,7 @@ TEST (StandaloneFilterApp, AtEveryInterfaceScaleTheFirstStartCentresTheWholeWind
         juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
         applicationSettings->userSettings->setValue (ApplicationSettings::globalScaleKey, percent);
 
-        TestApp app (Edition::studio());
+        TestApp app (studioEdition());
         app.initialise ({});
         const auto bounds = app.getMainWindow()->getBounds();
 
@@ -283,7 +284,7 @@ TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
         SCOPED_TRACE (byCloseButton ? "closed by its button" : "a plain quit, as Ctrl+C gives");
 
         {
-            TestApp app (Edition::studio());
+            TestApp app (studioEdition());
             app.initialise ({});
             auto& program = processorOf (app);
             auto& root = program.rootData;
@@ -310,7 +311,7 @@ TEST (StandaloneFilterApp, QuitAndStartAgainRestoresTuningModesPlaceAndSize)
             app.shutdown();
         }
 
-        TestApp again (Edition::studio());
+        TestApp again (studioEdition());
         again.initialise ({});
         auto& root = processorOf (again).rootData;
         auto* window = again.getMainWindow();
@@ -348,7 +349,7 @@ TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtThe
         SCOPED_TRACE (SettingsMenu::keyboardSizeNames[size]);
 
         {
-            TestApp app (Edition::studio());
+            TestApp app (studioEdition());
             app.initialise ({});
             auto* editor = editorOf (app);
             ASSERT_NE (editor, nullptr);
@@ -364,7 +365,7 @@ TEST (StandaloneFilterApp, KeyboardSizeAndLegendChosenBeforeClosingComeBackAtThe
             app.shutdown();
         }
 
-        TestApp again (Edition::studio());
+        TestApp again (studioEdition());
         again.initialise ({});
         EXPECT_EQ (processorOf (again).rootData.midiKeyboardSize.get(), size);
         EXPECT_EQ (processorOf (again).rootData.latticeLegendExpanded.get(), size != 0);
@@ -423,7 +424,7 @@ TEST (StandaloneFilterApp, ChoosingAnInstrumentThatFitsTheWindowLeavesTheWindows
     auto& app = started.app;
 
     auto& program = processorOf (app);
-    auto& host = *program.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    auto& host = pluginHostOf (program);
     ASSERT_TRUE (host.scanAndAddFile (testplugins::sineSynthBundle().getFullPathName()));
 
     auto* editor = editorOf (app);
@@ -483,7 +484,7 @@ TEST (StandaloneFilterApp, ResetToDefaultStateGivesAFreshProcessor)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
+    TestApp app (studioEdition());
     app.initialise ({});
     auto* window = app.getMainWindow();
 
@@ -506,7 +507,7 @@ TEST (StandaloneFilterApp, StateFilesOfTheOptionsMenuRoundTripTheRealState)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
+    TestApp app (studioEdition());
     app.initialise ({});
     auto& holder = *app.getMainWindow()->pluginHolder;
     const auto file = home.get().getChildFile ("my.state");
@@ -543,7 +544,7 @@ TEST (StandaloneFilterApp, SystemQuitSavesTheStateAndQuitsAtOnceWithoutOpenDialo
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
+    TestApp app (studioEdition());
     app.initialise ({});
     auto* settings = app.getSettings();
     processorOf (app).rootData.presetName = "saved by quit";
@@ -559,7 +560,7 @@ TEST (StandaloneFilterApp, SystemQuitClosesOpenDialogsFirstAndQuitsShortlyAfter)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
+    TestApp app (studioEdition());
     app.initialise ({});
     auto& modal = *juce::ModalComponentManager::getInstance();
 
@@ -582,7 +583,7 @@ TEST (StandaloneFilterApp, ASavedStateThatCannotBeReadIsSaidOnceAndKeptBesideThe
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
 
-    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
     {
         for (const auto* badState : { "-1.AAAA", "4444444444444444444444.AAAA", "12.not a state" })
         {
@@ -624,7 +625,7 @@ TEST (StandaloneFilterApp, ADamagedSettingsFileFallsBackToItsLastGoodCopyOrIsSai
     const auto damage = [&] { return SafeFileWriter::replaceWithText (file, "<PROPERTIES><?p?>t"); };
 
     {
-        TestApp app (Edition::studio());
+        TestApp app (studioEdition());
         app.initialise ({});
         EXPECT_TRUE (app.startMessages.isEmpty()) << "nothing to say at a first start";
         processorOf (app).rootData.presetName = "kept in the good copy";
@@ -634,7 +635,7 @@ TEST (StandaloneFilterApp, ADamagedSettingsFileFallsBackToItsLastGoodCopyOrIsSai
 
     ASSERT_TRUE (damage());
     {
-        TestApp app (Edition::studio());
+        TestApp app (studioEdition());
         app.initialise ({});
         EXPECT_EQ (processorOf (app).rootData.presetName.get(), "kept in the good copy");
         EXPECT_TRUE (app.startMessages.isEmpty());
@@ -643,7 +644,7 @@ TEST (StandaloneFilterApp, ADamagedSettingsFileFallsBackToItsLastGoodCopyOrIsSai
 
     ASSERT_TRUE (damage());
     ASSERT_TRUE (file.getSiblingFile (file.getFileName() + ".backup").deleteFile());
-    TestApp app (Edition::studio());
+    TestApp app (studioEdition());
     app.initialise ({});
     EXPECT_EQ (processorOf (app).rootData.presetName.get(), juce::String());
     EXPECT_EQ (app.startMessages.size(), 1);
@@ -654,7 +655,7 @@ TEST (StandaloneFilterApp, SaveEverythingNowWritesWhatQuittingWrites)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
-    TestApp app (Edition::studio());
+    TestApp app (studioEdition());
     app.initialise ({});
     auto* window = app.getMainWindow();
 

@@ -6,6 +6,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace
     class TestApp : public StandaloneFilterApp
     {
     public:
-        TestApp() : StandaloneFilterApp (Edition::studio()) {}
+        TestApp() : StandaloneFilterApp (studioEdition()) {}
 
         int quitRequests = 0;
 

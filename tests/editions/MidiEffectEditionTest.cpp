@@ -9,6 +9,7 @@
 #include "support/MtsDouble.h"
 #include "support/ScopedEdition.h"
 #include "support/TemporaryHome.h"
+#include "support/StudioEdition.h"
 
 #include <cmath>
 
@@ -107,7 +108,7 @@ TEST_F (MidiEffectEdition, IsItsOwnProductWithTheRetunerAsItsOutputStage)
     EXPECT_TRUE (processor->acceptsMidi());
     EXPECT_TRUE (processor->producesMidi());
 
-    EXPECT_EQ (processor->synthProcessor, nullptr) << "no instrument stage";
+    EXPECT_EQ (processor->instrumentStage, nullptr) << "no instrument stage";
     EXPECT_NE (dynamic_cast<PitchBendRetuner*> (processor->getProcessor (6)), nullptr);
     EXPECT_EQ (processor->getProcessor (7), nullptr) << "slot 7 stays empty";
 
@@ -133,7 +134,7 @@ TEST_F (MidiEffectEdition, AStoredMtsEspMasterModeStillRetunesAndNeverCallsTheLi
     // A state of Kelvara Studio saved while it was MTS-ESP master.
     juce::MemoryBlock state;
     {
-        ScopedEdition studio (Edition::studio());
+        ScopedEdition studio (studioEdition());
         KelvaraStudioAudioProcessor studioProcessor;
         studioProcessor.rootData.synthMode.setValue (SynthMode::MtsEspMaster, nullptr);
         studioProcessor.getStateInformation (state);
@@ -164,7 +165,7 @@ TEST_F (MidiEffectEdition, AKelvaraStudioPresetNamingAnInstrumentLoadsAndKeepsIt
     const auto instrumentState = juce::MemoryBlock ("some state", 10).toBase64Encoding();
     juce::MemoryBlock state;
     {
-        ScopedEdition studio (Edition::studio());
+        ScopedEdition studio (studioEdition());
         KelvaraStudioAudioProcessor studioProcessor;
         auto& r = studioProcessor.rootData;
         r.synthMode.setValue (SynthMode::RetunedMidi, nullptr);

@@ -40,6 +40,7 @@
 #include "support/AllocationCounter.h"
 #include "ui/frame/FrameTestHelpers.h"
 #include "support/TemporaryHome.h"
+#include "support/StudioEdition.h"
 
 #include <gtest/gtest.h>
 
@@ -446,7 +447,7 @@ TEST (AudioThreadAllocation, TheMidiEffectEditionsProcessor)
 // front of the empty plug-in slot (synthMode 1).
 TEST (AudioThreadAllocation, KelvaraStudiosProcessorInEverySynthMode)
 {
-    ScopedEdition edition { Edition::studio() };
+    ScopedEdition edition { studioEdition() };
     TemporaryHome home;
     KelvaraStudioAudioProcessor processor;
 
@@ -454,7 +455,7 @@ TEST (AudioThreadAllocation, KelvaraStudiosProcessorInEverySynthMode)
         expectTheProcessorNeverTouchesTheHeap (processor, mode);
 
     // An instrument comes into the plug-in slot and goes again while the branch plays.
-    auto& pluginHost = *processor.synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    auto& pluginHost = pluginHostOf (processor);
     expectTheProcessorNeverTouchesTheHeap (processor, SynthMode::RetunedMidi, [&pluginHost] (int b)
     {
         if (b == 10)

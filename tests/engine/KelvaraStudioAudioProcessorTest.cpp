@@ -12,6 +12,7 @@
 #include "support/MtsDouble.h"
 #include "support/TemporaryHome.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 namespace
 {
@@ -199,7 +200,7 @@ TEST_F (ProcessorTest, RebuildsTheTunerOnlyForTheBendRangeOfTheCurrentInputMode)
 
 TEST_F (ProcessorTest, SynthModeSwitchesTheInstrumentBranches)
 {
-    auto* synth = processor->synthProcessor;
+    auto* synth = synthProcessorOf (*processor);
     ASSERT_NE (synth, nullptr);
 
     struct Case { SynthMode mode; bool builtInBypassed; bool pluginBranchBypassed; };

@@ -4,6 +4,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "support/TemporaryHome.h"
 #include "support/ScopedEdition.h"
+#include "support/StudioEdition.h"
 
 /*  The whole main chain, as the device holder drives it: a note-on arrives in a block and comes
     out as sound (Kelvara Studio, built-in synthesizer) or as retuned MIDI (the MIDI-effect
@@ -40,7 +41,7 @@ namespace
 TEST (MainChain, KelvaraStudioSoundsANoteThroughTheBuiltInSynthesizer)
 {
     TemporaryHome home;
-    ScopedEdition edition (Edition::studio());
+    ScopedEdition edition (studioEdition());
     KelvaraStudioAudioProcessor processor;
     processor.rootData.synthMode = SynthMode::None;
 
@@ -66,7 +67,7 @@ TEST (MainChain, TheMidiEffectEditionSendsARetunedNoteWithItsBend)
 
     EXPECT_EQ (processor.getName(), "Kelvara Studio Midi Effect");
     EXPECT_EQ (processor.getBusCount (true), 1) << "the MIDI-effect edition keeps its input bus";
-    EXPECT_EQ (processor.synthProcessor, nullptr);
+    EXPECT_EQ (synthProcessorOf (processor), nullptr);
 
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);

@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editions/Edition.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/StudioInstrumentStage.h"
 #include "model/ScalaFile.h"
 #include "ui/frame/FileActions.h"
 
@@ -73,10 +75,14 @@ namespace fuzz
     }
 
     /** The program's processor, made once (after usePrivateHome and initialiseJuce) and kept for
-        the whole run, as a running program keeps it. */
+        the whole run, as a running program keeps it: Kelvara Studio's, with its instrument stage. */
     inline KelvaraStudioAudioProcessor& programProcessor()
     {
-        static auto* instance = new KelvaraStudioAudioProcessor();
+        static auto* instance = []
+        {
+            Edition::select (Edition::studio (&StudioInstrumentStage::create));
+            return new KelvaraStudioAudioProcessor();
+        }();
         return *instance;
     }
 

@@ -13,6 +13,7 @@
 #include "support/TemporaryHome.h"
 #include "support/TestPlugins.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ namespace
         }
 
         KelvaraStudioAudioProcessor& program() { return *dynamic_cast<KelvaraStudioAudioProcessor*> (holder->processor.get()); }
-        PluginHostProcessor& host() { return *program().synthProcessor->midiEffectPluginHost->pluginHostProcessor; }
+        PluginHostProcessor& host() { return pluginHostOf (program()); }
         RootData& root() { return program().rootData; }
 
         void makeTheLastChange() { root().currentTuning->scale.title = lastChange; }

@@ -8,6 +8,7 @@
 #include "instrument/SynthProcessor.h"
 #include "support/ScopedEdition.h"
 #include "support/TestPlugins.h"
+#include "support/StudioEdition.h"
 
 #include <list>
 
@@ -65,7 +66,7 @@ namespace
             ASSERT_NE (chooser(), nullptr);
         }
 
-        PluginHostProcessor& host() { return *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor; }
+        PluginHostProcessor& host() { return pluginHostOf (*processor); }
         PluginHostEditor* chooser() { return dynamic_cast<PluginHostEditor*> (main().menuBar.pluginHostEditor.get()); }
 
         std::vector<MenuEntry> menuEntries()

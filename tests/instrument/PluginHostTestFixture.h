@@ -10,6 +10,7 @@
 #include "instrument/SynthProcessor.h"
 #include "support/TestPlugins.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 namespace pluginhosttest
 {
@@ -45,7 +46,7 @@ namespace pluginhosttest
 
         PluginHostProcessor& host()
         {
-            return *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+            return pluginHostOf (*processor);
         }
 
         /** Scans the file and returns the identifier of its (first) instrument, or "". */

@@ -9,6 +9,7 @@
 #include "instrument/PluginSearchPathOverlay.h"
 #include "instrument/SynthProcessor.h"
 #include "support/TestPlugins.h"
+#include "support/StudioEdition.h"
 
 /*  The Plugin Manager over temporary search paths: the rows (own products left out, the search
     case-insensitive), the crash record making a row red and enabling it again, "Disable all",
@@ -40,7 +41,7 @@ namespace
             createEditor();
         }
 
-        PluginHostProcessor& host() { return *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor; }
+        PluginHostProcessor& host() { return pluginHostOf (*processor); }
 
         PluginManagerOverlay& openManager()
         {

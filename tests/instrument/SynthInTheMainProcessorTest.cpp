@@ -1,6 +1,7 @@
 #include "instrument/SynthTestRig.h"
 
 #include "instrument/SynthProcessor.h"
+#include "support/StudioEdition.h"
 
 /*  The built-in synthesizer inside a whole main processor: after an edit of the current scale
     the processor rebuilds its Tuner, and the twelve voices sound the new tuning's pitches. */
@@ -21,8 +22,8 @@ TEST (SynthInTheMainProcessor, TwelveVoicesFollowTheCurrentTuningToWithinATenthO
     tuning.rootFrequency = 440.0;
     tuning.mapping.modeEnabled = false;
 
-    ASSERT_NE (processor.synthProcessor, nullptr);
-    auto& synth = *processor.synthProcessor->simpleSynthProcessor;
+    ASSERT_NE (synthProcessorOf (processor), nullptr);
+    auto& synth = *synthProcessorOf (processor)->simpleSynthProcessor;
     processor.rootData.simpleSynth.sustain = 1.0f;
 
     processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);

@@ -100,15 +100,20 @@ TEST (PitchData, PitchWithoutScaleUsesTheDefaultPeriod)
     EXPECT_NEAR (pitch.getValue(), 2.0, 1e-12);
 }
 
-TEST (PitchData, ValueIsCachedPerTextSoOnlyFreshWrappersFollowAPeriodChange)
+TEST (PitchData, AKeptWrapperFollowsTheTextAndThePeriodOfAnEdoStep)
 {
     auto scale = makeScaleWithPitch ("7\\12", "2/1");
     PitchData pitch (scale.getChild (0), nullptr);
     ASSERT_NEAR (pitch.getValue(), std::pow (2.0, 7.0 / 12.0), 1e-12);
 
+    // Lists that keep their wrappers (the scale editor's rows) sort by these values.
     scale.setProperty (IDs::period, "3/1", nullptr);
-    EXPECT_NEAR (pitch.getValue(), std::pow (2.0, 7.0 / 12.0), 1e-12);
+    EXPECT_NEAR (pitch.getValue(), std::pow (3.0, 7.0 / 12.0), 1e-12);
     EXPECT_NEAR (PitchData (scale.getChild (0), nullptr).getValue(), std::pow (3.0, 7.0 / 12.0), 1e-12);
+
+    scale.removeProperty (IDs::period, nullptr);   // the default period, 2/1
+    EXPECT_NEAR (pitch.getValue(), std::pow (2.0, 7.0 / 12.0), 1e-12);
+    scale.setProperty (IDs::period, "3/1", nullptr);
 
     pitch.expression = "12\\12";
     EXPECT_NEAR (pitch.getValue(), 3.0, 1e-12);

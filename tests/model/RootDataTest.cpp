@@ -300,18 +300,47 @@ TEST_F (RootDataTest, OnlyTheCurrentTuningIsFollowed)
     EXPECT_EQ (listener.calls, (Calls { "changed" })); // already dirty
 }
 
-TEST_F (RootDataTest, LoadingTheCurrentTuningReportsChangesThenOneLoad)
+TEST_F (RootDataTest, LoadingTheCurrentTuningReportsOneChangeThenOneLoad)
 {
     RootData rootData (juce::ValueTree (IDs::Data), &undoManager, nullptr);
     RecordingCurrentTuningListener listener;
     rootData.addCurrentTuningListener (&listener);
 
+    // Each copied property and pitch is a change of the tree; listeners hear of them as one.
     TuningData loaded (makeTuningTree ({ "9/8", "2/1" }, 62), nullptr);
     rootData.currentTuning->setState (loaded);
+    EXPECT_EQ (listener.calls, (Calls { "changed", "loaded" }));
+}
 
-    ASSERT_GE (listener.calls.size(), 2u);
-    EXPECT_EQ (listener.count ("loaded"), 1);
-    EXPECT_EQ (listener.calls.back(), "loaded");
+TEST_F (RootDataTest, ChangesInsideABatchReachListenersOnceWhenTheOutermostBatchEnds)
+{
+    RootData rootData (juce::ValueTree (IDs::Data), &undoManager, nullptr);
+    RecordingCurrentTuningListener listener;
+    rootData.addCurrentTuningListener (&listener);
+
+    {
+        const ChangeBatch outer;
+        rootData.currentTuning->rootNote = 50;
+
+        {
+            const ChangeBatch inner;
+            rootData.currentTuning->rootFrequency = 300.0;
+            rootData.currentTuning->scale.addEmptyPitch();
+        }
+
+        EXPECT_TRUE (listener.calls.empty());
+        rootData.sharedTuningGroups->tunings[0]->rootNote = 40;   // not the current tuning
+    }
+
+    EXPECT_EQ (listener.calls, (Calls { "changed" }));
+
+    // A batch that leaves the current tuning alone tells nothing.
+    listener.clear();
+    {
+        const ChangeBatch batch;
+        rootData.sharedTuningGroups->tunings[0]->rootNote = 41;
+    }
+    EXPECT_TRUE (listener.calls.empty());
 }
 
 TEST_F (RootDataTest, UndoingAGroupSwitchSwitchesBack)
@@ -637,13 +666,9 @@ TEST_F (RootDataTest, SetStateSelectsTheRestoredGroupBeforeCopyingIt)
     EXPECT_EQ (live.currentTuning, live.sharedTuningGroups->tunings[2].get());
     EXPECT_EQ (live.currentTuning->rootNote.get(), 62);
 
-    // The switch (a change and a load), then the copy into group C: changes and one more load.
-    ASSERT_GE (listener.calls.size(), 4u);
-    EXPECT_EQ (listener.calls[0], "changed");
-    EXPECT_EQ (listener.calls[1], "loaded");
-    EXPECT_EQ (listener.count ("loaded"), 2);
-    EXPECT_EQ (listener.calls.back(), "loaded");
-    EXPECT_GT (listener.count ("changed"), 1);
+    // The switch and the copy into group C are one restore: one change, then one load, both
+    // told when group C already holds the restored tuning.
+    EXPECT_EQ (listener.calls, (Calls { "changed", "loaded" }));
 }
 
 TEST_F (RootDataTest, SetStateFromAnotherThreadWaitsForTheMessageThread)

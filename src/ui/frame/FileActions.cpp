@@ -200,6 +200,116 @@ FileActionResult FileActions::importUserTunings (const juce::File& file)
     return FileActionResult::done();
 }
 
+namespace
+{
+    juce::String couldNotAddLine (const juce::File& file, const juce::String& reason)
+    {
+        return "Couldn't add " + file.getFileName() + " to the user database: " + reason;
+    }
+
+    /** The library writes of an import: as few transactions as keep the other program's writes
+        waiting briefly (each is written to the disk once, where a row of its own cost a disk
+        sync per file). A file counts as stored only once the transaction holding it committed. */
+    class ImportWrites
+    {
+    public:
+        explicit ImportWrites (Database& databaseToUse) : database (databaseToUse) {}
+
+        ~ImportWrites()
+        {
+            if (inTransaction)
+                database.endTransaction (false);
+        }
+
+        /** Adds the file's scale; false, with the reason in errors, when it could not be. */
+        bool store (const TuningData& tuning, const juce::File& file, juce::StringArray& errors)
+        {
+            if (inTransaction && juce::Time::getMillisecondCounterHiRes() - started > maxTransactionMs)
+                commit (errors);
+
+            if (! inTransaction && transactionsWork)
+                begin();
+
+            if (! database.addScale (tuning).has_value())
+            {
+                const auto reason = database.getLastError();
+                errors.add (couldNotAddLine (file, reason));
+
+                // Some failures (a full disk) make SQLite roll the whole transaction back.
+                if (inTransaction && ! database.isInTransaction())
+                    loseUncommitted (errors, reason);
+
+                return false;
+            }
+
+            if (inTransaction)
+                uncommitted.add (file);
+
+            lost.removeAllInstancesOf (file);   // chosen twice: this time it is there
+            return true;
+        }
+
+        /** Commits what is still open. */
+        void finish (juce::StringArray& errors)
+        {
+            if (inTransaction)
+                commit (errors);
+        }
+
+        bool wasLost (const juce::File& file) const { return lost.contains (file); }
+
+        /** The longest a transaction of an import stays open; another program's write waits
+            at most this long (and the time of one disk sync). */
+        static constexpr double maxTransactionMs = 200.0;
+
+    private:
+        void begin()
+        {
+            // A library that cannot begin one (read-only, locked) is written row by row: each
+            // add then says why it failed.
+            inTransaction = Database::succeeded (database.beginTransaction());
+            transactionsWork = inTransaction;
+            started = juce::Time::getMillisecondCounterHiRes();
+        }
+
+        void commit (juce::StringArray& errors)
+        {
+            inTransaction = false;
+
+            if (Database::succeeded (database.endTransaction (true)))
+            {
+                uncommitted.clear();
+                return;
+            }
+
+            const auto reason = database.getLastError();
+
+            if (database.isInTransaction())
+                database.endTransaction (false);
+
+            loseUncommitted (errors, reason);
+        }
+
+        void loseUncommitted (juce::StringArray& errors, const juce::String& reason)
+        {
+            inTransaction = false;
+
+            for (const auto& file : uncommitted)
+            {
+                errors.add (couldNotAddLine (file, reason));
+                lost.add (file);
+            }
+
+            uncommitted.clear();
+        }
+
+        Database& database;
+        bool inTransaction = false, transactionsWork = true;
+        double started = 0.0;
+        juce::Array<juce::File> uncommitted, lost;
+    };
+}
+
 FileActionResult FileActions::importScala (const juce::Array<juce::File>& files)
 {
     if (files.isEmpty())
@@ -209,18 +319,36 @@ FileActionResult FileActions::importScala (const juce::Array<juce::File>& files)
 
     juce::StringArray errors;
     const auto lastPath = files.getLast().getFullPathName();
+    ImportWrites writes (userDatabase);
+    std::unique_ptr<ScaleData> lastScale;
+    juce::File lastFile;
 
     for (const auto& file : files)
     {
         if (file.getFullPathName().isEmpty())
             continue;
 
-        auto scale = importScalaFile (file, errors);
+        auto scale = readScalaFile (file, errors);
 
-        // The last chosen file becomes the current scale; its root and mapping stay.
-        if (scale != nullptr && file.getFullPathName().equalsIgnoreCase (lastPath) && rootData.currentTuning != nullptr)
-            rootData.currentTuning->scale.setState (*scale);
+        if (scale == nullptr)
+            continue;
+
+        TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
+        tuning.scale.setState (*scale);
+
+        // A file that could not be stored goes no further: it does not become the current scale.
+        if (writes.store (tuning, file, errors) && file.getFullPathName().equalsIgnoreCase (lastPath))
+        {
+            lastScale = std::move (scale);
+            lastFile = file;
+        }
     }
+
+    writes.finish (errors);
+
+    // The last chosen file becomes the current scale; its root and mapping stay.
+    if (lastScale != nullptr && ! writes.wasLost (lastFile) && rootData.currentTuning != nullptr)
+        rootData.currentTuning->scale.setState (*lastScale);
 
     if (! errors.isEmpty())
         return FileActionResult::doneWithReport (importErrorsTitle, errors.joinIntoString ("\n"));
@@ -228,7 +356,7 @@ FileActionResult FileActions::importScala (const juce::Array<juce::File>& files)
     return FileActionResult::done();
 }
 
-std::unique_ptr<ScaleData> FileActions::importScalaFile (const juce::File& file, juce::StringArray& errors)
+std::unique_ptr<ScaleData> FileActions::readScalaFile (const juce::File& file, juce::StringArray& errors)
 {
     if (! file.existsAsFile())
     {
@@ -254,22 +382,11 @@ std::unique_ptr<ScaleData> FileActions::importScalaFile (const juce::File& file,
     }
 
     // A broken file is named with the reason, so the user can mend it.
-    if (const auto parsed = ScalaFile::tryParse (text); ! parsed)
-    {
-        errors.add (file.getFileName() + ": " + parsed.error);
-        return nullptr;
-    }
-
-    auto scale = ScaleData::fromScalaSCLFile (text, file.getFileName().upToLastOccurrenceOf (".", false, false));
+    juce::String error;
+    auto scale = ScaleData::fromScalaSCLFile (text, file.getFileName().upToLastOccurrenceOf (".", false, false), error);
 
     if (scale == nullptr)
-        return nullptr;
-
-    TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
-    tuning.scale.setState (*scale);
-
-    if (! userDatabase.addScale (tuning).has_value())
-        errors.add ("Couldn't add " + file.getFileName() + " to the user database: " + userDatabase.getLastError());
+        errors.add (file.getFileName() + ": " + error);
 
     return scale;
 }

@@ -122,8 +122,8 @@ private:
     static bool writeText (const juce::File& file, const juce::String& text);
     static bool canBeWritten (const juce::File& file);
 
-    /** Adds one Scala file to the user database; gives back its scale, or null with an error line. */
-    std::unique_ptr<class ScaleData> importScalaFile (const juce::File& file, juce::StringArray& errors);
+    /** Reads one Scala file; gives back its scale, or null with an error line. */
+    std::unique_ptr<class ScaleData> readScalaFile (const juce::File& file, juce::StringArray& errors);
 
     void setPresetName (const juce::File& file);
     void rememberFolder (const char* key, const juce::File& file);

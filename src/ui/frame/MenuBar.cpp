@@ -1,14 +1,8 @@
 #include "ui/frame/MenuBar.h"
 
-#include "editions/Edition.h"
-
 #include "BinaryData.h"
 #include "editions/Edition.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
-#include "instrument/MidiEffectPluginHost.h"
-#include "instrument/PluginHostEditor.h"
-#include "instrument/PluginHostProcessor.h"
-#include "instrument/SynthProcessor.h"
 #include "ui/frame/GroupPopup.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/InputPopup.h"
@@ -24,14 +18,6 @@ namespace
     {
         auto icon = Icons::fromSVG (svgData, svgSize);
         button.setImages (icon.get());
-    }
-
-    PluginHostProcessor* findPluginHost (KelvaraStudioAudioProcessor& processor)
-    {
-        if (Edition::current().isMidiEffect() || processor.synthProcessor == nullptr)
-            return nullptr;
-        auto* midiHost = processor.synthProcessor->midiEffectPluginHost;
-        return midiHost != nullptr ? midiHost->pluginHostProcessor : nullptr;
     }
 
     void setTextIfChanged (juce::Button& button, const juce::String& text)
@@ -133,11 +119,11 @@ MenuBar::MenuBar (KelvaraStudioAudioProcessor& processorToUse)
     tuningNameLabel.setFont (juce::SharedResourcePointer<UIFonts>()->light18);
 
     // The instrument plug-in chooser exists only where an instrument is hosted.
-    if (auto* host = findPluginHost (processor))
-    {
-        pluginHostEditor = std::make_unique<PluginHostEditor> (*host);
+    if (processor.instrumentStage != nullptr)
+        pluginHostEditor = processor.instrumentStage->createPluginArea();
+
+    if (pluginHostEditor != nullptr)
         addAndMakeVisible (*pluginHostEditor);
-    }
 
     setIcon (settingsButton, BinaryData::burger_settings_svg, BinaryData::burger_settings_svgSize);
     settingsMenu = std::make_unique<SettingsMenu> (processor, settingsButton);
@@ -264,7 +250,7 @@ void MenuBar::currentTuningChanged()
 
     if (title.isNotEmpty())
     {
-        tuningNameLabel.setText (tuning.dirty.get() ? title + " *" : title, juce::dontSendNotification);
+        tuningNameLabel.setText (tuning.isUnsaved() ? title + " *" : title, juce::dontSendNotification);
         tuningNameLabel.setEnabled (true);
     }
     else

@@ -1,13 +1,9 @@
 #include "ui/frame/PluginEditor.h"
 
 #include "engine/KelvaraStudioAudioProcessor.h"
-#include "instrument/MidiEffectPluginHost.h"
-#include "instrument/PluginHostProcessor.h"
-#include "instrument/SynthProcessor.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
 #include "ui/frame/LoadedPluginEditorDetached.h"
 #include "ui/frame/LoadedPluginEditorOverlay.h"
-#include "instrument/SimpleSynthEditor.h"
 
 PluginEditor::PluginEditor (KelvaraStudioAudioProcessor& processorToUse)
     : processor (processorToUse),
@@ -93,25 +89,10 @@ void PluginEditor::showLoadedPluginEditor (ShowLoadedPluginEditorType type)
     showLoadedPluginEditorCallback.triggerAsyncUpdate();
 }
 
-std::unique_ptr<juce::Component> PluginEditor::createLoadedPluginEditor()
-{
-    if (rootData.synthMode.get() == SynthMode::None)
-        return std::make_unique<SimpleSynthEditor> (rootData);
-
-    auto* synth = processor.synthProcessor;
-    auto* midiHost = synth != nullptr ? synth->midiEffectPluginHost : nullptr;
-    auto* host = midiHost != nullptr ? midiHost->pluginHostProcessor : nullptr;
-    auto* instance = host != nullptr ? host->getInstance() : nullptr;
-    if (instance == nullptr)
-        return nullptr;
-
-    // The instance keeps a pointer to its active editor and clears it when the editor goes.
-    return std::unique_ptr<juce::Component> (instance->createEditorIfNeeded());
-}
-
 void PluginEditor::showLoadedPluginEditorNow (ShowLoadedPluginEditorType type)
 {
-    auto editor = createLoadedPluginEditor();
+    // Only Kelvara Studio has an instrument whose editor could be shown.
+    auto editor = processor.instrumentStage != nullptr ? processor.instrumentStage->createInstrumentEditor() : nullptr;
     if (editor == nullptr)
         return;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "instrument/AsyncCallback.h"
+#include "engine/AsyncCallback.h"
 #include "model/RootData.h"
 #include "ui/frame/Footer.h"
 #include "ui/frame/MenuBar.h"
@@ -74,7 +74,6 @@ public:
     AsyncCallback showLoadedPluginEditorCallback;
 
 private:
-    std::unique_ptr<juce::Component> createLoadedPluginEditor();
     void showLoadedPluginEditorNow (ShowLoadedPluginEditorType type);
     void growWindowToFit (int editorWidth, int editorHeight);
 

@@ -11,6 +11,7 @@
 #include "ui/frame/UIFonts.h"
 #include "ui/views/AllowedUserInputsDialog.h"
 #include "ui/views/EqualTemperamentDialog.h"
+#include "ui/views/TextFieldLayout.h"
 
 namespace
 {
@@ -42,12 +43,15 @@ BrowserItem::BrowserItem()
             onDelete();
     };
 
-    addMouseListener (this, true);
+    // The row hears the X's own events too (its label lets them through to the row): a press
+    // there must not load, and leaving the row across the X must hide it. The row itself
+    // gets its own events anyway; listening to them as well would handle every press twice.
+    deleteButton.addMouseListener (this, false);
 }
 
 BrowserItem::~BrowserItem()
 {
-    removeMouseListener (this);
+    deleteButton.removeMouseListener (this);
 }
 
 void BrowserItem::updateLook()
@@ -56,16 +60,25 @@ void BrowserItem::updateLook()
     repaint();
 }
 
+void BrowserItem::showDeleteButton (bool shouldShow)
+{
+    if (deleteButton.isVisible() != shouldShow)
+    {
+        deleteButton.setVisible (shouldShow);
+        resized();   // the title makes room for the X, or takes the whole row again
+    }
+}
+
 void BrowserItem::mouseEnter (const juce::MouseEvent&)
 {
-    deleteButton.setVisible (onDelete != nullptr);
+    showDeleteButton (onDelete != nullptr);
     updateLook();
 }
 
 void BrowserItem::mouseExit (const juce::MouseEvent&)
 {
     // Moving onto the X leaves the row itself but is still inside it.
-    deleteButton.setVisible (onDelete != nullptr && isMouseOver (true));
+    showDeleteButton (onDelete != nullptr && isMouseOver (true));
     updateLook();
 }
 
@@ -112,10 +125,12 @@ void BrowserItem::paint (juce::Graphics& g)
 void BrowserItem::resized()
 {
     const int w = getWidth(), h = getHeight();
-    label.setBounds (5, 0, juce::jmax (0, w - 10), h);
-
     const int buttonWidth = juce::jmin (w, 25);
     deleteButton.setBounds (juce::Rectangle<int> (w - buttonWidth, 0, buttonWidth, h).reduced (2));
+
+    // While the X shows, the title ends before it rather than running on underneath it.
+    const int labelRight = deleteButton.isVisible() ? deleteButton.getX() : w - 5;
+    label.setBounds (5, 0, juce::jmax (0, labelRight - 5), h);
 }
 
 //==============================================================================
@@ -291,7 +306,7 @@ juce::Component* Browser::refreshComponentForRow (int row, bool, juce::Component
 
     item->isCurrent = current;
     item->label.setText (text, juce::dontSendNotification);
-    item->deleteButton.setVisible (item->onDelete != nullptr && item->isMouseOver (true));
+    item->showDeleteButton (item->onDelete != nullptr && item->isMouseOver (true));
     item->updateLook();
     return item;
 }
@@ -329,6 +344,12 @@ void Browser::currentTuningChanged()
 
 void Browser::scrollToCurrentRow()
 {
+    // A list without height yet would scroll the row to its top, and keep that position once it
+    // is laid out: at the first start the rows above the current one would stay hidden. Its
+    // first layout scrolls instead (resized).
+    if (listBox.getHeight() <= 0)
+        return;
+
     const auto key = lastCurrentId.toStdString();
 
     for (size_t row = 0; row < items.size(); ++row)
@@ -503,6 +524,8 @@ void Browser::saveCurrent()
 
     // The row was deleted (by another program): it is written again under the same id
     // rather than taken for saved while nothing was written.
+    juce::String failure = juce::String::fromUTF8 (result.message);
+
     if (result.code == PeladorDB_NoSuchScale)
     {
         if (database.addScale (*tuning, tuning->scale.title.get(), tuning->scale.shortTitle.get(),
@@ -511,12 +534,16 @@ void Browser::saveCurrent()
             result.code = 0;
             updateListBoxContent();
         }
+        else
+        {
+            failure = database.getLastError();   // why writing it again failed, not that it was gone
+        }
     }
 
-    if (result.code != 0 && result.code != 101)
+    if (! Database::succeeded (result))
     {
         if (report != nullptr)
-            report (saveErrorTitle, juce::String::fromUTF8 (result.message));
+            report (saveErrorTitle, failure);
 
         return;
     }
@@ -566,10 +593,36 @@ void Browser::saveCurrentAs (const MetaDataDialog::Values& values)
     }
 
     if (auto stored = processor.userDatabase.loadScale (toJuce (*id)))
+    {
         tuning->setState (*stored);
+    }
+    else
+    {
+        // The row holds this very content, so the tuning is pointed at it as the load would
+        // have done; without that it would keep the old row's id, and a later Save would
+        // write into the row it was not saved to.
+        pointAtSavedRow (*tuning, toJuce (*id), values);
+
+        if (report != nullptr)
+            report (saveAsErrorTitle, "The scale was saved, but could not be read back: "
+                                          + processor.userDatabase.getLastError().upToFirstOccurrenceOf ("\n", false, false));
+    }
 
     setVisibleDatabase (DatabaseType::User);
     updateListBoxContent();
+}
+
+void Browser::pointAtSavedRow (TuningData& tuning, const juce::String& id, const MetaDataDialog::Values& values)
+{
+    const ChangeBatch batch;
+    auto& scale = tuning.scale;
+    scale.database = DatabaseType::User;
+    scale.id.setValue (id, scale.undoManager);
+    scale.title = values.title;
+    scale.shortTitle = values.shortTitle;
+    scale.description = values.description;
+    scale.author = juce::String();
+    tuning.dirty = false;
 }
 
 void Browser::showUpdateDialog (const juce::String& id)
@@ -588,25 +641,23 @@ void Browser::showUpdateDialog (const juce::String& id)
     auto* raw = dialog.get();
     juce::WeakReference<Browser> self (this);
 
-    dialog->onConfirm = [self, raw, loaded]
+    dialog->onConfirm = [self, raw, id]
     {
         if (auto* browser = self.get())
-            browser->updateScale (*loaded, raw->getValues());
+            browser->updateScale (id, raw->getValues());
     };
 
     if (showDialog != nullptr)
         showDialog (std::move (dialog));
 }
 
-void Browser::updateScale (TuningData& loaded, const MetaDataDialog::Values& values)
+void Browser::updateScale (const juce::String& id, const MetaDataDialog::Values& values)
 {
-    loaded.scale.title = values.title;
-    loaded.scale.shortTitle = values.shortTitle;
-    loaded.scale.description = values.description;
+    // Only the three texts are written: what another program stored in the row since the dialog
+    // opened (its pitches, a root it never had) stays.
+    const auto result = processor.userDatabase.updateScaleTexts (id, values.title, values.shortTitle, values.description);
 
-    const auto result = processor.userDatabase.updateScale (loaded);
-
-    if (result.code != 0 && result.code != 101)
+    if (! Database::succeeded (result))
     {
         if (report != nullptr)
             report (saveErrorTitle, juce::String::fromUTF8 (result.message));
@@ -614,8 +665,16 @@ void Browser::updateScale (TuningData& loaded, const MetaDataDialog::Values& val
         return;
     }
 
-    if (auto stored = processor.userDatabase.loadScale (loaded.scale.id.get()); stored != nullptr && rootData.currentTuning != nullptr)
-        rootData.currentTuning->setState (*stored);
+    // The current tuning takes the new texts when it is this row, and nothing else: its edits
+    // and their mark stay, and the texts are no edit of its own.
+    if (auto* tuning = rootData.currentTuning; tuning != nullptr && tuning->scale.id.get() == id
+                                               && tuning->scale.database.get() == DatabaseType::User)
+    {
+        const TuningData::ScopedChangeAlreadySaved alreadySaved;
+        tuning->scale.title.setValue (values.title, nullptr);
+        tuning->scale.shortTitle.setValue (values.shortTitle, nullptr);
+        tuning->scale.description.setValue (values.description, nullptr);
+    }
 
     updateListBoxContent();
 }
@@ -639,7 +698,7 @@ void Browser::deleteScale (const juce::String& id)
 {
     const auto result = processor.userDatabase.deleteScale (id);
 
-    if (result.code != 0 && result.code != 101)
+    if (! Database::succeeded (result))
     {
         if (report != nullptr)
             report (deleteErrorTitle, juce::String::fromUTF8 (result.message));
@@ -695,14 +754,7 @@ void Browser::resized()
     databaseTabs.setBounds (10, 35, clampW (W - 20), juce::jlimit (0, 20, H - 35));
     searchBar.setBounds (12, 65, clampW (W - 24), juce::jlimit (0, 20, H - 65));
 
-    const int indentTop = juce::jmax (0, (int) ((searchBar.getHeight() - searchBar.getFont().getHeight()
-                                                 - searchBar.getBorder().getTopAndBottom()) * 0.5f));
-
-    if (indentTop != searchIndentTop)
-    {
-        searchIndentTop = indentTop;
-        searchBar.setIndents (4, indentTop);
-    }
+    TextFieldLayout::centreTextVertically (searchBar);
 
     const int buttonTop = juce::jmax (94, H - 30);
     const int buttonHeight = juce::jlimit (0, 20, H - 5 - buttonTop);

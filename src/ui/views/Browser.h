@@ -40,6 +40,9 @@ public:
     /** Sets the label's colour for the current state and repaints. */
     void updateLook();
 
+    /** Shows or hides the X; the title leaves room for it while it shows. */
+    void showDeleteButton (bool shouldShow);
+
     std::function<void()> onClick;
     std::function<void()> onPopupClick;
     std::function<void()> onDelete;
@@ -100,7 +103,7 @@ public:
     void showSaveAsDialog();
     void saveCurrentAs (const MetaDataDialog::Values& values);
     void showUpdateDialog (const juce::String& id);
-    void updateScale (TuningData& loaded, const MetaDataDialog::Values& values);
+    void updateScale (const juce::String& id, const MetaDataDialog::Values& values);
     void askToDelete (const juce::String& id, const juce::String& title);
     void deleteScale (const juce::String& id);
     void loadScale (const juce::String& id, DatabaseType database);
@@ -163,6 +166,7 @@ private:
     void currentTuningChanged() override;
 
     void setVisibleDatabase (DatabaseType type);
+    void pointAtSavedRow (TuningData& tuning, const juce::String& id, const MetaDataDialog::Values& values);
     void scrollToCurrentRow();
     void launchFileChooser (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback onChosen);
     static void showWarning (const juce::String& title, const juce::String& message);
@@ -171,7 +175,6 @@ private:
     SearchBarLookAndFeel searchBarLookAndFeel;
     SettingsMenuLookAndFeel menuLookAndFeel;
     FileActions fileActions;
-    int searchIndentTop = -1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Browser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Browser)

@@ -1,5 +1,7 @@
 #include "ui/views/EqualTemperamentDialog.h"
 
+#include "ui/views/TextFieldLayout.h"
+
 #include "model/StringParser.h"
 #include "ui/frame/UIColours.h"
 
@@ -73,4 +75,7 @@ void EqualTemperamentDialog::resized()
 
     const int errorTop = secondTop + 35;
     errorLabel.setBounds (x, errorTop, w, juce::jlimit (0, 30, y + h - errorTop));
+
+    for (auto* field : { &divisionsEditor, &octaveEditor })
+        TextFieldLayout::centreTextVertically (*field);
 }

@@ -225,16 +225,27 @@ void LatticePoints::placePoints (const juce::StringArray& pitchTexts, const std:
 
 juce::Path LatticePoints::getEdges() const
 {
+    // Points that share a place (3/2, 3/1, 3/4) would each draw the same line again: hundreds
+    // of pitches on two neighbouring places make tens of thousands of identical segments. Only
+    // the first point of each place draws, which keeps every line, once, in the order in which
+    // the pairs of points first reach it.
+    std::vector<const LatticePoint*> firstOfPlace;
+    VisitedSet places;
+
+    for (const auto& point : points)
+        if (places.insert (point.coordinates).second)
+            firstOfPlace.push_back (&point);
+
     juce::Path edges;
 
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < firstOfPlace.size(); ++i)
     {
-        for (size_t j = i + 1; j < points.size(); ++j)
+        for (size_t j = i + 1; j < firstOfPlace.size(); ++j)
         {
-            if (isOnePrimeStep (points[i].coordinates, points[j].coordinates))
+            if (isOnePrimeStep (firstOfPlace[i]->coordinates, firstOfPlace[j]->coordinates))
             {
-                edges.startNewSubPath (points[i].position.toFloat());
-                edges.lineTo (points[j].position.toFloat());
+                edges.startNewSubPath (firstOfPlace[i]->position.toFloat());
+                edges.lineTo (firstOfPlace[j]->position.toFloat());
             }
         }
     }

@@ -9,8 +9,9 @@ LatticeTab::LatticeTab (KelvaraStudioAudioProcessor& processor)
     setName ("Lattice");
     view = std::make_unique<LatticeView> (processor);
 
-    // Another scale may need more or less room: fit the view to the tab again, and show its middle.
-    view->onLatticeCalculated = [this] { resized(); };
+    // Another scale may need more or less room: fit the view to the tab again, showing the
+    // middle of a new scale but keeping the place the user scrolled to while they edit one.
+    view->onLatticeCalculated = [this] (bool newScale) { fitView (newScale); };
     legend = std::make_unique<LatticeLegendComponent> (view->lattice.primeDirections, *view, rootData);
     legendMinimised = std::make_unique<MinimisedPanel> ("Legend", true, rootData.latticeLegendExpanded,
                                                         UIColours::toolPanelBackground);
@@ -43,15 +44,15 @@ void LatticeTab::valueTreePropertyChanged (juce::ValueTree& node, const juce::Id
         return;
 
     showLegendOrStrip();
+    resized();   // the lattice takes the room the legend leaves
     repaint();
 }
 
 void LatticeTab::resized()
 {
-    if (laying || legend == nullptr || legendMinimised == nullptr)
+    if (legend == nullptr || legendMinimised == nullptr)
         return;
 
-    const juce::ScopedValueSetter<bool> layingOut (laying, true);
     const int w = getWidth(), h = getHeight();
     const int lw = legend->getWidth(), lh = legend->getHeight();
 
@@ -59,7 +60,28 @@ void LatticeTab::resized()
     const int stripWidth = juce::jmin (lw, 30);
     legendMinimised->setBounds (legend->getRight() - stripWidth, legend->getY(), stripWidth, lh);
 
-    viewport.setBounds (getLocalBounds());
+    fitView (true);
+}
+
+void LatticeTab::fitView (bool showMiddle)
+{
+    if (laying || legend == nullptr || legendMinimised == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> layingOut (laying, true);
+
+    // The place shown, as an offset from the view's middle: a recomputed lattice is centred on
+    // the view again, so this is what stays where the user scrolled it.
+    auto middleOf = [this] (int viewSize, int viewportSize) { return (viewSize - viewportSize) * 0.5; };
+    const auto keptX = viewport.getViewPositionX() - middleOf (view->getWidth(), viewport.getWidth());
+    const auto keptY = viewport.getViewPositionY() - middleOf (view->getHeight(), viewport.getHeight());
+
+    // The lattice ends a few pixels left of the legend or its strip, whichever shows.
+    const auto& corner = legend->isVisible() ? static_cast<juce::Component&> (*legend) : *legendMinimised;
+    const int w = juce::jlimit (0, getWidth(), corner.getX() - legendGap);
+    const int h = getHeight();
+
+    viewport.setBounds (0, 0, w, h);
     view->setSize (w, h);   // grows itself again when its points need more room
 
     // A view that overflows one way brings a scrollbar that takes room the other way: leave that
@@ -71,6 +93,7 @@ void LatticeTab::resized()
     else if (view->getHeight() > h && view->getWidth() <= w)
         view->setSize (juce::jmax (0, w - bar), view->getHeight());
 
-    viewport.setViewPosition (juce::jmax (0, juce::roundToInt ((view->getWidth() - viewport.getWidth()) * 0.5)),
-                              juce::jmax (0, juce::roundToInt ((view->getHeight() - viewport.getHeight()) * 0.5)));
+    const auto x = middleOf (view->getWidth(), viewport.getWidth()) + (showMiddle ? 0.0 : keptX);
+    const auto y = middleOf (view->getHeight(), viewport.getHeight()) + (showMiddle ? 0.0 : keptY);
+    viewport.setViewPosition (juce::jmax (0, juce::roundToInt (x)), juce::jmax (0, juce::roundToInt (y)));
 }

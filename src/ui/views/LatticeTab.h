@@ -12,8 +12,11 @@ class KelvaraStudioAudioProcessor;
 /**
     The Lattice tab: the lattice view in a scrolling viewport, opened at its middle, and the
     legend in the lower right corner, or the "Legend" strip in its place while the root
-    property latticeLegendExpanded is false. After every computation of the lattice the view
-    takes the tab's size again (growing as its points need) and the viewport shows its middle.
+    property latticeLegendExpanded is false. The viewport stops left of the legend (or of the
+    strip), so that neither ever hides a point. After every computation of the lattice the
+    view takes the viewport's size again (growing as its points need); the viewport shows its
+    middle after a resize and for a new scale, and keeps the user's scroll position after an
+    edit of the scale shown.
 */
 class LatticeTab : public juce::Component,
                    private juce::ValueTree::Listener
@@ -33,6 +36,12 @@ public:
 private:
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void showLegendOrStrip();
+
+    /** Sizes the viewport and the view; showMiddle scrolls to the view's middle, otherwise the
+        scroll position stays (as far as the new size allows). */
+    void fitView (bool showMiddle);
+
+    static constexpr int legendGap = 5;
 
     bool laying = false;   // while resized() runs: the view's new size may compute the lattice again
 

@@ -1,5 +1,7 @@
 #include "ui/views/LatticeView.h"
 
+#include <utility>
+
 #include <cstdlib>
 #include <utility>
 
@@ -49,6 +51,7 @@ void LatticeView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)      
 void LatticeView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)  { triggerAsyncUpdate(); }
 void LatticeView::valueTreeChildOrderChanged (juce::ValueTree&, int, int)          { triggerAsyncUpdate(); }
 void LatticeView::currentTuningChanged()                                           { triggerAsyncUpdate(); }
+void LatticeView::currentTuningLoaded()                                            { newScalePending = true; }
 void LatticeView::handleAsyncUpdate()                                              { calculateLattice(); }
 
 //==============================================================================
@@ -75,8 +78,10 @@ void LatticeView::calculateLattice()
     repaint();
     rebuildNoteComponents();   // the sounding notes move to their new points
 
+    const auto newScale = std::exchange (newScalePending, false);
+
     if (onLatticeCalculated)
-        onLatticeCalculated();
+        onLatticeCalculated (newScale);
 }
 
 void LatticeView::layoutLattice()

@@ -57,8 +57,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    /** Called after every computation, when the view may need another size. */
-    std::function<void()> onLatticeCalculated;
+    /** Called after every computation, when the view may need another size; true when the
+        computation follows a load or a switch of the current tuning (a new scale), false
+        after an edit of the scale shown. */
+    std::function<void (bool newScale)> onLatticeCalculated;
 
     LatticePoints lattice;
     unsigned latticeScale = 3;
@@ -80,6 +82,7 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
     void currentTuningChanged() override;
+    void currentTuningLoaded() override;
     void handleAsyncUpdate() override;
 
     /** Centres the points on the view and grows the view until they all fit. */
@@ -91,6 +94,7 @@ private:
     void releaseHeldNote();
 
     size_t numberOfPitches = 0;
+    bool newScalePending = false;   // a load since the last computation
     mutable std::optional<std::array<std::optional<int>, 128>> pitchIndexPerNote;   // read when first needed
     std::optional<int> heldNote;                                                    // the note a click is playing
 

@@ -1,5 +1,7 @@
 #include "ui/views/MappingTab.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "model/IDs.h"
@@ -77,6 +79,27 @@ void MappingTab::Setting::resized()
     controlArea = inner.removeFromBottom (juce::jmax (0, juce::jmin (inner.getHeight(), h / 2 - 13)));
 }
 
+int MappingTab::Setting::textWidthOf (const juce::Label& label)
+{
+    return (int) std::ceil (label.getFont().getStringWidthFloat (label.getText())) + label.getBorderSize().getLeftAndRight();
+}
+
+int MappingTab::Setting::widthForContent (int contentWidth)
+{
+    return contentWidth + 2 * 8 + 2;   // the inner padding on both sides, a seam on each side
+}
+
+int MappingTab::Setting::titleAndButtonWidth (int buttonWidth) const
+{
+    constexpr int gap = 6;
+    return textWidthOf (titleLabel) + gap + buttonWidth;
+}
+
+int MappingTab::Setting::getMinimumWidth() const
+{
+    return widthForContent (textWidthOf (titleLabel));
+}
+
 void MappingTab::Setting::paint (juce::Graphics& g)
 {
     using Edge = juce::Button::ConnectedEdgeFlags;
@@ -108,6 +131,11 @@ void MappingTab::RootNoteSetting::resized()
     rootNoteSlider.setBounds (controlArea.withWidth (juce::jmin (50, controlArea.getWidth())));
 }
 
+int MappingTab::RootNoteSetting::getMinimumWidth() const
+{
+    return widthForContent (juce::jmax (titleAndButtonWidth (45), textWidthOf (learnHint), 50));
+}
+
 MappingTab::RootFrequencySetting::RootFrequencySetting() : Setting ("Root Frequency")
 {
     addAndMakeVisible (rootFrequencySlider);
@@ -125,6 +153,11 @@ void MappingTab::RootFrequencySetting::resized()
     auto row = controlArea;
     multiplyDivideSlider.setBounds (row.removeFromRight (juce::jmin (50, row.getWidth())));
     rootFrequencySlider.setBounds (row.withWidth (juce::jmin (50, row.getWidth())));
+}
+
+int MappingTab::RootFrequencySetting::getMinimumWidth() const
+{
+    return widthForContent (juce::jmax (titleAndButtonWidth (50), textWidthOf (learnHint), 50 + 50));
 }
 
 MappingTab::NotesInScaleSetting::NotesInScaleSetting() : Setting ("Notes in Scale")
@@ -382,6 +415,11 @@ void MappingTab::handleAsyncUpdate()
 
     const auto pitches = tuning.scale.getPitches (false);
 
+    // The switches always show the current tuning, also when it has nothing to map.
+    blackKeysSetting.blackKeysToggle.setToggleState (! tuning.ignoreBlackKeys.get(), juce::dontSendNotification);
+    mappingModeSetting.mappingModeToggle.leftSelected = ! custom;
+    mappingModeSetting.mappingModeToggle.repaint();
+
     if (custom)
     {
         auto keys = tuning.mapping.getKeys();
@@ -390,7 +428,10 @@ void MappingTab::handleAsyncUpdate()
         if (keys.empty())
         {
             if (pitches.empty())
+            {
+                showNothingToMap();
                 return;
+            }
 
             // A custom mapping without keys starts as one key per pitch, in the scale's stored order.
             for (size_t i = 0; i < pitches.size(); ++i)
@@ -407,17 +448,36 @@ void MappingTab::handleAsyncUpdate()
         notesInScale.setValue ((double) tuning.scale.state.getNumChildren(), juce::dontSendNotification);
 
         if (pitches.empty())
+        {
+            showNothingToMap();
             return;
+        }
     }
-
-    blackKeysSetting.blackKeysToggle.setToggleState (! tuning.ignoreBlackKeys.get(), juce::dontSendNotification);
-    mappingModeSetting.mappingModeToggle.leftSelected = ! custom;
-    mappingModeSetting.mappingModeToggle.repaint();
 
     keyboard = nullptr;
     keyboard = std::make_unique<Keyboard> (rootData);
     addAndMakeVisible (*keyboard);
     resized();
+    repaint();
+}
+
+void MappingTab::showNothingToMap()
+{
+    // The previous scale's keys would go on showing (and editing) a mapping that is not the
+    // current tuning's.
+    keyboard = nullptr;
+    resized();
+    repaint();
+}
+
+void MappingTab::paint (juce::Graphics& g)
+{
+    if (keyboard != nullptr)
+        return;
+
+    g.setColour (UIColours::textGrey);
+    g.setFont (fonts->light16);
+    g.drawText (nothingToMapText, getKeyboardArea(), juce::Justification::centred, true);
 }
 
 //==============================================================================
@@ -437,26 +497,47 @@ void MappingTab::resized()
     const int rowHeight = juce::jmin (remaining, 70);
     const bool wide = w >= 900;
 
-    juce::FlexBox bar;
     const std::pair<Setting*, float> tiles[] = {
         { &rootNoteSetting, wide ? 1.0f : 0.75f }, { &rootFrequencySetting, 1.0f },
         { &notesInScaleSetting, wide ? 1.0f : 0.75f }, { &blackKeysSetting, wide ? 1.0f : 0.5f },
         { &mappingModeSetting, 1.0f },
     };
 
-    for (const auto& [tile, grow] : tiles)
-        bar.items.add (juce::FlexItem (*tile).withFlex (grow, 1.0f, 0.0f));
+    auto layOut = [&] (bool keepMinimumWidths)
+    {
+        juce::FlexBox bar;
 
-    bar.performLayout (juce::Rectangle<int> (15, top, juce::jmax (0, w - 30), rowHeight));
+        for (const auto& [tile, grow] : tiles)
+        {
+            auto item = juce::FlexItem (*tile).withFlex (grow, 1.0f, 0.0f);
+            bar.items.add (keepMinimumWidths ? item.withMinWidth ((float) tile->getMinimumWidth()) : item);
+        }
+
+        bar.performLayout (juce::Rectangle<int> (15, top, juce::jmax (0, w - 30), rowHeight));
+    };
+
+    // The shares alone, unless they leave a tile too narrow for its texts (at the default window
+    // with both side panels open they would cut the "Learn" hint and run titles into buttons):
+    // then each tile keeps at least the room its texts need.
+    layOut (false);
+
+    if (std::any_of (std::begin (tiles), std::end (tiles), [] (const auto& t) { return t.first->getWidth() < t.first->getMinimumWidth(); }))
+        layOut (true);
 
     // The flex layout may leave the tiles' sizes unchanged while their edges changed.
     for (const auto& tile : tiles)
         tile.first->resized();
 
     if (keyboard != nullptr)
-    {
-        const int gap = juce::jmin (remaining - rowHeight, 40);
-        keyboard->setBounds (15, top + rowHeight + gap, juce::jmax (0, w - 30),
-                             juce::jmax (0, juce::jmin (remaining - rowHeight - gap, 120)));
-    }
+        keyboard->setBounds (getKeyboardArea());
+}
+
+juce::Rectangle<int> MappingTab::getKeyboardArea() const
+{
+    const int w = getWidth(), h = getHeight();
+    const int top = juce::jmin (h, 20);
+    const int remaining = h - top;
+    const int rowHeight = juce::jmin (remaining, 70);
+    const int gap = juce::jmin (remaining - rowHeight, 40);
+    return { 15, top + rowHeight + gap, juce::jmax (0, w - 30), juce::jmax (0, juce::jmin (remaining - rowHeight - gap, 120)) };
 }

@@ -41,12 +41,24 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The narrowest the tile can be with its texts whole and its controls apart. */
+        virtual int getMinimumWidth() const;
+
         int connectedEdges = 0;
         juce::Rectangle<int> backgroundArea;
         juce::Label titleLabel;
         juce::Rectangle<int> titleArea, controlArea;
 
     protected:
+        /** The width of a label's text in its font, with the label's border. */
+        static int textWidthOf (const juce::Label& label);
+
+        /** The tile's width for a row of content this wide (the padding and the seams added). */
+        static int widthForContent (int contentWidth);
+
+        /** The width of a title followed by a "Learn" button of that width. */
+        int titleAndButtonWidth (int buttonWidth) const;
+
         juce::SharedResourcePointer<UIFonts> fonts;
     };
 
@@ -55,6 +67,7 @@ public:
     public:
         RootNoteSetting();
         void resized() override;
+        int getMinimumWidth() const override;
 
         TextSlider rootNoteSlider;
         juce::Label learnHint;
@@ -66,6 +79,7 @@ public:
     public:
         RootFrequencySetting();
         void resized() override;
+        int getMinimumWidth() const override;
 
         TextSlider rootFrequencySlider;
         juce::Label learnHint;
@@ -107,9 +121,16 @@ public:
     ~MappingTab() override;
 
     void resized() override;
+    void paint (juce::Graphics&) override;
 
-    /** Brings every control and the keyboard up to date with the current tuning. */
+    /** Brings every control and the keyboard up to date with the current tuning; a tuning with
+        nothing to map (no pitches, and no keys in Custom mode) shows no keyboard but a notice. */
     void handleAsyncUpdate() override;
+
+    /** Where the keyboard lies (and the notice, while there is nothing to map). */
+    juce::Rectangle<int> getKeyboardArea() const;
+
+    static constexpr const char* nothingToMapText = "This scale has no pitches to map";
 
     /** The root note slider's texts: sharp names, and names or numbers read back. */
     static juce::String rootNoteText (double value);
@@ -143,8 +164,11 @@ private:
     void initRootFrequencySlider();
     void initRootMultiplyDivideSlider();
     void setNumberOfKeys (int numberOfKeys);
+    void showNothingToMap();
     void updateLearning (juce::Component& valueControl, juce::Component* secondControl,
                          juce::Label& hint, juce::TextButton& button, bool learning);
+
+    juce::SharedResourcePointer<UIFonts> fonts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappingTab)
 };

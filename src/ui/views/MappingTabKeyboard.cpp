@@ -9,17 +9,6 @@ MappingTab::Keyboard::Key::Key (RootData& rootDataToUse, std::shared_ptr<const S
       snapshot (std::move (snapshotToUse)),
       noteIndex (index)
 {
-    rootData.addCurrentTuningListener (this);
-}
-
-MappingTab::Keyboard::Key::~Key()
-{
-    rootData.removeCurrentTuningListener (this);
-}
-
-void MappingTab::Keyboard::Key::currentTuningChanged()
-{
-    updateText();
 }
 
 void MappingTab::Keyboard::Key::updateText()
@@ -148,13 +137,25 @@ void MappingTab::Keyboard::Key::showMenu()
 
     auto options = juce::PopupMenu::Options().withParentComponent (findParentComponentOfClass<PluginEditor>());
 
-    menu.showMenuAsync (options, [key, pitches] (int result)
+    menu.showMenuAsync (options, [key, pitches, &data = rootData] (int result)
     {
-        if (result == 1)
-            key->pitchUuid = juce::Uuid::null();
-        else if (result >= 2 && result - 2 < (int) pitches.size())
-            key->pitchUuid = pitches[(size_t) result - 2]->uuid.get();
+        applyMenuChoice (data, *key, pitches, result);
     });
+}
+
+void MappingTab::Keyboard::Key::applyMenuChoice (RootData& rootData, KeyData& key,
+                                                 const std::vector<std::shared_ptr<PitchData>>& pitches, int result)
+{
+    // Another tuning may have become current while the menu was open (a load, a group switch),
+    // or the key may have left the mapping: it is then no key of the current tuning's mapping,
+    // and writing it would change a tuning the user no longer sees.
+    if (rootData.currentTuning == nullptr || key.state.getParent() != rootData.currentTuning->mapping.state)
+        return;
+
+    if (result == 1)
+        key.pitchUuid = juce::Uuid::null();
+    else if (result >= 2 && result - 2 < (int) pitches.size())
+        key.pitchUuid = pitches[(size_t) result - 2]->uuid.get();
 }
 
 //==============================================================================
@@ -181,35 +182,55 @@ MappingTab::Keyboard::Keyboard (RootData& rootDataToUse)
     const bool custom = tuning.mapping.modeEnabled.get();
     lastRootOctaveNote = rootOctaveNotes.isEmpty() ? 0 : rootOctaveNotes.getLast();
 
+    // The root-octave notes ascend, so one pass finds each note's position among them.
+    int nextIndex = 0;
+    std::vector<Key*> whiteKeys, blackKeys;
+
     for (int note = getRangeStart(); note <= lastRootOctaveNote; ++note)
     {
-        const int index = rootOctaveNotes.indexOf (note);
+        while (nextIndex < rootOctaveNotes.size() && rootOctaveNotes.getUnchecked (nextIndex) < note)
+            ++nextIndex;
 
-        if (index < 0)
+        if (nextIndex >= rootOctaveNotes.size() || rootOctaveNotes.getUnchecked (nextIndex) != note)
         {
             keys.push_back (nullptr);
             continue;
         }
 
+        const int index = nextIndex;
         auto key = std::make_unique<Key> (rootData, shared, index);
 
         if (custom && index < (int) snapshot->mappedKeys.size())
             key->keyData = snapshot->mappedKeys[(size_t) index];
 
         key->updateText();
-        addAndMakeVisible (*key);
-
-        // Keys over black notes lie in front of those over white notes, as the notes do.
-        if (! juce::MidiMessage::isMidiNoteBlack (note))
-            key->toBack();
-
+        (juce::MidiMessage::isMidiNoteBlack (note) ? blackKeys : whiteKeys).push_back (key.get());
         keys.push_back (std::move (key));
     }
+
+    // Keys over black notes lie in front of those over white notes, as the notes do: each white
+    // one at the back, behind the white ones below it (they overlap above note 127); the black
+    // ones in front, in note order.
+    for (size_t i = 0; i < whiteKeys.size(); ++i)
+        addAndMakeVisible (*whiteKeys[whiteKeys.size() - 1 - i], (int) i);
+
+    for (auto* key : blackKeys)
+        addAndMakeVisible (*key);
+
+    rootData.addCurrentTuningListener (this);
 }
 
 MappingTab::Keyboard::~Keyboard()
 {
+    rootData.removeCurrentTuningListener (this);
     keys.clear();
+}
+
+void MappingTab::Keyboard::currentTuningChanged()
+{
+    for (auto& key : keys)
+        if (key != nullptr)
+            key->updateText();
 }
 
 juce::MidiKeyboardState& MappingTab::Keyboard::getDummyState()

@@ -14,7 +14,8 @@
     keyboard plays nothing: its presses go to a private state nobody listens to.
     The tab builds a new keyboard on every update. Message thread only.
 */
-class MappingTab::Keyboard : public MidiKeyboard
+class MappingTab::Keyboard : public MidiKeyboard,
+                              private RootData::CurrentTuningListener
 {
 public:
     /** What the keyboard was built from; its Keys share it. */
@@ -26,12 +27,10 @@ public:
     };
 
     class Key : public juce::Component,
-                public juce::DragAndDropTarget,
-                private RootData::CurrentTuningListener
+                public juce::DragAndDropTarget
     {
     public:
         Key (RootData& rootData, std::shared_ptr<const Snapshot> snapshot, int noteIndex);
-        ~Key() override;
 
         void mouseDown (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
@@ -47,6 +46,11 @@ public:
         /** The asynchronous warning that custom mapping is off. */
         static void showMappingNotEnabledMessage();
 
+        /** What the key's menu does with its choice (1 "Unmap", 2 and up a pitch of the list):
+            only while the key belongs to the current tuning's mapping. */
+        static void applyMenuChoice (RootData& rootData, KeyData& key,
+                                     const std::vector<std::shared_ptr<PitchData>>& pitches, int result);
+
         RootData& rootData;
         std::shared_ptr<const Snapshot> snapshot;
         std::shared_ptr<KeyData> keyData;
@@ -55,7 +59,6 @@ public:
         juce::String text;
 
     private:
-        void currentTuningChanged() override;
         void showMenu();
 
         juce::SharedResourcePointer<UIFonts> fonts;
@@ -73,6 +76,11 @@ public:
     std::vector<std::unique_ptr<Key>> keys;
 
 private:
+    /** Every Key writes its pitch's text again (an edit of a pitch text shows at once, before
+        the tab's update builds the next keyboard). One listener for all the Keys: a scale of
+        thousands of pitches has as many. */
+    void currentTuningChanged() override;
+
     int lastRootOctaveNote = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keyboard)

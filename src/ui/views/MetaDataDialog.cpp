@@ -1,5 +1,7 @@
 #include "ui/views/MetaDataDialog.h"
 
+#include "ui/views/TextFieldLayout.h"
+
 namespace
 {
     void prepareField (juce::TextEditor& field)
@@ -89,4 +91,7 @@ void MetaDataDialog::resized()
     remaining = juce::jmax (0, remaining - shortHeight - 5);
 
     placeRow (descriptionLabel, descriptionEditor, juce::jmax (0, juce::jmin (remaining, 90) - 10));
+
+    for (auto* field : { &titleEditor, &shortTitleEditor })
+        TextFieldLayout::centreTextVertically (*field);
 }

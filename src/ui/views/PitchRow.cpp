@@ -30,7 +30,8 @@ bool PitchRow::LabelKeyListener::keyPressed (const juce::KeyPress& key, juce::Co
 
 //==============================================================================
 PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
-    : scaleData (scale),
+    : Row (ColoursFromLook {}),
+      scaleData (scale),
       pitch (std::move (pitchToShow))
 {
     label.onTextChange = [this] { textChanged(); };
@@ -48,17 +49,10 @@ PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
 
     updateLabel();
     updateColour();
-
-    addChildComponent (deleteButton);
-    deleteButton.onClick = [this] { deleteClicked(); };
-    deleteButton.onStateChange = [this] { updateDeleteButton(); };
-
-    scaleData.state.addListener (this);
 }
 
 PitchRow::~PitchRow()
 {
-    scaleData.state.removeListener (this);
     label.removeMouseListener (this);
 }
 
@@ -74,13 +68,17 @@ void PitchRow::updateLabel()
 
 void PitchRow::updateColour()
 {
+    updateColour (getPeriodFromMathString (scaleData.period.get()));
+}
+
+void PitchRow::updateColour (double periodRatio)
+{
     if (label.getText().trim().isEmpty())
     {
         tabColour.reset();
     }
     else
     {
-        const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
         auto hue = periodRatio > 1.0 ? std::log (pitch->getValue()) / std::log (periodRatio) : 0.0;
 
         if (! std::isfinite (hue))
@@ -90,12 +88,6 @@ void PitchRow::updateColour()
     }
 
     repaint();
-}
-
-void PitchRow::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
-{
-    updateLabel();
-    updateColour();
 }
 
 //==============================================================================
@@ -142,9 +134,28 @@ void PitchRow::deleteClicked()
     keptPitch->removeFromScale();
 }
 
+DeleteButton& PitchRow::getDeleteButton()
+{
+    // Made when first needed: a scale of thousands of pitches is shown with as many rows, and
+    // the pointer only ever visits a few of them.
+    if (deleteButton == nullptr)
+    {
+        deleteButton = std::make_unique<DeleteButton>();
+        addChildComponent (*deleteButton);
+        deleteButton->onClick = [this] { deleteClicked(); };
+        deleteButton->onStateChange = [this] { updateDeleteButton(); };
+        placeDeleteButton();
+    }
+
+    return *deleteButton;
+}
+
 void PitchRow::updateDeleteButton()
 {
-    deleteButton.setVisible (isMouseOver (true) && ! label.isBeingEdited());
+    const bool shown = isMouseOver (true) && ! label.isBeingEdited();
+
+    if (shown || deleteButton != nullptr)
+        getDeleteButton().setVisible (shown);
 }
 
 //==============================================================================
@@ -179,7 +190,15 @@ void PitchRow::resized()
 {
     Row::resized();
 
+    placeDeleteButton();
+}
+
+void PitchRow::placeDeleteButton()
+{
+    if (deleteButton == nullptr)
+        return;
+
     const int w = getWidth(), h = getHeight();
     const int s = juce::jmin (w, 25);
-    deleteButton.setBounds (w - s + (s - 19) / 2, (h - 19) / 2, 19, 19);
+    deleteButton->setBounds (w - s + (s - 19) / 2, (h - 19) / 2, 19, 19);
 }

@@ -15,11 +15,11 @@
     is put back by the label and the "Invalid Input" dialog lists the accepted forms.
     Leaving a row whose text is empty removes the pitch. Dragging the row (by its
     tab or its label) starts an internal drag with the row as source: the mapping
-    keys read its pitch. The row follows every change under its scale node.
+    keys read its pitch. Its list (PitchRows) tells it of changes of its pitch
+    and of the period, and gives its label the row colours through its look.
     Message thread only.
 */
-class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>,
-                 private juce::ValueTree::Listener
+class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>
 {
 public:
     /** Return, Up and Down in a row's editor move the editor to the next or previous row. */
@@ -38,6 +38,12 @@ public:
     /** The tab's colour: the pitch's place within the period as hue; grey for an empty text. */
     void updateColour();
 
+    /** The same with the scale's period ratio already read, for a list refreshing all its rows. */
+    void updateColour (double periodRatio);
+
+    /** The X that removes the pitch (made on first use; hidden until the pointer is over the row). */
+    DeleteButton& getDeleteButton();
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -50,15 +56,15 @@ public:
     bool isBeingRemoved = false;
     LabelKeyListener labelKeyListener;
     bool isPlaying = false;
-    DeleteButton deleteButton;
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-
     void textChanged();
     void editorHidden();
     void deleteClicked();
     void updateDeleteButton();
+    void placeDeleteButton();
+
+    std::unique_ptr<DeleteButton> deleteButton;
 
     juce::SharedResourcePointer<UIFonts> fonts;
 

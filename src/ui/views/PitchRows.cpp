@@ -1,6 +1,7 @@
 #include "ui/views/PitchRows.h"
 
 #include <algorithm>
+#include <utility>
 #include "model/IDs.h"
 
 PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
@@ -10,6 +11,8 @@ PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
       keyboardState (state)
 {
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    RowLook::styleLook (rowsLook);
+    setLookAndFeel (&rowsLook);
 
     scaleData.state.addListener (this);
     mappingData.state.addListener (this);
@@ -27,6 +30,7 @@ PitchRows::~PitchRows()
     mappingData.state.removeListener (this);
     scaleData.state.removeListener (this);
     rows.clear();
+    setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -65,8 +69,7 @@ void PitchRows::createPitchRow (juce::ValueTree& pitchNode)
         openEditor = focused->getName() == "appendPitch";
     }
 
-    auto pitch = std::make_shared<PitchData> (pitchNode, scaleData.undoManager);
-    auto row = std::make_unique<PitchRow> (scaleData, std::move (pitch));
+    auto row = makeRow (pitchNode);
     auto* newRow = row.get();
     rows.insert (rows.begin() + (std::ptrdiff_t) position, std::move (row));
     addAndMakeVisible (newRow);
@@ -81,6 +84,66 @@ void PitchRows::createPitchRow (juce::ValueTree& pitchNode)
         if (auto* editor = newRow->label.getCurrentTextEditor())
             editor->grabKeyboardFocus();
     }
+}
+
+std::unique_ptr<PitchRow> PitchRows::makeRow (const juce::ValueTree& pitchNode)
+{
+    return std::make_unique<PitchRow> (scaleData, std::make_shared<PitchData> (pitchNode, scaleData.undoManager));
+}
+
+void PitchRows::update()
+{
+    if (std::exchange (outOfStep, false))
+        synchronise();
+}
+
+void PitchRows::synchronise()
+{
+    // Rows of pitches that are still there are kept (an open editor stays open); the others go,
+    // and every pitch without a row gets one, in child order before the sort.
+    std::vector<std::unique_ptr<PitchRow>> inStep;
+    size_t numAdded = 0;
+
+    for (const auto& child : scaleData.state)
+    {
+        if (! child.hasType (IDs::Pitch))
+            continue;
+
+        const auto found = std::find_if (rows.begin(), rows.end(), [&child] (const auto& row)
+        {
+            return row != nullptr && row->pitch->state == child;
+        });
+
+        if (found != rows.end())
+        {
+            inStep.push_back (std::move (*found));
+            inStep.back()->updateLabel();
+        }
+        else
+        {
+            inStep.push_back (makeRow (child));
+            ++numAdded;
+        }
+    }
+
+    // A load replaces every pitch: its rows all go at once rather than each searching the list
+    // of children for itself.
+    if (numAdded == inStep.size())
+        removeAllChildren();
+
+    rows = std::move (inStep);   // the rows left behind are deleted here
+
+    for (auto& row : rows)
+        if (row->getParentComponent() != this)
+            addAndMakeVisible (*row);
+
+    const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
+
+    for (auto& row : rows)
+        row->updateColour (periodRatio);
+
+    sort();
+    updateHeight();
 }
 
 void PitchRows::sort()
@@ -141,15 +204,56 @@ void PitchRows::resized()
 }
 
 //==============================================================================
-void PitchRows::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void PitchRows::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    if (outOfStep || ChangeBatch::isOpen())
+    {
+        outOfStep = true;
+        return;
+    }
+
+    refreshRowsOf (node, property);
     sort();
     resized();
 }
 
+void PitchRows::refreshRowsOf (const juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (node == scaleData.state)
+    {
+        // The period colours every row (and moves the EDO steps, which the sort follows).
+        if (property == IDs::period)
+        {
+            const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
+
+            for (auto& row : rows)
+                row->updateColour (periodRatio);
+        }
+
+        return;
+    }
+
+    if (node.getParent() != scaleData.state)
+        return;
+
+    for (auto& row : rows)
+    {
+        if (row->pitch->state == node)
+        {
+            row->updateLabel();
+            row->updateColour();
+        }
+    }
+}
+
 void PitchRows::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (parent == scaleData.state)
+    if (parent != scaleData.state)
+        return;
+
+    if (outOfStep || ChangeBatch::isOpen())
+        outOfStep = true;
+    else
         createPitchRow (child);
 }
 
@@ -158,8 +262,15 @@ void PitchRows::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&
     if (parent != scaleData.state)
         return;
 
+    if (outOfStep || ChangeBatch::isOpen())
+    {
+        outOfStep = true;
+        return;
+    }
+
     rows.erase (std::remove_if (rows.begin(), rows.end(), [&child] (const auto& row) { return row->pitch->state == child; }),
                 rows.end());
+    sort();
     updateHeight();
 }
 

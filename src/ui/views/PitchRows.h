@@ -3,7 +3,9 @@
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "engine/MessageThreadWaker.h"
+#include "model/ChangeBatch.h"
 #include "model/TuningData.h"
+#include "ui/frame/CustomLookAndFeel.h"
 #include "ui/views/PitchRow.h"
 
 /**
@@ -12,7 +14,11 @@
     such as a new empty one, go last in the order they had) and numbered from 1.
 
     Rows come and go with the "Pitch" children of the scale node; every property
-    change under the scale or the mapping re-sorts them. A row whose pitch is
+    change under the scale or the mapping re-sorts them, the period's included. A
+    change made inside a ChangeBatch (a load, an undo) only marks the list out of
+    step: update() then builds the missing rows, drops the surplus ones, refreshes
+    the rest and sorts and lays them out once, so that a load of a thousand pitches
+    is not sorted and laid out a thousand times. A row whose pitch is
     sounding on the given keyboard state is outlined: the note callbacks, which may
     run on the audio thread, only wake the message thread, which then updates the outlines
     (nothing polls while no note changes).
@@ -32,6 +38,13 @@ public:
 
     /** Builds, inserts and shows the row of a "Pitch" node; other nodes are ignored. */
     void createPitchRow (juce::ValueTree& pitchNode);
+
+    /** After a change of the tuning: brings a list that a batch left out of step back into
+        step with the scale (one row per pitch, sorted, laid out); nothing when it is in step. */
+    void update();
+
+    /** Whether changes made during a batch still wait for update(). */
+    bool isOutOfStep() const noexcept { return outOfStep; }
 
     void resized() override;
 
@@ -60,6 +73,12 @@ private:
 
     void updateHeight();
     PitchRow* rowOfEditor (juce::Component* focused) const;
+    std::unique_ptr<PitchRow> makeRow (const juce::ValueTree& pitchNode);
+    void refreshRowsOf (const juce::ValueTree& node, const juce::Identifier& property);
+    void synchronise();
+
+    bool outOfStep = false;
+    CustomLookAndFeel rowsLook;   // the rows' label colours (RowLook::styleLook)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchRows)
 };

@@ -175,8 +175,9 @@ void RadialGraph::rebuildPitches()
     auto& tuning = *rootData.currentTuning;
     auto values = tuning.scale.getNormalisedPitchValues (false);
 
-    // A period that is no number (a broken expression) is not above 1 either: no places in it.
-    if (! (getPeriodFromMathString (tuning.scale.period.get()) > 1.0))
+    // A period that is no number (a broken expression) or infinite ("1/0" from a file) has no
+    // places in it: every pitch would stand at 12 o'clock.
+    if (! isUsablePeriod (getPeriodFromMathString (tuning.scale.period.get())))
         values.clear();
 
     if (values.empty())
@@ -329,6 +330,11 @@ void RadialGraph::dragPitchTo (PitchCircle& circle, juce::Point<float> position)
         return;
 
     const double period = getPeriodFromMathString (rootData.currentTuning->scale.period.get());
+
+    // Such a period takes no drag either (as Force Snap takes none): its angles stand for no ratio.
+    if (! isUsablePeriod (period))
+        return;
+
     const double theta = clockwiseAngle (position, getCentre());
 
     // The dot does not move itself: the tuning change rebuilds it at the angle of the text written.

@@ -7,6 +7,11 @@
 
 namespace RadialGraphMaths
 {
+bool isUsablePeriod (double periodRatio) noexcept
+{
+    return std::isfinite (periodRatio) && periodRatio > 1.0;
+}
+
     float dotAngle (float normalisedValue) noexcept
     {
         return normalisedValue * twoPiF - halfPiF;

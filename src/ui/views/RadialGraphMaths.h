@@ -25,6 +25,9 @@ namespace RadialGraphMaths
     /** The dot angle of a pitch at normalised value v (single precision, as drawn). */
     float dotAngle (float normalisedValue) noexcept;
 
+    /** Whether a period ratio has places in it: finite and above 1. */
+    bool isUsablePeriod (double periodRatio) noexcept;
+
     /** The clockwise angle of a point seen from the centre: atan2 in single precision,
         the folding into [0, 2 pi) in double precision (as dragging uses it). */
     double clockwiseAngle (juce::Point<float> point, juce::Point<float> centre) noexcept;

@@ -100,7 +100,7 @@ namespace RadialGraphSnapping
         if (mode != SnapMode::EDO && mode != SnapMode::PrimeLimit)
             return std::nullopt;
 
-        if (! std::isfinite (period) || period <= 1.0)
+        if (! RadialGraphMaths::isUsablePeriod (period))
             return std::nullopt;
 
         const Parser<::Ratio, Cents, EDO, Expression> parser;

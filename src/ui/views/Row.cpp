@@ -21,12 +21,26 @@ juce::Rectangle<int> RowLook::labelBounds (int width, int height)
     return { 30, 0, juce::jmax (width - 60, 0), juce::jmax (height, 0) };
 }
 
+namespace
+{
+    template <typename Styled>
+    void setRowLabelColours (Styled& styled)
+    {
+        for (auto id : { juce::Label::backgroundColourId, juce::Label::outlineColourId,
+                         juce::Label::backgroundWhenEditingColourId, juce::Label::outlineWhenEditingColourId })
+            styled.setColour (id, juce::Colours::transparentBlack);
+
+        // The application look's label colour, stated here so the row reads the same under any look.
+        styled.setColour (juce::Label::textColourId, UIColours::textLightGrey);
+    }
+}
+
 void RowLook::styleLabel (juce::Label& label)
 {
-    for (auto id : { juce::Label::backgroundColourId, juce::Label::outlineColourId,
-                     juce::Label::backgroundWhenEditingColourId, juce::Label::outlineWhenEditingColourId })
-        label.setColour (id, juce::Colours::transparentBlack);
+    setRowLabelColours (label);
+}
 
-    // The application look's label colour, stated here so the row reads the same under any look.
-    label.setColour (juce::Label::textColourId, UIColours::textLightGrey);
+void RowLook::styleLook (juce::LookAndFeel& look)
+{
+    setRowLabelColours (look);
 }

@@ -14,6 +14,10 @@ namespace RowLook
 
     /** Transparent backgrounds and outlines, and the look's label text colour. */
     void styleLabel (juce::Label& label);
+
+    /** The same colours given by a look, for a list that holds thousands of rows: setting them
+        on every label would cost more than building the label. */
+    void styleLook (juce::LookAndFeel& look);
 }
 
 /**
@@ -26,10 +30,17 @@ template <typename... Parsers>
 class Row : public juce::Component
 {
 public:
-    Row()
+    Row() : Row (ColoursFromLook {})
+    {
+        RowLook::styleLabel (label);
+    }
+
+    /** A row whose label takes its colours from the look of a parent styled by RowLook::styleLook. */
+    struct ColoursFromLook {};
+
+    explicit Row (ColoursFromLook)
     {
         label.setEditable (true, false, false);
-        RowLook::styleLabel (label);
         addAndMakeVisible (label);
     }
 

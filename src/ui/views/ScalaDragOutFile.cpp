@@ -25,7 +25,13 @@ juce::String ScalaDragOutFile::fileNameForTitle (const juce::String& title)
     while (name.startsWithChar ('.'))
         name = name.substring (1).trimStart();
 
-    name = name.substring (0, maxNameLength).trimEnd();
+    name = name.substring (0, maxNameLength);
+
+    // A character may take up to four bytes: the file system counts bytes, not characters.
+    while (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        name = name.dropLastCharacters (1);
+
+    name = name.trimEnd();
 
     if (name.isEmpty())
         name = "Scale";

@@ -23,8 +23,9 @@ public:
 
     /** The file name for a scale title: the title without the characters that file
         systems refuse or that separate folders, without control characters and
-        leading dots or blanks, at most maxNameLength characters, "Scale" when
-        nothing is left; then ".scl". */
+        leading dots or blanks, at most maxNameLength characters and maxNameBytes
+        bytes of UTF-8 (cut between characters), "Scale" when nothing is left; then
+        ".scl". */
     static juce::String fileNameForTitle (const juce::String& title);
 
     /** Writes the scale as a Scala file (first line "! " and the file name, CR LF line
@@ -39,6 +40,10 @@ public:
     static bool writeTextBesideThenRename (const juce::File& target, const juce::String& text);
 
     static constexpr int maxNameLength = 100;
+
+    /** File names are limited to 255 bytes; the file is first written as the name with
+        ".scl.part" (9 bytes) added. */
+    static constexpr int maxNameBytes = 255 - 9;
 
 private:
     juce::File folder;

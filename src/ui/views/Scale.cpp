@@ -88,20 +88,42 @@ void Scale::currentTuningChanged()
     if (periodRow.label.getText() != period)
         periodRow.label.setText (period, juce::dontSendNotification);
 
-    if (auto* rows = getRows(); rows != nullptr && &rows->tuning == &tuning)
+    // A collapsed editor keeps no rows: they would follow every change of a scale nobody sees.
+    if (! isVisible())
     {
-        rows->sort();
-        rows->resized();   // the sort changes the order, placing the rows follows it
+        setRows (nullptr);
         return;
     }
 
-    if (auto* rows = getRows())
-        rows->removeComponentListener (this);
+    if (auto* rows = getRows(); rows != nullptr && &rows->tuning == &tuning)
+    {
+        // The rows follow single changes as they come; a batch's changes arrive here at once.
+        rows->update();
+        return;
+    }
 
-    auto* rows = new PitchRows (tuning, getKeyboardState());
-    viewport.setViewedComponent (rows, true);
-    rows->addComponentListener (this);
+    setRows (std::make_unique<PitchRows> (tuning, getKeyboardState()));
+}
+
+void Scale::setRows (std::unique_ptr<PitchRows> rows)
+{
+    if (auto* old = getRows())
+        old->removeComponentListener (this);
+    else if (rows == nullptr)
+        return;
+
+    auto* shown = rows.release();
+    viewport.setViewedComponent (shown, true);
+
+    if (shown != nullptr)
+        shown->addComponentListener (this);
+
     resized();
+}
+
+void Scale::visibilityChanged()
+{
+    currentTuningChanged();
 }
 
 void Scale::componentMovedOrResized (juce::Component&, bool, bool wasResized)

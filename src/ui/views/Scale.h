@@ -18,6 +18,8 @@ class KelvaraStudioAudioProcessor;
 
     It follows the current tuning: changes inside it re-sort the list, a switch to
     another tuning (the own tuning or a group) builds a new list for that tuning.
+    While the panel is collapsed (not visible) it has no list at all; it builds one
+    when it is shown again.
     A period is written only when it is one of the accepted forms with a finite
     ratio above 1; otherwise the row shows the stored period again and the
     "Invalid Input" dialog lists the forms. Message thread only.
@@ -35,8 +37,9 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
-    /** The list of rows the viewport shows, or null. */
+    /** The list of rows the viewport shows, or null (always null while the panel is hidden). */
     PitchRows* getRows() const;
 
     KelvaraStudioAudioProcessor& processor;
@@ -59,6 +62,7 @@ private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
+    void setRows (std::unique_ptr<PitchRows> rows);
     void periodTextChanged();
     void dragScaleOut();
     juce::MidiKeyboardState& getKeyboardState();

@@ -869,6 +869,80 @@ TEST_F (FileActionsTest, ImportScalaReportsEveryFileItCouldNotTake)
     EXPECT_EQ (xmlOf (root.currentTuning->state), current);
 }
 
+TEST_F (FileActionsTest, AScalaFileTheLibraryRefusesIsReportedAndNeverBecomesCurrent)
+{
+    // The library file itself refuses the row of "refused" (a rule in the file, as another
+    // program's schema might hold one): only that insert fails, the rest of the import stays.
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  "CREATE TRIGGER RefuseOne BEFORE INSERT ON Scale WHEN NEW.Title = 'refused' "
+                  "BEGIN SELECT RAISE(ABORT, 'the row was refused'); END;",
+                  nullptr, nullptr, nullptr);
+
+    const auto current = xmlOf (root.currentTuning->state);
+    const auto first = writeFile ("first.scl", "! first.scl\nFirst\n2\n5/4\n2/1\n");
+    const auto refused = writeFile ("refused.scl", "! refused.scl\nRefused\n1\n3/1\n");
+
+    const auto result = actions.importScala ({ first, refused });
+
+    EXPECT_TRUE (result.succeeded);
+    EXPECT_EQ (result.message, "Couldn't add refused.scl to the user database: the row was refused");
+    EXPECT_EQ (userTitles(), std::vector<juce::String> { "first" });
+    EXPECT_EQ (xmlOf (root.currentTuning->state), current) << "the last file was not stored, so it is not applied";
+}
+
+TEST_F (FileActionsTest, ScalaFilesLostWithARolledBackTransactionAreEachReported)
+{
+    // A failure that makes SQLite roll the whole transaction back (as a full disk does) takes the
+    // rows added before it in that transaction with it: each of their files is named, and none
+    // becomes the current scale.
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  "CREATE TRIGGER RollBack BEFORE INSERT ON Scale WHEN NEW.Title = 'third' "
+                  "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END;",
+                  nullptr, nullptr, nullptr);
+
+    const auto current = xmlOf (root.currentTuning->state);
+    const auto first = writeFile ("first.scl", "! first.scl\nFirst\n2\n5/4\n2/1\n");
+    const auto second = writeFile ("second.scl", "! second.scl\nSecond\n1\n2/1\n");
+    const auto third = writeFile ("third.scl", "! third.scl\nThird\n1\n2/1\n");
+
+    const auto result = actions.importScala ({ first, second, third, first });
+    const auto lines = juce::StringArray::fromLines (result.message);
+
+    ASSERT_EQ (lines.size(), 3) << result.message;
+    EXPECT_EQ (lines[0], "Couldn't add third.scl to the user database: database or disk is full");
+    EXPECT_EQ (lines[1], "Couldn't add first.scl to the user database: database or disk is full");
+    EXPECT_EQ (lines[2], "Couldn't add second.scl to the user database: database or disk is full");
+
+    // The last file (first.scl again) was stored after the rollback, in a transaction of its own.
+    EXPECT_EQ (userTitles(), std::vector<juce::String> { "first" });
+    EXPECT_EQ (root.currentTuning->scale.title.get(), "first");
+    EXPECT_NE (xmlOf (root.currentTuning->state), current);
+}
+
+TEST_F (FileActionsTest, ImportingManyScalaFilesWritesTheLibraryInFewTransactions)
+{
+    // A transaction per file would write (and wait for) the disk once per file.
+    int commits = 0;
+    sqlite3_commit_hook (processor->userDatabase.getConnection(), [] (void* count)
+    {
+        ++*static_cast<int*> (count);
+        return 0;
+    }, &commits);
+
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < 50; ++i)
+        files.add (writeFile ("scale" + juce::String (i) + ".scl", "! s.scl\nScale\n1\n2/1\n"));
+
+    const auto result = actions.importScala (files);
+    sqlite3_commit_hook (processor->userDatabase.getConnection(), nullptr, nullptr);
+
+    EXPECT_FALSE (result.hasReport()) << result.message;
+    EXPECT_EQ (userTitles().size(), 50u);
+    EXPECT_GE (commits, 1);
+    EXPECT_LE (commits, 2) << "fifty small files take far less than one transaction's time";
+}
+
 TEST_F (FileActionsTest, ImportScalaReadsLatin1AndNamesScalesAfterTheFile)
 {
     const char* latin1Text = "! x\nd\xe9j\xe0 vu\n1\n2/1\n";

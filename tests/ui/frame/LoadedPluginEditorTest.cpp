@@ -8,6 +8,7 @@
 #include "support/TestPlugins.h"
 #include "ui/frame/LoadedPluginEditorDetached.h"
 #include "ui/frame/LoadedPluginEditorOverlay.h"
+#include "support/StudioEdition.h"
 
 /*  The instrument's editor shown in the main window or in a window of its own: the titles, the
     framed overlay, the rule that sends a too large editor to its own window, growing the window
@@ -218,7 +219,7 @@ TEST_F (LoadedPluginEditorTest, TheDetachedWindowStaysInsideTheUsableArea)
 TEST_F (LoadedPluginEditorTest, AnInstrumentEditorShownWhileAnotherLoadsClosesWithItsInstance)
 {
     // Two plug-ins: the test VST3 and a copy of it elsewhere (another file, another plug-in).
-    auto& host = *processor->synthProcessor->midiEffectPluginHost->pluginHostProcessor;
+    auto& host = pluginHostOf (*processor);
     const auto copy = home->getFolder().getChildFile ("copy/" + testplugins::sineSynthBundle().getFileName());
     ASSERT_TRUE (copy.getParentDirectory().createDirectory());
     ASSERT_TRUE (testplugins::sineSynthBundle().copyDirectoryTo (copy));

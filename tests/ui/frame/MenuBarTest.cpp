@@ -132,6 +132,28 @@ TEST_F (MenuBarTest, TuningNameShowsTitleDirtyMarkOrUntitled)
     EXPECT_FALSE (bar().tuningNameLabel.isEnabled());
 }
 
+TEST_F (MenuBarTest, AScaleInNoLibraryShowsAsUnsavedAlsoAfterAnUndo)
+{
+    createEditor();
+    auto& browser = main().centre.browser;
+    const auto id = processor->userDatabase.addScale (current(), "Mine", "Mine", "", "", false);
+    ASSERT_TRUE (id.has_value());
+    browser.loadScale (juce::String (*id), DatabaseType::User);
+    EXPECT_EQ (bar().tuningNameLabel.getText(), "Mine");
+
+    processor->undoManager.beginNewTransaction();
+    current().scale.period = "3/1";
+    processor->undoManager.beginNewTransaction();
+    EXPECT_EQ (bar().tuningNameLabel.getText(), "Mine *");
+
+    // Its row deleted, the scale is in no library; undoing the edit takes the dirty mark back,
+    // yet nothing holds the scale: it still shows as unsaved.
+    browser.deleteScale (juce::String (*id));
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_FALSE (current().dirty.get());
+    EXPECT_EQ (bar().tuningNameLabel.getText(), "Mine *");
+}
+
 TEST_F (MenuBarTest, InputAndRetunerTextsFollowTheModes)
 {
     createEditor();

@@ -10,6 +10,7 @@
 #include "ui/frame/InputPopup.h"
 #include "ui/frame/OutputPopup.h"
 #include "support/ScopedEdition.h"
+#include "support/StudioEdition.h"
 
 namespace
 {
@@ -206,7 +207,7 @@ TEST_F (TopBarPopupsTest, RetunerOfTheMidiEffectNeverOffersTheMtsEspMaster)
 {
     const ScopedEdition restorer (Edition::current());
 
-    for (const auto& edition : { Edition::studio(), Edition::midiEffect() })
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
     {
         SCOPED_TRACE (edition.productName);
         Edition::select (edition);

@@ -521,13 +521,17 @@ TEST_F (BrowserTest, MetaDataDialogCutsShortTitlesByCharactersAndNeedsATitle)
     EXPECT_EQ (Browser::toDisplayText ("ab\xce\xa9"), juce::String::fromUTF8 ("ab\xce\xa9"));
 }
 
-TEST_F (BrowserTest, UpdateRewritesTheRowAndLoadsItAsTheCurrentTuning)
+TEST_F (BrowserTest, UpdatingAnotherRowRenamesOnlyThatRow)
 {
-    const auto id = addUserScale ("Old title");
+    const auto renamed = addUserScale ("Old title");
+    const auto current = addUserScale ("Being edited");
     showLibrary (DatabaseType::User);
-    browser->resetCurrentTuning();
+    browser->loadScale (current, DatabaseType::User);
+    tuning().scale.period = "3/1";   // an edit not saved yet
+    const auto before = tuning().state.toXmlString();
+    processor->undoManager.beginNewTransaction();
 
-    browser->showUpdateDialog (id);
+    browser->showUpdateDialog (renamed);
     auto* dialog = dynamic_cast<MetaDataDialog*> (shownDialog.get());
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->titleEditor.getText(), "Old title");
@@ -535,14 +539,205 @@ TEST_F (BrowserTest, UpdateRewritesTheRowAndLoadsItAsTheCurrentTuning)
     type (dialog->shortTitleEditor, "New");
     dialog->onConfirm();
 
-    EXPECT_EQ (tuning().scale.id.get(), id);
-    EXPECT_EQ (tuning().scale.title.get(), "New title");
-    EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.shortTitle.get(), "New");
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (tuning().state.toXmlString(), before) << "the current tuning and its edits stay";
+    EXPECT_EQ (item (rowOf (current))->label.getText(), "Being edited *");
+    EXPECT_EQ (processor->userDatabase.loadScale (renamed)->scale.title.get(), "New title");
+    EXPECT_EQ (processor->userDatabase.loadScale (renamed)->scale.shortTitle.get(), "New");
     EXPECT_TRUE (titles().contains ("New title"));
 
     shownDialog = nullptr;
     browser->showUpdateDialog ("no-such-id");
     EXPECT_EQ (shownDialog, nullptr);
+}
+
+TEST_F (BrowserTest, RenamingTheCurrentRowKeepsItsEditsAndItsMark)
+{
+    struct Case { bool edited; const char* label; };
+
+    for (const auto c : { Case { true, "Renamed *" }, Case { false, "Renamed" } })
+    {
+        SCOPED_TRACE (c.edited ? "edited" : "saved");
+        const auto id = addUserScale ("Current one");
+        showLibrary (DatabaseType::User);
+        browser->loadScale (id, DatabaseType::User);
+
+        if (c.edited)
+            tuning().scale.period = "3/1";
+
+        processor->undoManager.clearUndoHistory();
+        browser->updateScale (id, { "Renamed", "Ren", "New words" });
+
+        EXPECT_EQ (tuning().scale.title.get(), "Renamed");
+        EXPECT_EQ (tuning().scale.shortTitle.get(), "Ren");
+        EXPECT_EQ (tuning().scale.description.get(), "New words");
+        EXPECT_EQ (tuning().scale.period.get(), c.edited ? "3/1" : "2/1");
+        EXPECT_EQ (tuning().dirty.get(), c.edited);
+        EXPECT_EQ (item (rowOf (id))->label.getText(), c.label);
+        EXPECT_FALSE (processor->undoManager.canUndo()) << "the rename is the library's, not an edit to undo";
+    }
+}
+
+TEST_F (BrowserTest, UpdateWritesOnlyTheTextsOverWhatAnotherProgramStored)
+{
+    // A row stored without root note and frequency (by another program, or an old version).
+    const auto id = addUserScale ("Shared", { "9/8" });
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  ("UPDATE Scale SET RootNote = NULL, RootFrequency = NULL WHERE Id = '" + id + "'").toRawUTF8(),
+                  nullptr, nullptr, nullptr);
+    showLibrary (DatabaseType::User);
+
+    browser->showUpdateDialog (id);
+    auto* dialog = dynamic_cast<MetaDataDialog*> (shownDialog.get());
+    ASSERT_NE (dialog, nullptr);
+
+    // While the dialog is open, the other program edits the row's pitches.
+    sqlite3* otherProgram = nullptr;
+    ASSERT_EQ (sqlite3_open (processor->userDatabase.getPath().c_str(), &otherProgram), SQLITE_OK);
+    sqlite3_exec (otherProgram, ("UPDATE Scale SET Pitches = '[{\"expression\":\"7/4\",\"name\":\"\"}]' WHERE Id = '" + id + "'").toRawUTF8(),
+                  nullptr, nullptr, nullptr);
+    sqlite3_close (otherProgram);
+
+    type (dialog->titleEditor, "Renamed");
+    dialog->onConfirm();
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+
+    const auto stored = processor->userDatabase.loadScale (id);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->scale.title.get(), "Renamed");
+    ASSERT_EQ (stored->scale.state.getNumChildren(), 1);
+    EXPECT_EQ (stored->scale.state.getChild (0)[IDs::expression].toString(), "7/4");
+
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2 (processor->userDatabase.getConnection(),
+                        "SELECT RootNote IS NULL AND RootFrequency IS NULL FROM Scale WHERE Id = ?", -1, &query, nullptr);
+    sqlite3_bind_text (query, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ (sqlite3_step (query), SQLITE_ROW);
+    EXPECT_EQ (sqlite3_column_int (query, 0), 1) << "no root note or frequency was made up";
+    sqlite3_finalize (query);
+}
+
+TEST_F (BrowserTest, UpdatingARowDeletedMeanwhileSaysSo)
+{
+    const auto id = addUserScale ("Gone soon");
+    showLibrary (DatabaseType::User);
+    ASSERT_EQ (processor->userDatabase.deleteScale (id).code, 101);
+
+    browser->updateScale (id, { "Renamed", "Ren", "" });
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0], juce::String (Browser::saveErrorTitle) + "|No scale with this id");
+}
+
+TEST_F (BrowserTest, ASaveAsThatCannotReadItsRowBackIsReportedAndPointsAtTheNewRow)
+{
+    const auto original = addUserScale ("Original");
+    browser->loadScale (original, DatabaseType::User);
+    tuning().scale.period = "3/1";
+
+    // Whatever is written is gone again at once (another program, a damaged page).
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  "CREATE TEMP TRIGGER Vanish AFTER INSERT ON main.Scale BEGIN DELETE FROM Scale WHERE Id = NEW.Id; END;",
+                  nullptr, nullptr, nullptr);
+
+    browser->saveCurrentAs ({ "The copy", "Copy", "" });
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].startsWith ("Error|The scale was saved, but could not be read back")) << reports[0];
+    EXPECT_NE (tuning().scale.id.get(), original) << "a later Save must not write into the original row";
+    EXPECT_EQ (tuning().scale.id.get().length(), 32);
+    EXPECT_EQ (tuning().scale.title.get(), "The copy");
+
+    sqlite3_exec (processor->userDatabase.getConnection(), "DROP TRIGGER temp.Vanish", nullptr, nullptr, nullptr);
+    tuning().scale.period = "5/2";
+    browser->saveCurrent();
+    EXPECT_EQ (processor->userDatabase.loadScale (original)->scale.period.get(), "2/1");
+}
+
+TEST_F (BrowserTest, ASaveThatCannotWriteADeletedRowAgainShowsSQLitesReason)
+{
+    const auto id = addUserScale ("Deleted elsewhere");
+    browser->loadScale (id, DatabaseType::User);
+    tuning().scale.period = "5/2";
+
+    Database otherProgram (true, processor->userDatabase.getPath());
+    ASSERT_EQ (otherProgram.deleteScale (id).code, 101);
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  "CREATE TEMP TRIGGER Refuse BEFORE INSERT ON main.Scale BEGIN SELECT RAISE(ABORT, 'refused by the library'); END;",
+                  nullptr, nullptr, nullptr);
+
+    browser->saveCurrent();
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0], juce::String (Browser::saveErrorTitle) + "|refused by the library");
+    EXPECT_TRUE (tuning().dirty.get());
+}
+
+TEST_F (BrowserTest, OnePressThroughTheWindowLoadsOnceAndOpensOneDialog)
+{
+    const auto id = addUserScale ("Pressed");
+    showLibrary (DatabaseType::User);
+    browser->addToDesktop (0);
+    browser->setVisible (true);
+    ASSERT_TRUE (frametest::pumpUntil ([this] { return browser->isShowing() && browser->getPeer() != nullptr; }));
+
+    struct LoadCounter : RootData::CurrentTuningListener
+    {
+        void currentTuningChanged() override {}
+        void currentTuningLoaded() override { ++loads; }
+        int loads = 0;
+    } counter;
+
+    int dialogs = 0;
+    browser->showDialog = [&dialogs] (std::unique_ptr<Dialog>) { ++dialogs; };
+
+    auto press = [this, &id] (juce::ModifierKeys button)
+    {
+        auto* rowItem = item (rowOf (id));
+        ASSERT_NE (rowItem, nullptr);
+        const auto at = browser->getLocalPoint (rowItem, juce::Point<float> (20.0f, 8.0f));
+        auto* peer = browser->getPeer();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button,
+                                juce::MouseInputSource::defaultPressure, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+        ASSERT_TRUE (frametest::runPostedMessages());
+    };
+
+    root().addCurrentTuningListener (&counter);
+    press (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    root().removeCurrentTuningListener (&counter);
+    EXPECT_EQ (counter.loads, 1);
+    EXPECT_EQ (tuning().scale.id.get(), id);
+
+    press (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (dialogs, 1);
+
+    browser->removeFromDesktop();
+}
+
+TEST_F (BrowserTest, TheXKeepsClearOfTheTitleAndTheFirstRowsShowAtTheStart)
+{
+    // At the first start the current tuning is the third public scale: the list shows it
+    // without hiding the two above it.
+    showLibrary (DatabaseType::Public);
+    Browser fresh (*processor);
+    fresh.setSize (190, 300);
+    EXPECT_EQ (fresh.listBox.getViewport()->getViewPositionY(), 0);
+    ASSERT_EQ (fresh.items[2].id, tuning().scale.id.get().toStdString());
+
+    const auto id = addUserScale ("A title long enough to reach the X");
+    showLibrary (DatabaseType::User);
+    auto* rowItem = item (rowOf (id));
+    ASSERT_NE (rowItem, nullptr);
+    EXPECT_EQ (rowItem->label.getRight(), rowItem->getWidth() - 5);
+
+    rowItem->mouseEnter (frametest::mouseEvent (*rowItem, { 20, 5 }));
+    ASSERT_TRUE (rowItem->deleteButton.isVisible());
+    EXPECT_LE (rowItem->label.getRight(), rowItem->deleteButton.getX());
+
+    rowItem->mouseExit (frametest::mouseEvent (*rowItem, { 500, 5 }));
+    EXPECT_FALSE (rowItem->deleteButton.isVisible());
+    EXPECT_EQ (rowItem->label.getRight(), rowItem->getWidth() - 5);
 }
 
 //==============================================================================

@@ -305,3 +305,16 @@ TEST (LatticePoints, AnyTextIsReadOrRefusedWithoutTrouble)
     lattice.calculate (texts, {}, centre, latticeScale);
     EXPECT_LE (lattice.points.size(), (size_t) texts.size());
 }
+
+TEST (LatticePoints, PointsSharingAPlaceDrawEachEdgeOnce)
+{
+    // 3/2, 3/1 and 3/4 share a place one step from 1/1 and 2/1: one line joins the two places,
+    // drawn when its first pair of points is met.
+    const auto lattice = placed ({ "3/2", "1/1", "3/1", "2/1", "3/4", "5/4" });
+
+    const std::vector<Polyline> expected {
+        { { 520, 300 }, { 400, 300 } },   // 3/2 - 1/1
+        { { 400, 300 }, { 400, 180 } },   // 1/1 - 5/4
+    };
+    EXPECT_EQ (polylinesOf (lattice.getEdges()), expected);
+}

@@ -318,3 +318,65 @@ TEST_F (LatticeTabTest, AWideLatticeOpensScrolledToItsMiddle)
     for (const auto& point : view.lattice.points)
         EXPECT_LE (point.position.x, view.getWidth() - 100);
 }
+
+TEST_F (LatticeTabTest, AnEditKeepsTheScrollPositionAndANewScaleOpensAtItsMiddle)
+{
+    setScale ({ "1/1", "3/2", "9/8", "27/16", "81/64", "243/128", "729/512", "2187/2048", "6561/4096" });
+    makeTab (600, 400);
+    auto& view = *tab->view;
+    ASSERT_GT (view.getWidth(), tab->viewport.getWidth());
+
+    // The user looks at the left end; the place shown is kept as its distance from the middle
+    // of the lattice, which a recomputation centres again (growing the view as it needs).
+    tab->viewport.setViewPosition (0, 0);
+    auto fromMiddle = [&] { return tab->viewport.getViewPositionX() - (view.getWidth() - tab->viewport.getWidth()) / 2; };
+    const auto before = fromMiddle();
+
+    tuning().scale.getPitches (false)[2]->expression = "10/9";   // an edit, not a new scale
+    ASSERT_TRUE (pumpUntil ([&] { return view.lattice.points.size() == 9 && view.lattice.points[2].label == "10/9"; }));
+    EXPECT_NEAR (fromMiddle(), before, 1);
+    EXPECT_LT (tab->viewport.getViewPositionX(), (view.getWidth() - tab->viewport.getWidth()) / 2);
+
+    // A scale loaded into the tuning is a new one: it opens at its middle.
+    TuningData other (juce::ValueTree (IDs::Tuning), nullptr);
+    for (auto* text : { "1/1", "3/2", "9/8", "27/16", "81/64", "243/128", "729/512", "2187/2048", "6561/4096", "19683/16384" })
+        other.scale.addEmptyPitch()->expression = juce::String (text);
+
+    tuning().setState (other);
+    ASSERT_TRUE (pumpUntil ([&] { return view.lattice.points.size() == 10; }));
+    EXPECT_EQ (tab->viewport.getViewPositionX(), juce::roundToInt ((view.getWidth() - tab->viewport.getWidth()) * 0.5));
+}
+
+TEST_F (LatticeTabTest, TheLegendAndItsStripNeverHideAPoint)
+{
+    // A 5-limit diamond and a Duodene: points reach down and right of the middle.
+    for (const auto* scale : { "diamond", "duodene" })
+    {
+        SCOPED_TRACE (scale);
+
+        if (juce::String (scale) == "diamond")
+            setScale ({ "1/1", "6/5", "5/4", "4/3", "3/2", "8/5", "5/3" });
+        else
+            setScale ({ "1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8" });
+
+        for (bool expanded : { true, false })
+        {
+            root().latticeLegendExpanded = expanded;
+            makeTab (800, 330);
+            ASSERT_TRUE (pumpUntil ([&] { return ! tab->view->lattice.points.empty(); }));
+
+            const auto& corner = expanded ? static_cast<juce::Component&> (*tab->legend) : *tab->legendMinimised;
+            ASSERT_TRUE (corner.isVisible());
+            EXPECT_LE (tab->viewport.getRight(), corner.getX());
+
+            // Wherever the viewport is scrolled, what it shows lies left of the legend.
+            for (const auto& point : tab->view->lattice.points)
+            {
+                const auto inTab = tab->getLocalPoint (tab->view.get(), point.position);
+
+                if (tab->viewport.getBounds().contains (inTab))
+                    EXPECT_FALSE (corner.getBounds().expanded (4).contains (inTab)) << point.label;
+            }
+        }
+    }
+}

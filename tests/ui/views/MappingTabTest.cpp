@@ -388,3 +388,52 @@ TEST_F (MappingTabTest, EachSettingIsOneUndoableEditAndLearningIsNone)
     EXPECT_TRUE (tuning().rootNoteLearning.get());
     EXPECT_EQ (processor->undoManager.getNumActionsInCurrentTransaction(), 0);
 }
+
+TEST_F (MappingTabTest, ATuningWithoutPitchesShowsTheEmptyStateAndItsOwnSwitches)
+{
+    setPitches ({ "1/1", "9/8", "5/4" });
+    tuning().mapping.modeEnabled = true;
+    tuning().ignoreBlackKeys = true;
+    createEditor();
+    ASSERT_TRUE (update());
+    ASSERT_NE (keyboard(), nullptr);
+    EXPECT_FALSE (mappingTab().mappingModeSetting.mappingModeToggle.leftSelected);
+    EXPECT_FALSE (mappingTab().blackKeysSetting.blackKeysToggle.getToggleState());
+
+    // "New", "Empty": every default, no pitches (and Auto mode, black keys used).
+    main().centre.browser.resetCurrentTuning();
+    ASSERT_TRUE (update());
+    EXPECT_EQ (keyboard(), nullptr) << "the previous scale's keys would still edit its mapping";
+    EXPECT_TRUE (mappingTab().mappingModeSetting.mappingModeToggle.leftSelected);
+    EXPECT_TRUE (mappingTab().blackKeysSetting.blackKeysToggle.getToggleState());
+    EXPECT_EQ (mappingTab().notesInScaleSetting.notesInScaleSlider.getValue(), 0.0);
+
+    // Pitches again: the keyboard comes back.
+    tuning().scale.addEmptyPitch()->expression = "3/2";
+    ASSERT_TRUE (update());
+    EXPECT_NE (keyboard(), nullptr);
+}
+
+TEST_F (MappingTabTest, AMenuChoiceNeverWritesAKeyOfATuningThatIsNoLongerCurrent)
+{
+    setPitches ({ "1/1", "9/8", "5/4" });
+    tuning().mapping.modeEnabled = true;
+    createEditor();
+    ASSERT_TRUE (update());
+    ASSERT_NE (keyboard(), nullptr);
+    auto& key = *keyboard()->keys[0];
+    ASSERT_NE (key.keyData, nullptr);
+    const auto ownTuning = tuning().state.toXmlString();
+    const auto pitches = tuning().scale.getPitches (false);
+
+    // The menu was opened on the own tuning; before the choice, group A became current.
+    root().tuningGroupIndex = 0;
+    ASSERT_NE (root().currentTuning, &root().tuning);
+    MappingTab::Keyboard::Key::applyMenuChoice (root(), *key.keyData, pitches, 1);   // "Unmap"
+    EXPECT_EQ (root().tuning.state.toXmlString(), ownTuning);
+
+    // On the tuning it belongs to, the same choice unmaps the key.
+    root().tuningGroupIndex = -1;
+    MappingTab::Keyboard::Key::applyMenuChoice (root(), *key.keyData, pitches, 1);
+    EXPECT_TRUE (tuning().mapping.getKeys()[0]->pitchUuid.get().isNull());
+}

@@ -11,6 +11,7 @@
 #include "support/CustomMapping.h"
 #include "ui/frame/EditorTestFixture.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/StudioEdition.h"
 
 namespace viewtest
 {
@@ -71,7 +72,7 @@ namespace viewtest
         std::vector<HeldNote> heldNotes()
         {
             std::vector<HeldNote> held;
-            auto& synth = processor->synthProcessor->simpleSynthProcessor->getSynth();
+            auto& synth = synthProcessorOf (*processor)->simpleSynthProcessor->getSynth();
 
             for (int i = 0; i < SimpleSynth::numVoices; ++i)
             {

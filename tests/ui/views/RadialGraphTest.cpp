@@ -128,7 +128,7 @@ TEST_F (RadialGraphTest, DotsStandAtThePitchesAngles)
 
 TEST_F (RadialGraphTest, AScaleWithoutPlacesInThePeriodShowsNoDots)
 {
-    for (const char* period : { "1", "0", "1/2", "=(1" })
+    for (const char* period : { "1", "0", "1/2", "=(1", "1/0", "=1/0" })
     {
         ScaleDescription scale = justTriad();
         scale.period = period;
@@ -144,6 +144,22 @@ TEST_F (RadialGraphTest, AScaleWithoutPlacesInThePeriodShowsNoDots)
         frametest::snapshot (g);
         releaseNotes();
     }
+}
+
+TEST_F (RadialGraphTest, APeriodWithoutPlacesTakesNoDrag)
+{
+    load (justTriad());
+    auto& g = makeGraph();
+    ASSERT_FALSE (g.pitchCircles.empty());
+    const auto before = expressionOf (1);
+
+    // The period turns infinite (a tuning file's "1/0"); a drag comes before the dots are rebuilt.
+    root().currentTuning->scale.period = "1/0";
+    drag (*g.pitchCircles[1], pointAtTurn (0.25));
+    EXPECT_EQ (expressionOf (1), before);
+
+    ASSERT_TRUE (settle());
+    EXPECT_TRUE (g.pitchCircles.empty());
 }
 
 TEST_F (RadialGraphTest, DotsFollowTheTuningThroughOneRebuild)

@@ -144,7 +144,7 @@ TEST_F (ScaleEditorTest, TheXRemovesThePitchAndUndoBringsItBack)
     setPitches (threePitches);
     showEditor();
     processor->undoManager.beginNewTransaction();
-    row (1).deleteButton.onClick();
+    row (1).getDeleteButton().onClick();
 
     EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "3/2" }));
     EXPECT_EQ (shownDialog(), nullptr);
@@ -164,6 +164,30 @@ TEST_F (ScaleEditorTest, TabColoursRunOnceRoundPerPeriod)
 
     tuning().scale.period = "1/1";
     EXPECT_NEAR (row (0).tabColour->getHue(), 0.0, 0.01);
+}
+
+TEST_F (ScaleEditorTest, APeriodChangeResortsTheRowsAsThePitchesAndTheKeysNowStand)
+{
+    // An EDO step is a fraction of the period: 7\\12 lies below 3/2 in an octave, above it in a
+    // tritave.
+    setPitches ({ "7\\12", "3/2", "1/1" }, "2/1");
+    tuning().rootNote = 60;
+    showEditor();
+    EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "7\\12", "3/2" }));
+
+    typeAndPressReturn (scale().periodRow.label, "3/1");
+    ASSERT_EQ (tuning().scale.period.get(), "3/1");
+    EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "3/2", "7\\12" }));
+    EXPECT_EQ (rowNumbers(), std::vector<int> ({ 1, 2, 3 }));
+
+    // The rows read as the keys play them: row n is the pitch of the n-th key from the root.
+    const auto indexes = tuning().getScaleIndexesPerNote();
+
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (indexes[(size_t) (60 + n)].has_value());
+        EXPECT_EQ (tuning().scale.state.getChild (*indexes[(size_t) (60 + n)]), row (n).pitch->state) << "key " << n;
+    }
 }
 
 //==============================================================================
@@ -262,10 +286,30 @@ TEST (ScalaDragOutFile, FileNamesAreSafeAndNeverEmpty)
         { " .hidden ", "hidden.scl" },
         { juce::String ("tab\tand\nnewline"), "tabandnewline.scl" },
         { juce::String::repeatedString ("x", 300), juce::String::repeatedString ("x", 100) + ".scl" },
+        // Three bytes a character: 82 whole characters fit the 246 bytes left beside ".scl.part".
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 100),
+          juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 82) + ".scl" },
+        { "a" + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 99),
+          "a" + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 81) + ".scl" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (ScalaDragOutFile::fileNameForTitle (c.title), c.name) << c.title;
+}
+
+TEST (ScalaDragOutFile, ALongTitleOfWideCharactersIsStillWritten)
+{
+    // The title's file name must fit the file system's 255 bytes, with the partial file's suffix.
+    ScaleData scale (juce::ValueTree (IDs::Scale), nullptr);
+    scale.title = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 100);
+    scale.addEmptyPitch()->expression = "3/2";
+
+    ScalaDragOutFile dragOut;
+    const auto file = dragOut.write (scale);
+    ASSERT_NE (file, juce::File());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (file.loadFileAsString().contains ("3/2"));
 }
 
 TEST_F (ScaleEditorTest, DragOutWritesOneScalaFilePerGestureInAPrivateFolder)

@@ -1,4 +1,4 @@
-#include "instrument/AsyncCallback.h"
+#include "engine/AsyncCallback.h"
 #include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>

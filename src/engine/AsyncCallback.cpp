@@ -1,4 +1,4 @@
-#include "instrument/AsyncCallback.h"
+#include "engine/AsyncCallback.h"
 
 AsyncCallback::AsyncCallback (std::function<void()> callbackToUse)
     : callback (std::move (callbackToUse))
