@@ -694,12 +694,7 @@ TEST_F (BrowserTest, OnePressThroughTheWindowLoadsOnceAndOpensOneDialog)
         auto* rowItem = item (rowOf (id));
         ASSERT_NE (rowItem, nullptr);
         const auto at = browser->getLocalPoint (rowItem, juce::Point<float> (20.0f, 8.0f));
-        auto* peer = browser->getPeer();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button,
-                                juce::MouseInputSource::defaultPressure, 0.0f, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+        frametest::clickThroughPeer (*browser->getPeer(), at, button);
         ASSERT_TRUE (frametest::runPostedMessages());
     };
 
