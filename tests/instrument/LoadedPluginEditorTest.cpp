@@ -1,22 +1,22 @@
-#include "EditorTestFixture.h"
-#include "FrameTestHelpers.h"
-
+#include "instrument/LoadedPluginEditorDetached.h"
+#include "instrument/LoadedPluginEditorOverlay.h"
 #include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostEditor.h"
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SimpleSynthEditor.h"
 #include "instrument/SynthProcessor.h"
-#include "support/TestPlugins.h"
-#include "ui/frame/LoadedPluginEditorDetached.h"
-#include "ui/frame/LoadedPluginEditorOverlay.h"
 #include "support/StudioEdition.h"
+#include "support/TestPlugins.h"
+#include "ui/frame/EditorTestFixture.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 /*  The instrument's editor shown in the main window or in a window of its own: the titles, the
     framed overlay, the rule that sends a too large editor to its own window, growing the window
     to fit without tripping that rule, and the window kept within the display. */
 using namespace editortest;
-using Overlay = PluginEditor::LoadedPluginEditorOverlay;
-using Detached = PluginEditor::LoadedPluginEditorDetached;
-using Type = PluginEditor::ShowLoadedPluginEditorType;
+using Overlay = LoadedPluginEditorOverlay;
+using Detached = LoadedPluginEditorDetached;
+using Type = InstrumentEditorDisplay::ShowLoadedPluginEditorType;
 
 namespace
 {
@@ -29,14 +29,20 @@ namespace
             createEditor();
         }
 
+        /** The instrument editor display of the window's plug-in area. */
+        InstrumentEditorDisplay& display()
+        {
+            return dynamic_cast<PluginHostEditor&> (*main().menuBar.pluginHostEditor).display;
+        }
+
         Overlay* overlay() { return dynamic_cast<Overlay*> (main().getOverlay()); }
-        Detached* window() { return dynamic_cast<Detached*> (main().loadedPluginEditorWindow.get()); }
+        Detached* window() { return dynamic_cast<Detached*> (display().loadedPluginEditorWindow.get()); }
 
         /** Asks for the instrument's editor; true once the request (a posted message) and what
             it posted in turn have run. */
         [[nodiscard]] bool show (Type type)
         {
-            main().showLoadedPluginEditor (type);
+            display().showLoadedPluginEditor (type);
             return frametest::runPostedMessages();
         }
     };
@@ -58,7 +64,7 @@ TEST_F (LoadedPluginEditorTest, TitlesNameTheInstrumentItsFormatAndTheScale)
         root().loadedPluginName = c.name;
         root().loadedPluginFormat = c.format;
         root().currentTuning->scale.title = c.scale;
-        EXPECT_EQ (PluginEditor::generateWindowTitle (root()), c.title);
+        EXPECT_EQ (InstrumentEditorDisplay::generateWindowTitle (root()), c.title);
     }
 }
 
@@ -85,8 +91,8 @@ TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
 
 TEST_F (LoadedPluginEditorTest, RequestsInQuickSuccessionShowOneOverlay)
 {
-    main().showLoadedPluginEditor (Type::OverlayResizingWindow);
-    main().showLoadedPluginEditor (Type::Overlay);
+    display().showLoadedPluginEditor (Type::OverlayResizingWindow);
+    display().showLoadedPluginEditor (Type::Overlay);
     ASSERT_TRUE (frametest::runPostedMessages());
     ASSERT_NE (overlay(), nullptr);
     int overlays = 0;
@@ -113,7 +119,7 @@ TEST (LoadedPluginEditorRuleTest, GrowingToFitNeverTripsTheDetachRule)
 {
     for (auto [w, h] : { std::pair { 570, 476 }, { 1200, 700 }, { 300, 200 }, { 1500, 900 } })
     {
-        const auto grown = PluginEditor::sizeToFitLoadedPluginEditor ({ 1090, 700 }, w, h);
+        const auto grown = InstrumentEditorDisplay::sizeToFitLoadedPluginEditor ({ 1090, 700 }, w, h);
         EXPECT_TRUE (Overlay::frameFits (grown, { w + 2, h + 24 })) << w << " x " << h;
         EXPECT_GE (grown.getWidth(), 1090);
         EXPECT_GE (grown.getHeight(), 700);
@@ -182,7 +188,7 @@ TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimi
     EXPECT_EQ (main().getOverlay(), nullptr);
     EXPECT_FALSE (root().pluginShown.get());
     ASSERT_NE (window(), nullptr);
-    EXPECT_EQ (window()->getName(), PluginEditor::generateWindowTitle (root()));
+    EXPECT_EQ (window()->getName(), InstrumentEditorDisplay::generateWindowTitle (root()));
     EXPECT_EQ (window()->getContentComponent()->getWidth(), 570);
 
     editor->setSize (1090, 700);
@@ -245,7 +251,7 @@ TEST_F (LoadedPluginEditorTest, AnInstrumentEditorShownWhileAnotherLoadsClosesWi
         // Another choice; before it has loaded, the user opens the editor of the instrument that
         // is still in the slot.
         root().loadedPlugin = next;
-        main().showLoadedPluginEditor (type);
+        display().showLoadedPluginEditor (type);
         ASSERT_TRUE (frametest::pumpUntil ([&] { return overlay() != nullptr || window() != nullptr; }));
         auto* shownEditor = overlay() != nullptr ? overlay()->editor.get() : window()->getContentComponent();
         ASSERT_EQ (shownEditor, host.getInstance()->getActiveEditor());
