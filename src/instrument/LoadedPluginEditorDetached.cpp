@@ -78,6 +78,9 @@ void LoadedPluginEditorDetached::paint (juce::Graphics& g)
     context.titleText = getName();
     context.frameBounds = getLocalBounds();
     context.titleBarBounds = getTitleBarArea();
+    for (auto* button : { getMinimiseButton(), getCloseButton() })
+        if (button != nullptr && button->isVisible())
+            context.titleBarButtons.add (button->getBounds());
     context.editorBounds = getContentComponent() != nullptr ? getContentComponent()->getBounds() : juce::Rectangle<int>();
     context.displayScale = 1.0f;
     context.drawLogo = true;

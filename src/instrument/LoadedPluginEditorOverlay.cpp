@@ -139,6 +139,7 @@ void LoadedPluginEditorOverlay::placeChildren()
     const auto titleBar = paintContext.titleBarBounds;
     closeButton.setBounds (titleBar.getRight() - 22, titleBar.getY() + 2, 18, 18);
     detachButton.setBounds (closeButton.getX() - 22, closeButton.getY(), 18, 18);
+    paintContext.titleBarButtons = { closeButton.getBounds(), detachButton.getBounds() };
     editor->setTopLeftPosition (paintContext.frameBounds.getX() + 1, paintContext.frameBounds.getY() + 1 + titleBarHeight);
 }
 

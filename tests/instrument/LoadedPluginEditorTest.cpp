@@ -89,6 +89,66 @@ TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
     EXPECT_FALSE (root().pluginShown.get());
 }
 
+TEST_F (LoadedPluginEditorTest, ALongTitleEndsBeforeTheTitleBarsButtonsAtEveryScale)
+{
+    // The title bar from its first button to its end, as a screen at that scale shows it: the
+    // same whatever the title.
+    const auto buttonsEnd = [] (juce::Component& shown, const CustomLookAndFeel::EditorWrapperPaintContext& context, float scale)
+    {
+        int firstButton = context.titleBarBounds.getRight();
+
+        for (const auto& button : context.titleBarButtons)
+            firstButton = juce::jmin (firstButton, button.getX());
+
+        const auto area = context.titleBarBounds.withLeft (firstButton).withTrimmedBottom (1);
+        return shown.createComponentSnapshot (area, true, scale);
+    };
+
+    const auto longTitle = juce::String::repeatedString ("Bohlen-Pierce ", 30);
+
+    for (int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        const auto scale = (float) percent / 100.0f;
+        settings().setValue ("globalScale", percent);
+        editor = nullptr;
+        createEditor();
+
+        root().currentTuning->scale.title = "Pelog";
+        ASSERT_TRUE (show (Type::OverlayResizingWindow));   // scaled up, the window may be too small for the panel
+        ASSERT_NE (overlay(), nullptr);
+        ASSERT_EQ (overlay()->paintContext.titleBarButtons.size(), 2);
+        const auto shortTitled = buttonsEnd (*overlay(), overlay()->paintContext, scale);
+
+        root().currentTuning->scale.title = longTitle;
+        EXPECT_TRUE (frametest::samePixels (buttonsEnd (*overlay(), overlay()->paintContext, scale), shortTitled))
+            << "the overlay's title runs under its buttons";
+        EXPECT_LE (CustomLookAndFeel::getTitleArea (overlay()->paintContext).getRight(), overlay()->detachButton.getX());
+
+        // The detached window's title is its name, fixed when it is made.
+        const auto detachedButtonsEnd = [&]
+        {
+            CustomLookAndFeel::EditorWrapperPaintContext context;
+            context.titleBarBounds = window()->getTitleBarArea();
+            context.titleBarButtons = { window()->getMinimiseButton()->getBounds(), window()->getCloseButton()->getBounds() };
+            return buttonsEnd (*window(), context, scale);
+        };
+
+        root().currentTuning->scale.title = "Pelog";
+        ASSERT_TRUE (show (Type::Detached));
+        ASSERT_NE (window(), nullptr);
+        const auto shortTitledWindow = detachedButtonsEnd();
+
+        root().currentTuning->scale.title = longTitle;
+        ASSERT_TRUE (show (Type::Detached));
+        ASSERT_NE (window(), nullptr);
+        ASSERT_TRUE (window()->getName().endsWith (longTitle));
+        EXPECT_TRUE (frametest::samePixels (detachedButtonsEnd(), shortTitledWindow))
+            << "the detached window's title runs under its buttons";
+        window()->closeButtonPressed();
+    }
+}
+
 TEST_F (LoadedPluginEditorTest, RequestsInQuickSuccessionShowOneOverlay)
 {
     display().showLoadedPluginEditor (Type::OverlayResizingWindow);
