@@ -1,8 +1,8 @@
 #include "database/Database.h"
 
 #include "database/PublicDB.h"
+#include "model/FileText.h"
 #include "model/IDs.h"
-#include "model/ScalaFile.h"
 #include "model/TuningData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -159,13 +159,14 @@ namespace
         return row;
     }
 
-    /** The text as valid UTF-8: decoded as a stored text is (see Database::decodeStoredText). */
+    /** A listed title as valid UTF-8: what is not UTF-8 shows as replacement characters
+        (such a row is listed, so that it can be deleted, but loadScale refuses it). */
     std::string asUtf8 (std::string_view bytes)
     {
-        if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        if (FileText::isValidUtf8 (bytes.data(), bytes.size()))
             return std::string (bytes);
 
-        return Database::decodeStoredText (std::string (bytes)).toStdString();
+        return FileText::toDisplayText (bytes).toStdString();
     }
 
     /** A text field of a library record (cut to its width, not always ended by a 0). */
@@ -182,8 +183,7 @@ namespace
         row.shortTitle = stored.shortTitle;
         row.description = stored.description;
         row.author = stored.author;
-        // A JSON reader refuses text that is not UTF-8 and would lose every pitch.
-        row.pitches = peladordb::parsePitchJson (asUtf8 (stored.pitches != nullptr ? stored.pitches : "").c_str());
+        row.pitches = peladordb::parsePitchJson (stored.pitches != nullptr ? stored.pitches : "");
         row.period = stored.period;
 
         if (stored.rootFrequency != -1.0)
@@ -229,7 +229,11 @@ std::vector<peladordb::ScaleTitle> peladordb::PeladorDB::toScaleTitles (const Pe
         // Titles handed on are valid UTF-8, whatever other software stored; every text is
         // copied once, as a list of the whole library is made at each keystroke. The id stays
         // as stored: it is the key of the row.
-        list.push_back ({ std::string (fieldText (entry.id, sizeof (entry.id))),
+        // A row whose id is not text could be neither loaded nor deleted: it is left out with
+        // the rows that have none.
+        const auto id = fieldText (entry.id, sizeof (entry.id));
+
+        list.push_back ({ Database::isUsableId (id) ? std::string (id) : std::string(),
                           asUtf8 (fieldText (entry.title, sizeof (entry.title))),
                           asUtf8 (fieldText (entry.shortTitle, sizeof (entry.shortTitle))) });
     }
@@ -357,11 +361,15 @@ std::string Database::toFullTextQuery (const juce::String& search)
 {
     const auto* blanks = " \t\n\v\f\r";
 
+    // Typed or pasted text (the clipboard holds whatever another program put there) is
+    // checked as every outside text is: JUCE's strings misread some invalid bytes.
+    const auto valid = FileText::isValidText (search) ? search : FileText::toDisplayText (search.toRawUTF8());
+
     // Cut in characters, not bytes: never inside a UTF-8 sequence. A word cut in two
     // is left out, as it would find nothing; a single long word is searched for its start.
-    auto text = search.substring (0, maxSearchLength);
+    auto text = valid.substring (0, maxSearchLength);
 
-    if (search.length() > maxSearchLength && ! juce::CharacterFunctions::isWhitespace (search[maxSearchLength])
+    if (valid.length() > maxSearchLength && ! juce::CharacterFunctions::isWhitespace (valid[maxSearchLength])
         && text.containsAnyOf (blanks))
         text = text.substring (0, text.lastIndexOfAnyOf (blanks));
 
@@ -395,9 +403,9 @@ std::string Database::toFullTextQuery (const juce::String& search)
     return query;
 }
 
-juce::String Database::decodeStoredText (const std::string& bytes)
+bool Database::isUsableId (std::string_view id) noexcept
 {
-    return ScalaFile::decodeText (bytes.data(), bytes.size());
+    return ! id.empty() && FileText::isValidUtf8 (id.data(), id.size());
 }
 
 PeladorDB_ScaleTitleArray Database::readTitles (const juce::String& search) const
@@ -441,6 +449,11 @@ peladordb::ScaleTitleList Database::getScaleTitles (const juce::String& search) 
     return list;
 }
 
+juce::String Database::getFileName() const
+{
+    return fileAt (path).getFileName();
+}
+
 void Database::reportListError (const juce::String& error) const
 {
     // The list is asked for often (per keystroke while searching): the same failure
@@ -451,7 +464,7 @@ void Database::reportListError (const juce::String& error) const
     reportedListError = error;
 
     if (error.isNotEmpty())
-        showError (readErrorTitle, "The scales of " + fileAt (path).getFileName() + " could not all be read (" + error
+        showError (readErrorTitle, "The scales of " + getFileName() + " could not all be read (" + error
                                        + "). Only those that could be read are listed.");
 }
 
@@ -563,6 +576,7 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     }
 
     PeladorDB_SQLiteResult result;
+    lastRefusal = {};
     auto* stored = PeladorDB_ReadScaleRowByID (connection, id.toRawUTF8(), &result);
     remember (result);
 
@@ -570,28 +584,56 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
         return nullptr;
 
     const auto row = toRow (*stored);
+    const bool pitchesAreText = stored->pitches == nullptr || FileText::isValidUtf8 (stored->pitches, std::strlen (stored->pitches));
     std::free (stored);
+
+    // Every text goes through the strict check: JUCE would misread some bytes that are not
+    // UTF-8 (an overlong NUL makes its strings write past their ends), and a row holding
+    // them was not written by this program.
+    const std::optional<juce::String> texts[] = { FileText::fromUtf8 (row.id), FileText::fromUtf8 (row.title),
+                                                  FileText::fromUtf8 (row.shortTitle), FileText::fromUtf8 (row.description),
+                                                  FileText::fromUtf8 (row.author), FileText::fromUtf8 (row.period),
+                                                  FileText::fromUtf8 (row.mapping) };
+    std::vector<std::pair<juce::String, juce::String>> pitchTexts;
+
+    for (const auto& storedPitch : row.pitches)
+    {
+        const auto expression = FileText::fromUtf8 (storedPitch.expression);
+        const auto name = FileText::fromUtf8 (storedPitch.name);
+
+        if (! expression.has_value() || ! name.has_value())
+            break;
+
+        pitchTexts.emplace_back (*expression, *name);
+    }
+
+    if (! pitchesAreText || pitchTexts.size() != row.pitches.size()
+        || std::any_of (std::begin (texts), std::end (texts), [] (const auto& text) { return ! text.has_value(); }))
+    {
+        lastRefusal = unreadableTextMessage;
+        return nullptr;
+    }
 
     auto tuning = std::make_shared<TuningData> (juce::ValueTree (IDs::Tuning), nullptr);
     auto& scale = tuning->scale;
 
     scale.database = userDatabase ? DatabaseType::User : DatabaseType::Public;
-    scale.id = decodeStoredText (row.id);
-    scale.title = decodeStoredText (row.title);
-    scale.shortTitle = decodeStoredText (row.shortTitle);
-    scale.description = decodeStoredText (row.description);
-    scale.author = decodeStoredText (row.author);
-    scale.period = decodeStoredText (row.period);
+    scale.id = *texts[0];
+    scale.title = *texts[1];
+    scale.shortTitle = *texts[2];
+    scale.description = *texts[3];
+    scale.author = *texts[4];
+    scale.period = *texts[5];
 
     // Stored in ascending value order, so the loaded tree order is ascending too.
-    for (const auto& storedPitch : row.pitches)
+    for (const auto& [expression, name] : pitchTexts)
     {
         juce::ValueTree pitchNode (IDs::Pitch);
         PitchData pitch (pitchNode, nullptr);
-        pitch.expression = decodeStoredText (storedPitch.expression);
+        pitch.expression = expression;
 
-        if (! storedPitch.name.empty())
-            pitch.name = decodeStoredText (storedPitch.name);
+        if (name.isNotEmpty())
+            pitch.name = name;
 
         scale.state.appendChild (pitchNode, nullptr);
     }

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TuningData;
@@ -131,9 +132,10 @@ public:
                                              const juce::String& shortTitle, const juce::String& description);
 
     /** The row with the id as a new detached tuning without undo manager, or null:
-        when no row has the id, or when the row could not be read (getLastError then
-        says why). Stored texts that are not valid UTF-8 (written by other software)
-        are read as Latin-1, as Scala files are. */
+        when no row has the id, when the file could not be read (getLastError then
+        says why), or when a stored text is not valid UTF-8 (getLastRefusal then says
+        so): such a row was not written by this program, and is refused rather than
+        guessed at. */
     std::shared_ptr<TuningData> loadScale (const juce::String& id) const;
 
     /** Deletes the row with the id; 101 also when no row has it. */
@@ -162,6 +164,7 @@ public:
 
     bool isUserDatabase() const noexcept { return userDatabase; }
     const std::string& getPath() const noexcept { return path; }
+    juce::String getFileName() const;
 
     /** The open connection, or null when opening failed. */
     sqlite3* getConnection() const noexcept { return connection; }
@@ -172,6 +175,12 @@ public:
     /** SQLite's reason for the failure of the last listing, load, add, update or
         delete; empty when it succeeded (a load that found no row succeeded). */
     const juce::String& getLastError() const noexcept { return lastError; }
+
+    /** Why the last load refused a row that the file gave (its texts are not valid
+        UTF-8); empty when it did not. */
+    const juce::String& getLastRefusal() const noexcept { return lastRefusal; }
+
+    static constexpr const char* unreadableTextMessage = "its stored texts are not valid UTF-8";
 
     /** The longest search text searched, in characters. FTS5's cost grows with the
         square of the number of words; no title or description needs more. */
@@ -185,9 +194,9 @@ public:
         library's "-Id:" filter covers all of them. Empty when the text has no words. */
     static std::string toFullTextQuery (const juce::String& search);
 
-    /** A stored text as the program reads it: UTF-8, or Latin-1 when it is not valid
-        UTF-8, so that no byte turns into a replacement character. */
-    static juce::String decodeStoredText (const std::string& bytes);
+    /** Whether a stored id can key a row in the program: not empty, valid UTF-8. Lists
+        leave out rows without such an id. */
+    static bool isUsableId (std::string_view id) noexcept;
 
 private:
     PeladorDB_SQLiteResult openAndPrepareTable();
@@ -203,7 +212,7 @@ private:
     sqlite3* connection = nullptr;
     juce::String openError;
     ErrorReporter errorReporter;
-    mutable juce::String lastError, reportedListError;
+    mutable juce::String lastError, lastRefusal, reportedListError;
 
     JUCE_DECLARE_NON_COPYABLE (Database)
 };

@@ -338,6 +338,22 @@ namespace
                  "WHERE RowNumber = new.rowid;";
     }
 
+    /** Releases a savepoint, keeping or undoing what was done in it. A release that fails
+        (it can, on a damaged file) would leave the transaction the savepoint began open for
+        ever: the file stayed locked for other programs, and every later change of this
+        connection would be undone when it closes. So a transaction that the savepoint
+        began is then rolled back whole. */
+    void endSavepoint (sqlite3* connection, const std::string& name, bool keep, bool ownsTransaction)
+    {
+        if (! keep)
+            sqlite3_exec (connection, ("ROLLBACK TO " + name).c_str(), nullptr, nullptr, nullptr);
+
+        const auto released = sqlite3_exec (connection, ("RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
+
+        if (released != SQLITE_OK && ownsTransaction && sqlite3_get_autocommit (connection) == 0)
+            sqlite3_exec (connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     /** Brings the copy up to the file's rows; with fromScratch it is first dropped. */
     PeladorDB_SQLiteResult syncSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection, bool fromScratch)
     {
@@ -408,6 +424,7 @@ namespace
         // Within the savepoint the file's read lock is held from the first read of the
         // file until the release, so the versions written at the end are those of the
         // rows read.
+        const bool ownsTransaction = sqlite3_get_autocommit (connection) != 0;
         auto outcome = execute (out, connection, "SAVEPOINT ScaleSearch");
         if (outcome.code != SQLITE_OK)
             return outcome;
@@ -445,10 +462,7 @@ namespace
         if (outcome.code == SQLITE_OK && ! writeSearchState (connection))
             outcome = makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
 
-        if (outcome.code != SQLITE_OK)
-            sqlite3_exec (connection, "ROLLBACK TO ScaleSearch", nullptr, nullptr, nullptr);
-
-        sqlite3_exec (connection, "RELEASE ScaleSearch", nullptr, nullptr, nullptr);
+        endSavepoint (connection, "ScaleSearch", outcome.code == SQLITE_OK, ownsTransaction);
         return outcome;
     }
 
@@ -672,6 +686,125 @@ namespace
             *result = failure;
 
         return titles;
+    }
+}
+
+namespace
+{
+    // ---- Searching a damaged file -------------------------------------------------
+    //
+    // The search copy is brought up to the file by statements that read the whole table,
+    // and one damaged page stops them. Then the copy is made afresh from the rows that can
+    // be read, from both ends of the table up to the damage, and searched as usual. It is
+    // left without triggers and without a state, so the next search tries the file again.
+    // (A file this damaged is read in full at every search; it is rare, and small.)
+
+    /** The columns of one row read from the file, copied out of SQLite's statement. */
+    struct CopiedRow
+    {
+        std::vector<sqlite3_value*> values;   // rowid first, then the searched columns
+
+        CopiedRow() = default;
+        CopiedRow (CopiedRow&& other) noexcept : values (std::move (other.values)) {}
+        CopiedRow (const CopiedRow&) = delete;
+        CopiedRow& operator= (const CopiedRow&) = delete;
+
+        ~CopiedRow()
+        {
+            for (auto* value : values)
+                sqlite3_value_free (value);
+        }
+    };
+
+    /** Reads whole rows, in rowid order, until the end or the damage. Run outside any
+        transaction: a damaged page met inside one makes SQLite fail what follows in it. */
+    void readRowsUntilDamage (sqlite3* connection, const char* order, std::map<sqlite3_int64, CopiedRow>& rows)
+    {
+        Statement read (connection, ("SELECT rowid, " + columnList() + " FROM main.Scale NOT INDEXED ORDER BY rowid " + order).c_str());
+
+        if (! read.isPrepared())
+            return;
+
+        while (sqlite3_step (read.get()) == SQLITE_ROW)
+        {
+            CopiedRow row;
+
+            for (int column = 0; column <= (int) std::size (searchColumns); ++column)
+                row.values.push_back (sqlite3_value_dup (sqlite3_column_value (read.get(), column)));
+
+            rows.emplace (sqlite3_column_int64 (read.get(), 0), std::move (row));
+        }
+    }
+
+    PeladorDB_SQLiteResult writeSearchRows (PeladorDB_SQLiteResult* out, sqlite3* connection,
+                                            const std::map<sqlite3_int64, CopiedRow>& rows)
+    {
+        std::string parameters = "?1";
+        for (size_t i = 0; i < std::size (searchColumns); ++i)
+            parameters += ", ?" + std::to_string (i + 2);
+
+        Statement write (connection, ("INSERT INTO temp.ScaleSearchRows(RowNumber, " + columnList() + ") VALUES("
+                                      + parameters + ")").c_str());
+
+        if (! write.isPrepared())
+            return makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
+
+        for (const auto& row : rows)
+        {
+            for (size_t column = 0; column < row.second.values.size(); ++column)
+                sqlite3_bind_value (write.get(), (int) column + 1, row.second.values[column]);
+
+            if (sqlite3_step (write.get()) != SQLITE_DONE)
+                return makeResult (out, sqlite3_errcode (connection), sqlite3_errmsg (connection));
+
+            sqlite3_reset (write.get());
+        }
+
+        return makeResult (out, SQLITE_OK, "");
+    }
+
+    PeladorDB_SQLiteResult salvageSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
+    {
+        const auto columns = columnList();
+        const std::string steps[] = {
+            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterInsert",
+            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterUpdate",
+            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterDelete",
+            "DROP TABLE IF EXISTS temp.ScaleFTS5",
+            "DROP TABLE IF EXISTS temp.ScaleSearchRows",
+            "DROP TABLE IF EXISTS temp.ScaleSearchState",
+            "CREATE TABLE temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ", TokenCounts BLOB)",
+            "CREATE VIRTUAL TABLE temp.ScaleFTS5 USING FTS5(" + columns + ", content='ScaleSearchRows', content_rowid='RowNumber')",
+        };
+
+        std::map<sqlite3_int64, CopiedRow> rows;
+
+        for (const auto* order : { "ASC", "DESC" })
+            readRowsUntilDamage (connection, order, rows);
+
+        const bool ownsTransaction = sqlite3_get_autocommit (connection) != 0;
+        auto outcome = execute (out, connection, "SAVEPOINT ScaleSearchSalvage");
+        if (outcome.code != SQLITE_OK)
+            return outcome;
+
+        for (const auto& step : steps)
+            if (outcome.code == SQLITE_OK)
+                outcome = execute (out, connection, step.c_str());
+
+        if (outcome.code == SQLITE_OK)
+            outcome = writeSearchRows (out, connection, rows);
+
+        const std::string index[] = {
+            "INSERT INTO temp.ScaleFTS5(rowid, " + columns + ") SELECT RowNumber, " + columns + " FROM temp.ScaleSearchRows",
+            "UPDATE temp.ScaleSearchRows SET TokenCounts = (SELECT sz FROM temp.ScaleFTS5_docsize WHERE id = RowNumber)",
+        };
+
+        for (const auto& step : index)
+            if (outcome.code == SQLITE_OK)
+                outcome = execute (out, connection, step.c_str());
+
+        endSavepoint (connection, "ScaleSearchSalvage", outcome.code == SQLITE_OK, ownsTransaction);
+        return outcome;
     }
 }
 
@@ -1297,7 +1430,18 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
         return { 0, nullptr };
     }
 
-    const auto prepared = prepareSearchCopy (result, connection);
+    auto prepared = prepareSearchCopy (result, connection);
+
+    // A damaged file is searched in the rows that can be read, and the damage still reported.
+    std::optional<PeladorDB_SQLiteResult> damage;
+
+    if (isDamage (prepared.code))
+    {
+        reportFailedStatement (prepared.message);
+        damage = prepared;
+        prepared = salvageSearchCopy (result, connection);
+    }
+
     if (prepared.code != SQLITE_OK)
     {
         reportFailedStatement (prepared.message);
@@ -1334,7 +1478,12 @@ extern "C" PeladorDB_ScaleTitleArray PeladorDB_GetScalesFullTextSearch (sqlite3*
     statement->bindText (1, std::string ("-Id:") + (query != nullptr ? query : ""));
 
     std::vector<SearchOrder> order;
-    auto titles = readTitles (connection, statement->get(), result, &order);
+    PeladorDB_SQLiteResult searched;
+    auto titles = readTitles (connection, statement->get(), &searched, &order);
     sortTitles (titles, order);
+
+    if (result != nullptr)
+        *result = damage.has_value() && searched.code == SQLITE_DONE ? *damage : searched;
+
     return titles;
 }

@@ -1,6 +1,7 @@
 #include "database/ScaleTitleList.h"
 
 #include "database/Database.h"
+#include "model/FileText.h"
 
 #include <cstring>
 
@@ -12,17 +13,14 @@ namespace peladordb
         if (titles.scales == nullptr)
             return;
 
-        auto isUtf8 = [] (const char* field, size_t width)
-        {
-            return juce::CharPointer_UTF8::isValidString (field, (int) strnlen (field, width));
-        };
+        auto textOfField = [] (const char* field, size_t width) { return std::string_view (field, strnlen (field, width)); };
 
         for (size_t i = 0; i < titles.count; ++i)
         {
             const auto& entry = titles.scales[i];
 
-            // A row without an id could be neither loaded nor deleted.
-            if (entry.id[0] == '\0')
+            // A row without an id (or one that is not text) could be neither loaded nor deleted.
+            if (! Database::isUsableId (textOfField (entry.id, sizeof (entry.id))))
                 continue;
 
             auto& kept = titles.scales[count++];
@@ -33,8 +31,8 @@ namespace peladordb
             {
                 const auto width = field == kept.title ? sizeof (kept.title) : sizeof (kept.shortTitle);
 
-                if (! isUtf8 (field, width))
-                    decoded[field] = Database::decodeStoredText (std::string (field, strnlen (field, width))).toStdString();
+                if (const auto text = textOfField (field, width); ! FileText::isValidUtf8 (text.data(), text.size()))
+                    decoded[field] = FileText::toDisplayText (text).toStdString();
             }
         }
     }

@@ -8,7 +8,7 @@
     field. A list of strings costs two allocations per row to build and as many to
     free; this one costs none per row: the entries are views into the library's
     records. Texts that are not valid UTF-8 (stored by other software) are decoded
-    once, when the list is made, and kept beside it.
+    for showing once, when the list is made, and kept beside it.
 
     Texts are cut to the records' widths, as every list of the library is; the ids
     are the rows' keys as stored.
@@ -38,7 +38,8 @@ namespace peladordb
         ScaleTitleList() = default;
 
         /** Takes over the library's list (freed with it), drops entries without an id
-            and decodes texts that are not UTF-8 as stored texts are read. */
+            (or one that is not text) and decodes texts that are not UTF-8 as lists
+            show them. */
         explicit ScaleTitleList (PeladorDB_ScaleTitleArray titles);
 
         size_t size() const noexcept { return count; }

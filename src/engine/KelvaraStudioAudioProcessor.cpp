@@ -259,6 +259,7 @@ bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInByte
         return false;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
+    FileText::makeSafe (*xml);
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);
 

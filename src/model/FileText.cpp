@@ -1,5 +1,7 @@
 #include "model/FileText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -47,6 +49,81 @@ namespace
     }
 }
 
+namespace
+{
+    /** The length of the valid UTF-8 sequence at the start of the bytes (1 for a byte below
+        0x80), or 0 when they start with anything else. */
+    size_t validSequenceLength (const unsigned char* byte, const unsigned char* end) noexcept
+    {
+        const auto lead = *byte;
+
+        if (lead < 0x80)
+            return 1;
+
+        // The range of the first continuation byte is what rules out overlong forms (C0, C1,
+        // E0 below A0, F0 below 90), surrogates (ED above 9F) and code points past U+10FFFF.
+        size_t numContinuations = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      { numContinuations = 1; }
+        else if (lead == 0xe0)                 { numContinuations = 2; low = 0xa0; }
+        else if (lead == 0xed)                 { numContinuations = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) { numContinuations = 2; }
+        else if (lead == 0xf0)                 { numContinuations = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) { numContinuations = 3; }
+        else if (lead == 0xf4)                 { numContinuations = 3; high = 0x8f; }
+        else                                   return 0;
+
+        if ((size_t) (end - byte) <= numContinuations || byte[1] < low || byte[1] > high)
+            return 0;
+
+        for (size_t i = 2; i <= numContinuations; ++i)
+            if ((byte[i] & 0xc0) != 0x80)
+                return 0;
+
+        return numContinuations + 1;
+    }
+
+    /** Whether the text after an "&" starts with one of XML's own references: "amp;", "lt;",
+        "gt;", "quot;" or "apos;" (in any case, as JUCE reads them), or a number of up to twelve
+        decimal or eight hexadecimal digits ended by ";". */
+    bool isPlainReference (std::string_view rest) noexcept
+    {
+        for (const std::string_view name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (rest.size() >= name.size()
+                && std::equal (name.begin(), name.end(), rest.begin(),
+                               [] (char a, char b) { return a == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) b); }))
+                return true;
+
+        if (rest.empty() || rest[0] != '#')
+            return false;
+
+        const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+        const auto digits = rest.substr (hex ? 2 : 1);
+        const auto end = digits.find (';');
+
+        if (end == 0 || end == std::string_view::npos || end > (hex ? 8u : 12u))
+            return false;
+
+        return std::all_of (digits.begin(), digits.begin() + (std::ptrdiff_t) end, [hex] (char c)
+        {
+            return hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0
+                       : (c >= '0' && c <= '9');
+        });
+    }
+
+    std::string_view upToNul (std::string_view bytes) noexcept
+    {
+        return bytes.substr (0, bytes.find ('\0'));
+    }
+
+    std::string_view bytesOf (const juce::String& text) noexcept
+    {
+        // A String's bytes end at the first NUL byte, whatever its letters decode to.
+        return text.toRawUTF8();
+    }
+}
+
 bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
 {
     if (numBytes == 0)
@@ -60,40 +137,95 @@ bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
 
     while (byte < end && *byte != 0)
     {
-        const auto lead = *byte++;
+        const auto length = validSequenceLength (byte, end);
 
-        if (lead < 0x80)
-            continue;
-
-        // The range of the first continuation byte is what rules out overlong forms (C0, C1,
-        // E0 below A0, F0 below 90), surrogates (ED above 9F) and code points past U+10FFFF.
-        int numContinuations = 0;
-        unsigned char low = 0x80, high = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)      { numContinuations = 1; }
-        else if (lead == 0xe0)                 { numContinuations = 2; low = 0xa0; }
-        else if (lead == 0xed)                 { numContinuations = 2; high = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef) { numContinuations = 2; }
-        else if (lead == 0xf0)                 { numContinuations = 3; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3) { numContinuations = 3; }
-        else if (lead == 0xf4)                 { numContinuations = 3; high = 0x8f; }
-        else                                   return false;
-
-        if (end - byte < numContinuations || *byte < low || *byte > high)
+        if (length == 0)
             return false;
 
-        for (int i = 1; i < numContinuations; ++i)
-            if ((byte[i] & 0xc0) != 0x80)
-                return false;
-
-        byte += numContinuations;
+        byte += length;
     }
 
     return true;
 }
 
+std::optional<juce::String> FileText::fromUtf8 (std::string_view bytes)
+{
+    bytes = upToNul (bytes);
+
+    if (! isValidUtf8 (bytes.data(), bytes.size()))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+juce::String FileText::toDisplayText (std::string_view bytes)
+{
+    bytes = upToNul (bytes);
+
+    if (isValidUtf8 (bytes.data(), bytes.size()))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    static constexpr char replacement[] = "\xef\xbf\xbd";   // U+FFFD in UTF-8
+    std::string valid;
+    valid.reserve (bytes.size() + 16);
+
+    const auto* byte = reinterpret_cast<const unsigned char*> (bytes.data());
+    const auto* end = byte + bytes.size();
+
+    while (byte < end)
+    {
+        if (const auto length = validSequenceLength (byte, end); length > 0)
+        {
+            valid.append (reinterpret_cast<const char*> (byte), length);
+            byte += length;
+        }
+        else
+        {
+            valid.append (replacement);
+            ++byte;
+        }
+    }
+
+    return juce::String::fromUTF8 (valid.data(), (int) valid.size());
+}
+
+bool FileText::isValidText (const juce::String& text) noexcept
+{
+    const auto bytes = bytesOf (text);
+    return isValidUtf8 (bytes.data(), bytes.size());
+}
+
+void FileText::makeSafe (juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        if (! isValidText (element.getText()))
+            element.setText (toDisplayText (bytesOf (element.getText())));
+
+        return;
+    }
+
+    for (int i = element.getNumAttributes(); --i >= 0;)
+    {
+        const auto name = element.getAttributeName (i);
+
+        if (! isValidText (element.getAttributeValue (i)))
+            element.setAttribute (name, toDisplayText (bytesOf (element.getAttributeValue (i))));
+
+        if (name.startsWith ("base64:") && ! decodeBase64 (element.getAttributeValue (i)).has_value())
+            element.removeAttribute (name);
+    }
+
+    for (auto* child : element.getChildIterator())
+        makeSafe (*child);
+}
+
 std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
 {
+    // JUCE copies a String letter by letter; text that is not valid would be misread.
+    if (const auto* bytes = text.text.getAddress(); bytes == nullptr || ! isValidUtf8 (bytes, std::strlen (bytes)))
+        return std::nullopt;
+
     const auto whole = juce::String (text.text);
     const auto dot = whole.indexOfChar ('.');
 
@@ -139,7 +271,18 @@ bool FileText::isReadableXml (const char* utf8, size_t numBytes) noexcept
         pos = declarationEnd + 2;
     }
 
-    return text.find ("<?", pos) == std::string_view::npos;
+    if (text.find ("<?", pos) != std::string_view::npos)
+        return false;
+
+    // References other than XML's own (five names, a number) are expanded from a DOCTYPE, or
+    // taken up to the next ";" whatever lies between, and the expansion is read again as XML
+    // where the reader steps over its end when it ends inside a reference ("&#x1F"); so does
+    // a number cut off by the end of the text.
+    for (auto ampersand = text.find ('&'); ampersand != std::string_view::npos; ampersand = text.find ('&', ampersand + 1))
+        if (! isPlainReference (text.substr (ampersand + 1)))
+            return false;
+
+    return true;
 }
 
 std::optional<juce::String> FileText::decode (const void* data, size_t numBytes)

@@ -21,15 +21,39 @@ namespace FileText
         past it, so substring and friends write beyond their buffer. */
     bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 
+    /** The bytes as text when they are valid UTF-8 (see isValidUtf8), cut where a NUL ends
+        them; nothing otherwise. For readers that refuse what is not text. */
+    std::optional<juce::String> fromUtf8 (std::string_view bytes);
+
+    /** The bytes as text to show, whatever they are: valid UTF-8 as it is, each byte of
+        anything else as the replacement character U+FFFD. Cut where a NUL ends them. */
+    juce::String toDisplayText (std::string_view bytes);
+
+    /** Whether the text holds only letters that a strict reader reads back (see isValidUtf8).
+        JUCE's XML reader turns character references into letters without checking them:
+        "&#xD800;" gives a surrogate, "&#x1000000;" a letter that JUCE writes as an overlong
+        NUL, which its own strings then misread as above. */
+    bool isValidText (const juce::String& text) noexcept;
+
+    /** Makes what JUCE read from an XML text safe to use, in the element and everything inside
+        it: a value or text holding letters that are not valid text (see isValidText) gets
+        U+FFFD in their place, and a binary attribute (a name starting with "base64:", which
+        juce::ValueTree::fromXml decodes) whose size its digits cannot hold is removed, as JUCE
+        would allocate whatever size it names. */
+    void makeSafe (juce::XmlElement& element);
+
     /** The block of JUCE's own base64 text form ("<size>.<digits>", as made by
         juce::MemoryBlock::toBase64Encoding), or nothing when the size is not a plain
         non-negative number or is more than the digits can hold. JUCE's reader allocates
         whatever size the text names, so "-1.AAAA" asks for 2^64 - 1 bytes. */
     std::optional<juce::MemoryBlock> decodeBase64 (juce::StringRef text);
 
-    /** Whether JUCE's XML reader gets to the end of the UTF-8 text: it loops for ever on a
-        processing instruction ("<?...?>") followed by text inside an element, so any "<?" after
-        the XML declaration at the start makes the text unreadable. The program writes none. */
+    /** Whether JUCE's XML reader gets to the end of the UTF-8 text, and no further: it loops
+        for ever on a processing instruction ("<?...?>") followed by text inside an element, so
+        any "<?" after the XML declaration at the start makes the text unreadable; and it reads
+        past the end of a text, or of an expanded reference, that ends inside a hexadecimal
+        character reference ("&#x4"), so only XML's own references are taken: "&amp;", "&lt;",
+        "&gt;", "&quot;", "&apos;" and numbers ended by ";". The program writes nothing else. */
     bool isReadableXml (const char* utf8, size_t numBytes) noexcept;
 
     /** The text of a text file as juce::File::loadFileAsString reads it, UTF-16 after its

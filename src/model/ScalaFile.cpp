@@ -1,5 +1,6 @@
 #include "model/ScalaFile.h"
 
+#include "model/FileText.h"
 #include "model/PlainDecimal.h"
 
 #include <algorithm>
@@ -390,7 +391,7 @@ juce::String decodeText (const void* data, size_t numBytes)
     auto bytes = static_cast<const char*> (data);
     const auto size = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
 
-    if (isAscii (bytes, size) || juce::CharPointer_UTF8::isValidString (bytes, size))
+    if (isAscii (bytes, size) || FileText::isValidUtf8 (bytes, (size_t) size))
     {
         if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
             return juce::String::fromUTF8 (bytes + 3, size - 3);

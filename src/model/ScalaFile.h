@@ -110,7 +110,8 @@ namespace ScalaFile
     /** As parse(), but reports a failure in the result instead of throwing. */
     Result tryParse (const juce::String& text);
 
-    /** Decodes the bytes of a file: UTF-8 when they are valid UTF-8 (a byte-order mark is
-        dropped), else Latin-1, the encoding of many older Scala files. */
+    /** Decodes the bytes of a file: UTF-8 when they are valid UTF-8 as FileText::isValidUtf8
+        checks it (a byte-order mark is dropped), else Latin-1, the encoding of many older Scala
+        files, in which every byte is a letter of its own. */
     juce::String decodeText (const void* data, size_t numBytes);
 }

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "database/Database.h"
 #include "database/PublicDB.h"
+#include "model/FileText.h"
 #include "model/IDs.h"
 #include "model/TuningData.h"
 #include "support/DamagedDatabase.h"
@@ -504,6 +505,12 @@ TEST (DatabaseQuery, EveryWordBecomesOneQuotedString)
         SCOPED_TRACE (c.search);
         EXPECT_EQ (Database::toFullTextQuery (juce::String::fromUTF8 (c.search)), c.query);
     }
+
+    // Pasted text is whatever another program put on the clipboard, which JUCE reads as UTF-8
+    // unchecked: bytes that are not UTF-8 are searched for as replacement characters.
+    const std::string pasted ("=\xe0\x80\x80" "A b");
+    EXPECT_EQ (Database::toFullTextQuery (juce::String::fromUTF8 (pasted.data(), (int) pasted.size())),
+               "(\"=\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "A\" \"b\")");
 }
 
 TEST (DatabaseQuery, OnlyTheFirstCharactersOfALongSearchAreSearched)
@@ -690,34 +697,64 @@ TEST_F (DatabaseFile, TableWithoutTheMappingColumnGetsItAndItsRowsLoadSaveAndSea
     EXPECT_EQ (db->getScales ({}).size(), 2u);
 }
 
-TEST_F (DatabaseFile, StoredTextThatIsNotUtf8ReadsAsLatin1)
+TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
 {
     auto db = open();
 
-    // Written by other software: Latin-1 bytes where UTF-8 belongs.
-    const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, RootNote, "
-                     "WhiteKeysOnly, Mapping) VALUES('0000000000000000000000000000000c', CAST(X'4ce974e9' AS TEXT), "
-                     "CAST(X'e974e9' AS TEXT), CAST(X'4d69e86e6f' AS TEXT), CAST(X'c3a9' AS TEXT), "
-                     "CAST(X'5b7b2265787072657373696f6e223a22332f32222c226e616d65223a22717569e874227d5d' AS TEXT), "
-                     "'2/1', -1, -1, 0, 'null')";
-    ASSERT_EQ (sqlite3_exec (db->getConnection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    // Written by other software or damaged: each row has one text that is not UTF-8 as this
+    // program reads it (Latin-1, a NUL in three bytes, a surrogate, a byte never in UTF-8).
+    struct Case { const char* field; std::string columns; };
+    const Case cases[] = {
+        { "title",           "CAST(X'4ce974e9' AS TEXT), 'Short', '', '', '[]', '2/1', 'null'" },
+        { "short title",     "'Title', CAST(X'e974e9' AS TEXT), '', '', '[]', '2/1', 'null'" },
+        { "description",     "'Title', 'Short', CAST(X'4d69e86e6f' AS TEXT), '', '[]', '2/1', 'null'" },
+        { "author",          "'Title', 'Short', '', CAST(X'eda080' AS TEXT), '[]', '2/1', 'null'" },
+        { "pitch",           "'Title', 'Short', '', '', CAST(X'5b7b2265787072657373696f6e223a223de08080' AS TEXT) || '\"}]', '2/1', 'null'" },
+        { "pitch name",      "'Title', 'Short', '', '', CAST(X'5b7b2265787072657373696f6e223a22332f32222c226e616d65223a22717569e874227d5d' AS TEXT), '2/1', 'null'" },
+        { "period",          "'Title', 'Short', '', '', '[]', CAST(X'3de08080' AS TEXT) || '" + std::string (32, 'A') + "', 'null'" },
+        { "period (C0 80)",  "'Title', 'Short', '', '', '[]', CAST(X'3dc080' AS TEXT) || 'AAAA', 'null'" },
+        { "period (byte FF)", "'Title', 'Short', '', '', '[]', CAST(X'32ff' AS TEXT), 'null'" },
+        { "mapping",         "'Title', 'Short', '', '', '[]', '2/1', CAST(X'5b30e080805d' AS TEXT)" },
+    };
 
-    const auto loaded = db->loadScale ("0000000000000000000000000000000c");
-    ASSERT_NE (loaded, nullptr);
-    EXPECT_EQ (loaded->scale.title.get(), juce::String::fromUTF8 ("L\xc3\xa9t\xc3\xa9"));
-    EXPECT_EQ (loaded->scale.shortTitle.get(), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
-    EXPECT_EQ (loaded->scale.description.get(), juce::String::fromUTF8 ("Mi\xc3\xa8no"));
-    EXPECT_EQ (loaded->scale.author.get(), juce::String::fromUTF8 ("\xc3\xa9"));   // valid UTF-8 stays UTF-8
+    int number = 0;
 
-    const auto pitches = loaded->scale.getPitches (false);
-    ASSERT_EQ (pitches.size(), 1u);
-    EXPECT_EQ (pitches[0]->expression.get(), "3/2");
-    EXPECT_EQ (pitches[0]->name.get(), juce::String::fromUTF8 ("qui\xc3\xa8t"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.field);
+        const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
+        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
+                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id.toStdString() + "', " + c.columns + ", -1, -1, 0)";
+        ASSERT_EQ (sqlite3_exec (db->getConnection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
 
-    const auto listed = db->getScales ({});
-    ASSERT_EQ (listed.size(), 1u);
-    EXPECT_EQ (listed[0].title, "L\xc3\xa9t\xc3\xa9");
-    EXPECT_EQ (listed[0].shortTitle, "\xc3\xa9t\xc3\xa9");
+        EXPECT_EQ (db->loadScale (id), nullptr);
+        EXPECT_EQ (db->getLastRefusal(), Database::unreadableTextMessage);
+        EXPECT_EQ (db->getLastError(), "") << "the file itself could be read";
+
+        const auto listed = db->getScales ({});
+        const auto row = std::find_if (listed.begin(), listed.end(), [&] (const auto& entry) { return entry.id == id.toStdString(); });
+        ASSERT_NE (row, listed.end()) << "the row is still listed, so that it can be deleted";
+        EXPECT_TRUE (FileText::isValidUtf8 (row->title.data(), row->title.size()));
+        EXPECT_TRUE (FileText::isValidUtf8 (row->shortTitle.data(), row->shortTitle.size()));
+    }
+
+    // A row keyed by an id that is not text could be neither loaded nor deleted: not listed.
+    ASSERT_EQ (sqlite3_exec (db->getConnection(), "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, "
+                                                  "Period) VALUES(CAST(X'41e0808042' AS TEXT), 'Odd id', 'Odd', '', '', '[]', '2/1')",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ (db->getScales ({}).size(), std::size (cases));
+
+    // What is not UTF-8 shows as the replacement character; nothing is guessed.
+    const auto listed = db->getScaleTitles ({});
+    ASSERT_EQ (listed.size(), std::size (cases));
+    EXPECT_EQ (listed[0].title, "L\xef\xbf\xbdt\xef\xbf\xbd");
+
+    TestTuning good ("Good", { "3/2" });
+    const auto goodId = db->addScale (good.tuning);
+    ASSERT_TRUE (goodId);
+    EXPECT_NE (db->loadScale (juce::String (*goodId)), nullptr);
+    EXPECT_EQ (db->getLastRefusal(), "");
+    EXPECT_EQ (error.count, 0);
 }
 
 TEST_F (DatabaseFile, BrowserListHoldsTheRowsTextsAndOrderOfTheScaleList)
@@ -762,7 +799,7 @@ TEST_F (DatabaseFile, BrowserListHoldsTheRowsTextsAndOrderOfTheScaleList)
     const auto all = db->getScaleTitles ({});
     EXPECT_EQ (all[0].title, "123456789012345678901234567890");
     EXPECT_EQ (all[1].title, "A title much longer than the li");
-    EXPECT_EQ (all[2].title, "L\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ (all[2].title, "L\xef\xbf\xbdt\xef\xbf\xbd");
 }
 
 TEST_F (DatabaseFile, DamagedIndexPageStillListsEveryRowAndSaysSoOnce)

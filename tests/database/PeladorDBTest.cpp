@@ -860,6 +860,24 @@ TEST_F (PeladorDBFile, DamagedTableStillListsTheRowsOfItsOtherPages)
     EXPECT_TRUE (std::is_sorted (listed.begin(), listed.end()));
     EXPECT_EQ (listed.front(), "Scale 1000");
     EXPECT_EQ (listed.back(), "Scale " + std::to_string (1000 + rowCount - 1));
+
+    // A search finds what it can read, says what it could not, and tries the file again
+    // at the next search.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        testing::internal::CaptureStderr();
+        const auto found = sorted (search (("\"" + longText + "\"").c_str(), result));
+        const auto searchLog = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (result.code & 0xff, SQLITE_CORRUPT);
+        EXPECT_NE (searchLog.find ("Failed to execute statement: "), std::string::npos);
+        EXPECT_EQ (found, listed);
+        EXPECT_NE (sqlite3_get_autocommit (db), 0) << "no transaction is left open, which would lock the file "
+                                                       "and undo every later change at close";
+    }
+
+    EXPECT_EQ (search ("\"1005\"", result), std::vector<std::string> { "Scale 1005" });
 }
 
 TEST_F (PeladorDBFile, FileOfThisVersionServesOlderProgramsAsBefore)

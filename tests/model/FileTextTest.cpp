@@ -1,6 +1,7 @@
 #include "model/FileText.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <string>
 
@@ -60,7 +61,7 @@ TEST (FileText, DecodesAsAFileIsReadAndRefusesWhatIsNotText)
     EXPECT_FALSE (decode (std::string ("\xff\xfe" "\x00\xdc" "<\0", 6)).has_value()) << "a lone low surrogate";
 }
 
-TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinish)
+TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinishOrReadPast)
 {
     struct Case { const char* name; std::string text; bool readable; };
     const Case cases[] = {
@@ -71,6 +72,17 @@ TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinish)
         { "a second declaration",             "<?xml version=\"1.0\"?><a><?xml version=\"1.0\"?></a>", false },
         { "a declaration that never ends",    "<?xml version=\"1.0\" <Tuning/>",                         false },
         { "an instruction after a NUL",       std::string ("<a/>\0<?p?>x", 11),                          true },
+        // The reader steps over the end of these, reading on past the text.
+        { "cut inside a reference",           "<a b=\"&#x100",                                           false },
+        { "cut after its x",                  "<a>&#X",                                                  false },
+        { "cut inside a reference, 8 digits", "<a b=\"&#x12345678",                                      false },
+        { "a finished reference at the end",  "<a b=\"&#x100;",                                          true },
+        { "a reference cut by a named one",   "<a>&<b c=\"&#x41;\"/>",                                  false },
+        { "a name from a DOCTYPE",            "<!DOCTYPE a [<!ENTITY e \"<b c='&#x4'>\">]><a>&e;</a>",   false },
+        { "an unfinished number",             "<a b=\"&#100\"/>",                                         false },
+        { "a number of no digits",            "<a b=\"&#x;\"/>",                                          false },
+        { "a hexadecimal number of 9 digits", "<a b=\"&#x123456789;\"/>",                                 false },
+        { "XML's own references",             "<a b=\"&amp;&LT;&gt;&quot;&apos;&#65;&#x1F3B5;\">&amp;</a>", true },
     };
 
     for (const auto& c : cases)
@@ -97,4 +109,72 @@ TEST (FileText, DecodesBase64BlobsOnlyWhenTheirSizeFitsTheirDigits)
         SCOPED_TRACE (text);
         EXPECT_FALSE (FileText::decodeBase64 (text).has_value());
     }
+
+    // Text that is not valid (JUCE's XML reader makes "&#x1000000;" an overlong NUL) is no blob.
+    const std::string overlong ("1.AA\xf0\x80\x80\x80" "AA");
+    EXPECT_FALSE (FileText::decodeBase64 (juce::String::fromUTF8 (overlong.data(), (int) overlong.size())).has_value());
+}
+
+TEST (FileText, ReadsStrictUtf8OrRefusesAndShowsAnyBytesAsText)
+{
+    struct Case { const char* name; std::string bytes; bool valid; const char* shown; };
+    const Case cases[] = {
+        { "plain text",                 "3/2",                              true,  "3/2" },
+        { "letters of every length",    "\xc3\xa9\xe2\x82\xac",             true,  "\xc3\xa9\xe2\x82\xac" },
+        { "cut where a NUL ends it",    std::string ("ab\0\xe0\x80\x80", 6), true,  "ab" },
+        { "Latin-1",                    "L\xe9t\xe9",                       false, "L\xef\xbf\xbdt\xef\xbf\xbd" },
+        { "a NUL in three bytes",       "=\xe0\x80\x80" "AA",               false, "=\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "AA" },
+        { "a surrogate",                "\xed\xa0\x80!",                    false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!" },
+        { "a lead byte cut off",        "a\xe2\x82",                        false, "a\xef\xbf\xbd\xef\xbf\xbd" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto read = FileText::fromUtf8 (c.bytes);
+        EXPECT_EQ (read.has_value(), c.valid);
+
+        if (read.has_value())
+        {
+            EXPECT_EQ (*read, juce::String::fromUTF8 (c.shown));
+        }
+
+        const auto shown = FileText::toDisplayText (c.bytes);
+        EXPECT_EQ (shown, juce::String::fromUTF8 (c.shown));
+        EXPECT_TRUE (FileText::isValidText (shown));
+    }
+}
+
+TEST (FileText, MakesWhatJucesXmlReaderMadeOfReferencesSafe)
+{
+    // JUCE turns character references into letters without checking them, and writes some of
+    // those (here U+1000000 and U+80000000) as an overlong NUL, which its strings misread.
+    const auto xml = juce::parseXML ("<Tuning a=\"&#x1000000;AAAA\" b=\"&#xD800;x\" c=\"ok &#xe9; &#x1F3B5;\" "
+                                     "base64:d=\"-1.AAAA\" base64:e=\"3.AAAA\" base64:f=\"99999999.AAAA\" "
+                                     "base64:g=\"&#x1000000;3.AAAA\">"
+                                     "<Scale title=\"&#2147483648;t\">&#x80000000;text</Scale></Tuning>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (FileText::isValidText (xml->getStringAttribute ("a")));
+    EXPECT_FALSE (FileText::isValidText (xml->getStringAttribute ("b")));
+
+    FileText::makeSafe (*xml);
+
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "AAAA"));
+    EXPECT_EQ (xml->getStringAttribute ("b"), juce::String::fromUTF8 ("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "x"));
+    EXPECT_EQ (xml->getStringAttribute ("c"), juce::String::fromUTF8 ("ok \xc3\xa9 \xf0\x9f\x8e\xb5")) << "valid letters stay";
+    EXPECT_FALSE (xml->hasAttribute ("base64:d")) << "a size below zero";
+    EXPECT_FALSE (xml->hasAttribute ("base64:f")) << "a size its digits cannot hold";
+    EXPECT_FALSE (xml->hasAttribute ("base64:g")) << "a size that is not a number once the text is made valid";
+    EXPECT_TRUE (xml->hasAttribute ("base64:e"));
+
+    auto* scale = xml->getChildByName ("Scale");
+    ASSERT_NE (scale, nullptr);
+    EXPECT_TRUE (FileText::isValidText (scale->getStringAttribute ("title")));
+    EXPECT_TRUE (scale->getStringAttribute ("title").endsWith ("t"));
+    EXPECT_TRUE (FileText::isValidText (scale->getAllSubText()));
+    EXPECT_TRUE (scale->getAllSubText().endsWith ("text"));
+
+    // What is left is what juce::ValueTree::fromXml can take.
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    EXPECT_EQ (tree.getProperty ("e").getBinaryData()->getSize(), 3u);
 }

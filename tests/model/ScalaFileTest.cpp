@@ -189,6 +189,23 @@ TEST (ScalaFile, DecodesUtf8AndLatin1)
     EXPECT_EQ (ScalaFile::decodeText (utf8, sizeof (utf8) - 1), juce::String (juce::CharPointer_UTF8 ("S\xc3\xbc" "d")));
 
     EXPECT_EQ (ScalaFile::decodeText (nullptr, 0), juce::String());
+
+    // Bytes that JUCE's own check takes for UTF-8 but that are not (an overlong NUL, a
+    // surrogate, a letter past U+10FFFF) are Latin-1 too: every byte a letter of its own.
+    struct Case { std::string bytes; const char* text; };
+    const Case cases[] = {
+        { "=\xe0\x80\x80" "A",  "=\xc3\xa0\xc2\x80\xc2\x80" "A" },
+        { "=\xc0\x80" "A",      "=\xc3\x80\xc2\x80" "A" },
+        { "\xed\xa0\x80",      "\xc3\xad\xc2\xa0\xc2\x80" },
+        { "\xf4\x90\x80\x80",  "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = ScalaFile::decodeText (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (text, juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (text.substring (1).length(), text.length() - 1);
+    }
 }
 
 //==============================================================================

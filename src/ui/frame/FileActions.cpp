@@ -135,8 +135,9 @@ FileActionResult FileActions::exportUserTunings (const juce::File& file)
         else if (userDatabase.getLastError().isNotEmpty())
             return FileActionResult::failed (exportErrorsTitle, unreadableDatabaseMessage (userDatabase.getLastError()));
         else
-            skipped.add ("Couldn't load " + quoted (juce::String::fromUTF8 (entry.title.c_str()))
-                         + " (id " + id + "); it was left out.");
+            skipped.add ("Couldn't load " + quoted (juce::String::fromUTF8 (entry.title.c_str())) + " (id " + id
+                         + (userDatabase.getLastRefusal().isNotEmpty() ? "; " + userDatabase.getLastRefusal() : juce::String())
+                         + "); it was left out.");
     }
 
     const auto xml = userTunings.createXml();
@@ -474,7 +475,12 @@ std::unique_ptr<juce::XmlElement> FileActions::readXml (const juce::File& file, 
 
     juce::XmlDocument document (*text);
     document.setEmptyTextElementsIgnored (true);
-    return document.getDocumentElement();
+    auto xml = document.getDocumentElement();
+
+    if (xml != nullptr)
+        FileText::makeSafe (*xml);
+
+    return xml;
 }
 
 juce::String FileActions::toXmlFileText (const juce::XmlElement& element)

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "model/ChangeBatch.h"
+#include "model/FileText.h"
 #include "model/IDs.h"
 #include "model/PitchData.h"
 #include "ui/frame/PluginEditor.h"
@@ -233,7 +234,7 @@ juce::String Browser::toDisplayText (std::string_view utf8)
 
     // At most three bytes of a cut character can be left at the end.
     for (int dropped = 0; dropped <= 3 && length > 0; ++dropped, --length)
-        if (juce::CharPointer_UTF8::isValidString (utf8.data(), (int) length))
+        if (FileText::isValidUtf8 (utf8.data(), length))
             return juce::String::fromUTF8 (utf8.data(), (int) length);
 
     return {};
@@ -364,9 +365,26 @@ void Browser::scrollToCurrentRow()
 //==============================================================================
 void Browser::loadScale (const juce::String& id, DatabaseType database)
 {
-    // A row deleted since the list was read loads nothing.
-    if (auto loaded = getDatabase (database).loadScale (id); loaded != nullptr && rootData.currentTuning != nullptr)
+    // A row deleted since the list was read loads nothing; one that cannot be read is said.
+    if (auto loaded = readScale (id, database); loaded != nullptr && rootData.currentTuning != nullptr)
         rootData.currentTuning->setState (*loaded);
+}
+
+std::shared_ptr<TuningData> Browser::readScale (const juce::String& id, DatabaseType database)
+{
+    auto& library = getDatabase (database);
+    auto loaded = library.loadScale (id);
+
+    if (loaded == nullptr && report != nullptr)
+    {
+        const auto reason = library.getLastError().isNotEmpty() ? library.getLastError() : library.getLastRefusal();
+
+        if (reason.isNotEmpty())
+            report (Database::readErrorTitle, "This scale of " + library.getFileName()
+                                                  + " could not be read (" + reason + ").");
+    }
+
+    return loaded;
 }
 
 void Browser::showNewMenu()
@@ -612,7 +630,7 @@ void Browser::showUpdateDialog (const juce::String& id)
     if (getVisibleDatabase() != DatabaseType::User)
         return;
 
-    std::shared_ptr<TuningData> loaded = processor.userDatabase.loadScale (id);
+    std::shared_ptr<TuningData> loaded = readScale (id, DatabaseType::User);
 
     if (loaded == nullptr)
         return;

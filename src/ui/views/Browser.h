@@ -108,6 +108,9 @@ public:
     void deleteScale (const juce::String& id);
     void loadScale (const juce::String& id, DatabaseType database);
 
+    /** The row as a tuning, or null; a row that is there but cannot be read is reported. */
+    std::shared_ptr<TuningData> readScale (const juce::String& id, DatabaseType database);
+
     /** The database a DatabaseType names. */
     Database& getDatabase (DatabaseType type);
     DatabaseType getVisibleDatabase() const;

@@ -19,8 +19,7 @@ InfoTab::InfoTab (KelvaraStudioAudioProcessor& processorToUse)
     : processor (processorToUse),
       rootData (processorToUse.rootData),
       radialGraph (processorToUse, false),
-      titleFont (juce::SharedResourcePointer<UIFonts>()->light18.withHeight (17.0f)),
-      descriptionEditor ({}, 0)
+      titleFont (juce::SharedResourcePointer<UIFonts>()->light18.withHeight (17.0f))
 {
     setName ("Info");
     icon = Icons::fromSVG (BinaryData::tuning_single_svg, BinaryData::tuning_single_svgSize);
@@ -34,10 +33,7 @@ InfoTab::InfoTab (KelvaraStudioAudioProcessor& processorToUse)
     descriptionEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     descriptionEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     descriptionEditor.setFont (fonts->light16b);
-    descriptionEditor.setReadOnly (true);
-    descriptionEditor.setCaretVisible (false);
-    descriptionEditor.setMultiLine (true, true);
-    descriptionEditor.setText (rootData.currentTuning->scale.description.get(), juce::dontSendNotification);
+    descriptionEditor.setText (rootData.currentTuning->scale.description.get());
 
     rootData.addCurrentTuningListener (this);
 }
@@ -49,7 +45,7 @@ InfoTab::~InfoTab()
 
 void InfoTab::currentTuningChanged()
 {
-    descriptionEditor.setText (rootData.currentTuning->scale.description.get(), juce::dontSendNotification);
+    descriptionEditor.setText (rootData.currentTuning->scale.description.get());
     resized();
     repaint();
 }

@@ -5,12 +5,14 @@
 
 #include "model/RootData.h"
 #include "ui/views/RadialGraph.h"
+#include "ui/views/WrappedTextView.h"
 
 class KelvaraStudioAudioProcessor;
 
 /**
     The first view of the tabbed view: a summary of the current scale. An icon and
-    the scale's title, its description in a read-only box, the author, a bar at the
+    the scale's title, its description in a read-only box (whole, however long, and
+    shown at once: see WrappedTextView), the author, a bar at the
     bottom with one coloured segment per pitch and the pitches' texts standing
     upright above it, and on the right a small radial graph without its tools.
 
@@ -55,7 +57,7 @@ public:
     juce::Rectangle<int> titleArea;
     juce::Rectangle<float> iconArea;
     juce::Font titleFont;
-    juce::TextEditor descriptionEditor;
+    WrappedTextView descriptionEditor;   // shows a description of any length at once
     juce::Rectangle<int> authorArea;
     juce::Rectangle<float> pitchBarArea;
 

@@ -5,6 +5,7 @@
 
 #include "app/SafeFileWriter.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/FileText.h"
 #include "model/IDs.h"
 #include "support/NearlyFullDisk.h"
 #include "support/TemporaryHome.h"
@@ -62,6 +63,10 @@ TEST_F (FileActionsSafetyTest, FilesThatCannotBeReadSafelyAreRefusedAndChangeNot
         { "endless.tuning",                [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
         { "endless-user-tunings.xml",      [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
         { "endless.preset",                [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+        // JUCE's XML reader would read past the end of these.
+        { "cut-reference.preset",          [this] (auto& f) { return actions.loadPreset (f); },        FileActions::loadingErrorTitle },
+        { "cut-reference.tuning",          [this] (auto& f) { return actions.loadTuningFile (f); },    FileActions::loadingErrorTitle },
+        { "cut-reference-user-tunings.xml", [this] (auto& f) { return actions.importUserTunings (f); }, FileActions::userTuningsErrorTitle },
     };
 
     for (const auto& c : cases)
@@ -79,7 +84,7 @@ TEST_F (FileActionsSafetyTest, FilesThatCannotBeReadSafelyAreRefusedAndChangeNot
 
 TEST_F (FileActionsSafetyTest, ABlobWithInvalidTextIsNoStateOfThisProgram)
 {
-    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset" })
+    for (auto* name : { "cut-utf8.preset", "invalid-utf8-data.preset", "endless.preset", "cut-reference.preset" })
     {
         SCOPED_TRACE (name);
         const auto blob = bytesOf (fixture (name));
@@ -89,6 +94,54 @@ TEST_F (FileActionsSafetyTest, ABlobWithInvalidTextIsNoStateOfThisProgram)
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_EQ (stateText(), before);
     }
+}
+
+TEST_F (FileActionsSafetyTest, CharacterReferencesAreReadAsValidTextAndBinaryValuesAreChecked)
+{
+    // Each file is valid UTF-8, but its character references stand for a surrogate and for
+    // letters that JUCE writes as an overlong NUL, and it has a binary value ("base64:") whose
+    // size is below zero or more than its digits hold, which JUCE would try to allocate.
+    struct Case { const char* file; std::function<FileActionResult (const juce::File&)> load; };
+    const Case cases[] = {
+        { "references.tuning",             [this] (auto& f) { return actions.loadTuningFile (f); } },
+        { "references.preset",             [this] (auto& f) { return actions.loadPreset (f); } },
+        { "references-user-tunings.xml",   [this] (auto& f) { return actions.importUserTunings (f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto result = c.load (fixture (c.file));
+        EXPECT_TRUE (result.succeeded) << result.message;
+
+        // The tuning as loaded, or as added to the library.
+        std::shared_ptr<TuningData> added;
+        const auto listed = processor->userDatabase.getScales ({});
+
+        if (! listed.empty())
+            added = processor->userDatabase.loadScale (juce::String (listed.front().id));
+
+        const auto& scale = added != nullptr ? added->scale : processor->rootData.currentTuning->scale;
+        EXPECT_TRUE (FileText::isValidText (scale.title.get()));
+        EXPECT_TRUE (scale.title.get().startsWith ("Odd ")) << scale.title.get();
+        EXPECT_TRUE (FileText::isValidText (scale.description.get()));
+        EXPECT_TRUE (scale.description.get().endsWith (juce::String::repeatedString ("A", 40)));
+        EXPECT_TRUE (FileText::isValidText (stateText()));
+
+        // What the program holds saves and loads back.
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        EXPECT_TRUE (KelvaraStudioAudioProcessor::isStateOfThisProgram (saved.getData(), saved.getSize()));
+
+        if (added != nullptr)
+        {
+            EXPECT_EQ (added->scale.description.get(), scale.description.get());
+            processor->userDatabase.deleteScale (juce::String (listed.front().id));
+        }
+    }
+
+    EXPECT_EQ (processor->rootData.currentTuning->rootFrequency.get(), TuningData (juce::ValueTree (IDs::Tuning), nullptr).rootFrequency.get())
+        << "the refused binary value left the default";
 }
 
 TEST_F (FileActionsSafetyTest, ASaveThatFailsPartWayReportsItAndKeepsTheOldFile)

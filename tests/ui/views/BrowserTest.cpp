@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "model/IDs.h"
+#include "support/DamagedDatabase.h"
 #include "ui/views/Browser.h"
 #include "ui/views/EqualTemperamentDialog.h"
 #include "ui/views/MetaDataDialog.h"
@@ -18,6 +19,11 @@ namespace
         void SetUp() override
         {
             EditorTest::SetUp();
+            makeBrowser();
+        }
+
+        void makeBrowser()
+        {
             browser = std::make_unique<Browser> (*processor);
             browser->setSize (190, 300);
             browser->report = [this] (const juce::String& title, const juce::String& message) { reports.add (title + "|" + message); };
@@ -94,6 +100,18 @@ namespace
             const auto id = processor->userDatabase.addScale (scale, title, title.substring (0, 15), "a description", "me", false);
             EXPECT_TRUE (id.has_value());
             return id.has_value() ? juce::String (*id) : juce::String();
+        }
+
+        /** Closes the program, does something to its user library's file and starts it again,
+            with a new browser. */
+        void restartAfter (const std::function<void (const juce::File& userLibrary)>& spoil)
+        {
+            const juce::File file (juce::String (processor->userDatabase.getPath()));
+            browser = nullptr;
+            processor = nullptr;
+            spoil (file);
+            processor = std::make_unique<KelvaraStudioAudioProcessor>();
+            makeBrowser();
         }
 
         /** Holds the write lock of the user library from a second connection; the browser's
@@ -212,6 +230,81 @@ TEST_F (BrowserTest, PressingARowLoadsItAndMarksItCurrentWithAStarWhileDirty)
     ASSERT_TRUE (frametest::pumpUntil ([this] { return ! tuning().dirty.get(); }));
     EXPECT_EQ (item (rowOf (id))->label.getText(), "Loaded one");
     EXPECT_EQ (processor->userDatabase.loadScale (id)->scale.period.get(), "3/1");
+}
+
+TEST_F (BrowserTest, PressingARowThatCannotBeReadSaysWhyAndKeepsTheTuning)
+{
+    // Stored by other software: a period with a NUL in three bytes, which JUCE's strings misread
+    // (writing past their ends once the period is parsed).
+    const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, RootFrequency, RootNote, "
+                     "WhiteKeysOnly, Mapping) VALUES('0123456789abcdef0123456789abcdef', 'Odd period', 'Odd', '', '', "
+                     "'[{\"expression\":\"3/2\"}]', CAST(X'3de08080' AS TEXT) || '" + std::string (32, 'A') + "', -1, -1, 0, 'null')";
+    ASSERT_EQ (sqlite3_exec (processor->userDatabase.getConnection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    showLibrary (DatabaseType::User);
+    const int row = rowOf ("0123456789abcdef0123456789abcdef");
+    ASSERT_GE (row, 0) << "listed, so that it can be deleted";
+    EXPECT_EQ (item (row)->label.getText(), "Odd period");
+
+    const auto before = tuning().state.createXml()->toString();
+    auto* rowItem = item (row);
+    ASSERT_NE (rowItem, nullptr);
+    rowItem->mouseDown (frametest::mouseEvent (*rowItem, { 20, 5 }));
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0], "Error reading database|This scale of user.sqlite3 could not be read "
+                           "(its stored texts are not valid UTF-8).");
+    EXPECT_EQ (tuning().state.createXml()->toString(), before);
+
+    // The update dialog reads the row the same way.
+    browser->showUpdateDialog ("0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (shownDialog, nullptr);
+    EXPECT_EQ (reports.size(), 2);
+}
+
+TEST_F (BrowserTest, ADamagedLibraryListsAndSearchesWhatCanBeReadAndSaysWhatCannot)
+{
+    constexpr int rowCount = 300;
+    sqlite3_exec (processor->userDatabase.getConnection(), "BEGIN", nullptr, nullptr, nullptr);
+
+    for (int i = 0; i < rowCount; ++i)
+        addUserScale ("Scale " + juce::String (1000 + i) + " " + juce::String::repeatedString ("padding ", 20));
+
+    sqlite3_exec (processor->userDatabase.getConnection(), "COMMIT", nullptr, nullptr, nullptr);
+
+    int damagedRows = 0;
+    restartAfter ([&] (const juce::File& file) { damagedRows = DamagedDatabase::damageMiddleLeafPage (file, "Scale").rows; });
+    ASSERT_GT (damagedRows, 0);
+
+    testing::internal::CaptureStderr();
+    showLibrary (DatabaseType::User);
+    const auto listed = browser->getNumRows();
+    EXPECT_GE (listed, rowCount - damagedRows);
+
+    search ("padding");
+    EXPECT_EQ (browser->getNumRows(), rowCount - damagedRows) << "every row the search can read";
+    search ("1005");
+    EXPECT_EQ (browser->getNumRows(), 1);
+
+    search ({});
+    reports.clear();
+    int refused = 0;
+
+    for (int row = 0; row < browser->getNumRows(); ++row)
+    {
+        const juce::String id (std::string (browser->items[(size_t) row].id));
+        browser->loadScale (id, DatabaseType::User);
+
+        if (tuning().scale.id.get() != id)
+            ++refused;
+    }
+
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (refused, listed - (rowCount - damagedRows)) << "only the rows on the damaged page";
+    EXPECT_EQ (reports.size(), refused);
+
+    for (const auto& report : reports)
+        EXPECT_TRUE (report.startsWith ("Error reading database|This scale of user.sqlite3 could not be read (")) << report;
 }
 
 TEST_F (BrowserTest, SaveIsEnabledOnlyForAUserScaleWithAnId)

@@ -201,3 +201,41 @@ TEST_F (InfoTabTest, FollowsLoadsAndSwitchesOfTheCurrentTuning)
     loadScale (root(), scale);
     EXPECT_EQ (t.descriptionEditor.getText(), "Changed inside a group.");
 }
+
+TEST_F (InfoTabTest, ShowsADescriptionOfAnyLengthWholeAndWithinItsBox)
+{
+    auto& t = makeTab();
+    const auto& box = t.descriptionEditor;
+    const auto wrapWidth = (float) (box.getWidth() - 4 - WrappedTextView::leftIndent - WrappedTextView::rightEdgeSpace);
+
+    const struct { const char* name; juce::String text; } cases[] = {
+        { "100 KB without a blank", juce::String::repeatedString ("abcdefghij", 10000) },
+        { "10,000 words",           juce::String::repeatedString ("tuning ", 10000).trimEnd() },
+        { "paragraphs",             "A first paragraph.\n\nA second one\r\nand a third" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        root().currentTuning->scale.description = c.text;
+
+        EXPECT_EQ (box.getText(), c.text);
+        EXPECT_EQ (root().currentTuning->scale.description.get(), c.text) << "the tuning keeps the whole text";
+
+        // The lines hold every letter but the line breaks, in order, each within the box.
+        juce::String shown;
+        int end = 0;
+
+        for (const auto& line : box.getLines())
+        {
+            EXPECT_GE (line.getStart(), end);
+            const auto lineText = c.text.substring (line.getStart(), line.getEnd());
+            shown << lineText;
+            end = line.getEnd();
+            EXPECT_LE (box.getFont().getStringWidthFloat (lineText.trimEnd()), wrapWidth + 0.5f) << lineText;
+        }
+
+        EXPECT_EQ (shown, c.text.removeCharacters ("\r\n"));
+        EXPECT_GT (box.getLines().size(), 1u);
+    }
+}
