@@ -118,6 +118,20 @@ namespace frametest
         return file;
     }
 
+    /** Whether two images have the same size and the same pixels. */
+    inline bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Whether two colours agree within a small tolerance per channel (anti-aliasing
         and blending may move a channel by a step or two). */
     inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
