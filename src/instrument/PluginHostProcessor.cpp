@@ -310,7 +310,13 @@ void PluginHostProcessor::completeLoad (std::unique_ptr<juce::AudioPluginInstanc
     }
 
     if (savedState.getSize() > 0)
-        instance->setStateInformation (savedState.getData(), (int) savedState.getSize());
+    {
+        // Some plug-ins (amsynth) read the state they saved as a C string, up to a zero byte
+        // that their saved data does not include: a zero after its end keeps them inside it.
+        juce::MemoryBlock terminated (savedState);
+        terminated.append ("", 1);
+        instance->setStateInformation (terminated.getData(), (int) savedState.getSize());
+    }
 
     instance->addListener (this);
     replaceInstance (std::move (instance), identifier);
