@@ -10,8 +10,9 @@ class KelvaraStudioAudioProcessor;
 
 /**
     The sounding end of Kelvara Studio as the processor and the main window reach it: the
-    built-in synthesizer and the hosted instrument plug-in in the chain's instrument slot, the
-    plug-in area of the menu bar and the instrument's editor.
+    built-in synthesizer and the hosted instrument plug-in in the chain's instrument slot, and
+    the plug-in area of the menu bar, which also shows the instrument's editor (through the main
+    component's overlay or in a window of its own).
 
     The stage itself is a library of its own that only Kelvara Studio links. Its entry point
     hands a factory over with its edition (Edition::makeInstrumentStage); the MIDI-effect
@@ -38,11 +39,7 @@ public:
     /** Writes the hosted instrument's state into the root tree, as a state save begins. */
     virtual void keepInstanceState() = 0;
 
-    /** The menu bar's plug-in area: the eye button and the plug-in menu's button. */
+    /** The menu bar's plug-in area: the eye button and the plug-in menu's button. It is the
+        stage's part of one main window and shows the instrument's editor there. */
     virtual std::unique_ptr<juce::Component> createPluginArea() = 0;
-
-    /** The instrument's editor as it would be shown now: the built-in synthesizer's panel while
-        synthMode is None, else the hosted instance's own editor; none without an instance or
-        when the instance has no editor. */
-    virtual std::unique_ptr<juce::Component> createInstrumentEditor() = 0;
 };

@@ -76,18 +76,13 @@ PluginEditor* PluginHostEditor::findPluginEditor() const
 
 void PluginHostEditor::showEditor (bool resizingWindow)
 {
-    if (auto* editor = findPluginEditor())
-        editor->showLoadedPluginEditor (resizingWindow ? PluginEditor::ShowLoadedPluginEditorType::OverlayResizingWindow
-                                                       : PluginEditor::ShowLoadedPluginEditorType::Overlay);
+    using Type = InstrumentEditorDisplay::ShowLoadedPluginEditorType;
+    display.showLoadedPluginEditor (resizingWindow ? Type::OverlayResizingWindow : Type::Overlay);
 }
 
 void PluginHostEditor::pluginChanged()
 {
-    if (auto* editor = findPluginEditor())
-    {
-        editor->showOverlay (nullptr);
-        delete editor->loadedPluginEditorWindow.get();
-    }
+    display.close();
 
     refreshButtons();
     pluginJustChosen = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "instrument/InstrumentEditorDisplay.h"
 #include "ui/frame/CustomLookAndFeel.h"
 #include "ui/frame/PopupButton.h"
 
@@ -16,7 +17,8 @@ class PluginEditor;
     Every choice is written to the root tree through the undo manager; the host loads from
     there, so undo brings the previous instrument back and the button follows the tree. After
     every successful load the host calls back here and the instrument's editor is shown.
-    Message thread only.
+    It is the instrument stage's part of its main window: its display shows the instrument's
+    editor there. Message thread only.
 */
 class PluginHostEditor : public juce::Component,
                          private juce::ValueTree::Listener,
@@ -29,7 +31,7 @@ public:
     void resized() override;
 
     /** Refreshes the button text and the eye (off while the loaded instrument has no editor of
-        its own), and closes the instrument editor display. */
+        its own), and closes the instrument editor and whatever else the main window overlays. */
     void pluginChanged();
 
     /** The plug-in menu as it would open now; the known plug-ins are listed from types. */
@@ -55,6 +57,7 @@ public:
     bool pluginJustChosen = false;
     juce::DrawableButton showEditorButton { "Show editor", juce::DrawableButton::ImageOnButtonBackgroundOriginalSize };
     CustomLookAndFeel lookAndFeel;
+    InstrumentEditorDisplay display { *this, host };
 
 private:
     PluginEditor* findPluginEditor() const;

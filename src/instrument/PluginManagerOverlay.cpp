@@ -137,6 +137,7 @@ void PluginManagerOverlay::updateBounds()
 {
     const auto titleBar = paintContext.titleBarBounds;
     closeButton.setBounds (titleBar.getRight() - 22, titleBar.getY() + 2, 18, 18);
+    paintContext.titleBarButtons = { closeButton.getBounds() };
 
     pluginList->setBounds (paintContext.editorBounds.withPosition (paintContext.frameBounds.getX() + 1,
                                                                    paintContext.frameBounds.getY() + 23));

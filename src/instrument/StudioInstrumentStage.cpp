@@ -4,7 +4,6 @@
 #include "instrument/MidiEffectPluginHost.h"
 #include "instrument/PluginHostEditor.h"
 #include "instrument/PluginHostProcessor.h"
-#include "instrument/SimpleSynthEditor.h"
 #include "instrument/SynthProcessor.h"
 
 StudioInstrumentStage::StudioInstrumentStage (KelvaraStudioAudioProcessor& processorToUse)
@@ -51,19 +50,4 @@ std::unique_ptr<juce::Component> StudioInstrumentStage::createPluginArea()
         return std::make_unique<PluginHostEditor> (*host);
 
     return nullptr;
-}
-
-std::unique_ptr<juce::Component> StudioInstrumentStage::createInstrumentEditor()
-{
-    if (processor.rootData.synthMode.get() == SynthMode::None)
-        return std::make_unique<SimpleSynthEditor> (processor.rootData);
-
-    auto* host = getPluginHost();
-    auto* instance = host != nullptr ? host->getInstance() : nullptr;
-
-    if (instance == nullptr)
-        return nullptr;
-
-    // The instance keeps a pointer to its active editor and clears it when the editor goes.
-    return std::unique_ptr<juce::Component> (instance->createEditorIfNeeded());
 }

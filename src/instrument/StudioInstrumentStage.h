@@ -7,9 +7,9 @@ class PluginHostProcessor;
 
 /**
     Kelvara Studio's instrument stage: SynthProcessor in the chain's instrument slot (the
-    built-in synthesizer beside the retuner and the hosted plug-in), PluginHostEditor as the
-    menu bar's plug-in area, and the editors that the main window's instrument editor display
-    shows. Kelvara Studio's entry point hands create over with its edition.
+    built-in synthesizer beside the retuner and the hosted plug-in), and PluginHostEditor as the
+    menu bar's plug-in area with its instrument editor display. Kelvara Studio's entry point
+    hands create over with its edition.
 */
 class StudioInstrumentStage : public InstrumentStage
 {
@@ -24,7 +24,6 @@ public:
     void selectBranch (SynthMode mode) override;
     void keepInstanceState() override;
     std::unique_ptr<juce::Component> createPluginArea() override;
-    std::unique_ptr<juce::Component> createInstrumentEditor() override;
 
     /** The plug-in host inside the chain's SynthProcessor; null before createProcessor. */
     PluginHostProcessor* getPluginHost() const;

@@ -6,6 +6,7 @@
 #include "app/SafeFileWriter.h"
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "instrument/LoadedPluginEditorOverlay.h"
 #include "instrument/MidiEffectPluginHost.h"
 #include "instrument/PluginHostEditor.h"
 #include "instrument/PluginHostProcessor.h"
@@ -17,7 +18,6 @@
 #include "support/WindowPixels.h"
 #include "ui/frame/EditorTestFixture.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
-#include "ui/frame/LoadedPluginEditorOverlay.h"
 #include "ui/frame/SettingsMenu.h"
 #include "ui/frame/UIColours.h"
 #include "ui/frame/FrameTestHelpers.h"
@@ -458,7 +458,7 @@ TEST (StandaloneFilterApp, ChoosingAnInstrumentThatFitsTheWindowLeavesTheWindows
 
     const auto instrumentEditorShown = [&]
     {
-        auto* overlay = dynamic_cast<PluginEditor::LoadedPluginEditorOverlay*> (editor->pluginEditor->getOverlay());
+        auto* overlay = dynamic_cast<LoadedPluginEditorOverlay*> (editor->pluginEditor->getOverlay());
         return host.getInstance() != nullptr && overlay != nullptr
             && overlay->editor.get() == host.getInstance()->getActiveEditor();
     };

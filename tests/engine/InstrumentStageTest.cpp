@@ -55,19 +55,10 @@ namespace
             return area;
         }
 
-        std::unique_ptr<juce::Component> createInstrumentEditor() override
-        {
-            auto editor = std::make_unique<juce::Component> ("stand-in instrument editor");
-            editor->setSize (300, 200);
-            instrumentEditor = editor.get();
-            return editor;
-        }
-
         juce::AudioProcessor* processor = nullptr;
         std::vector<SynthMode> selectedBranches;
         int keptStates = 0;
         juce::Component* pluginArea = nullptr;
-        juce::Component* instrumentEditor = nullptr;
     };
 
     class InstrumentStageTest : public editortest::EditorTest
@@ -95,11 +86,6 @@ namespace
             return audio;
         }
     };
-
-    bool shownInside (const juce::Component* shown, const juce::Component* wanted)
-    {
-        return shown != nullptr && wanted != nullptr && (shown == wanted || shown->isParentOf (wanted));
-    }
 }
 
 TEST_F (InstrumentStageTest, AHandedOverStageSoundsInSlotSixAndFollowsSynthModeAndSaves)
@@ -122,15 +108,12 @@ TEST_F (InstrumentStageTest, AHandedOverStageSoundsInSlotSixAndFollowsSynthModeA
     EXPECT_EQ (stage().keptStates, 1) << "the hosted instrument's state is kept as the save begins";
 }
 
-TEST_F (InstrumentStageTest, TheWindowShowsTheStagesPluginAreaAndInstrumentEditor)
+TEST_F (InstrumentStageTest, TheWindowShowsTheStagesPluginArea)
 {
     createEditor();
     ASSERT_NE (stage().pluginArea, nullptr);
     EXPECT_EQ (main().menuBar.pluginHostEditor.get(), stage().pluginArea);
     EXPECT_TRUE (stage().pluginArea->isVisible());
-
-    main().showLoadedPluginEditor (PluginEditor::ShowLoadedPluginEditorType::Overlay);
-    ASSERT_TRUE (frametest::pumpUntil ([&] { return shownInside (main().getOverlay(), stage().instrumentEditor); }));
 }
 
 TEST (InstrumentStageAbsent, TheMidiEffectEditionBuildsPlaysSavesAndShowsNoneOfIt)
@@ -173,10 +156,7 @@ TEST (InstrumentStageAbsent, TheMidiEffectEditionBuildsPlaysSavesAndShowsNoneOfI
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& main = *dynamic_cast<KelvaraStudioAudioProcessorEditor&> (*editor).pluginEditor;
-    EXPECT_EQ (main.menuBar.pluginHostEditor, nullptr) << "no plug-in area";
-
-    main.showLoadedPluginEditor (PluginEditor::ShowLoadedPluginEditorType::Overlay);
+    EXPECT_EQ (main.menuBar.pluginHostEditor, nullptr) << "no plug-in area, and with it no instrument editor display";
     ASSERT_TRUE (frametest::runPostedMessages());
-    EXPECT_EQ (main.getOverlay(), nullptr) << "no instrument editor to show";
-    EXPECT_EQ (main.loadedPluginEditorWindow.get(), nullptr);
+    EXPECT_EQ (main.getOverlay(), nullptr);
 }

@@ -42,11 +42,12 @@ TEST_F (StudioInstrumentStageTest, SlotSixIsTheSynthWithItsTwoBranches)
 TEST_F (StudioInstrumentStageTest, TheMenuBarCarriesThePluginMenuAndTheEditorFollowsSynthMode)
 {
     createEditor();
-    EXPECT_NE (dynamic_cast<PluginHostEditor*> (main().menuBar.pluginHostEditor.get()), nullptr);
+    auto* pluginArea = dynamic_cast<PluginHostEditor*> (main().menuBar.pluginHostEditor.get());
+    ASSERT_NE (pluginArea, nullptr);
 
     root().synthMode = SynthMode::None;
-    EXPECT_NE (dynamic_cast<SimpleSynthEditor*> (stage().createInstrumentEditor().get()), nullptr);
+    EXPECT_NE (dynamic_cast<SimpleSynthEditor*> (pluginArea->display.createInstrumentEditor().get()), nullptr);
 
     root().synthMode = SynthMode::RetunedMidi;
-    EXPECT_EQ (stage().createInstrumentEditor(), nullptr) << "no instance is loaded";
+    EXPECT_EQ (pluginArea->display.createInstrumentEditor(), nullptr) << "no instance is loaded";
 }

@@ -505,6 +505,26 @@ void CustomLookAndFeel::positionDocumentWindowButtons (juce::DocumentWindow&, in
 }
 
 //==============================================================================
+static juce::Rectangle<int> getTitleBarLogoArea (juce::Rectangle<int> titleBar)
+{
+    const int side = juce::jmax (0, titleBar.getHeight() - 8);
+    return { titleBar.getX() + 4, titleBar.getY() + 4, side, side };
+}
+
+juce::Rectangle<int> CustomLookAndFeel::getTitleArea (const EditorWrapperPaintContext& context)
+{
+    const auto titleBar = context.titleBarBounds;
+    int endSpace = context.drawLogo ? getTitleBarLogoArea (titleBar).getRight() - titleBar.getX() : 0;
+
+    for (const auto& button : context.titleBarButtons)
+        endSpace = juce::jmax (endSpace, button.getCentreX() < titleBar.getCentreX() ? button.getRight() - titleBar.getX()
+                                                                                     : titleBar.getRight() - button.getX());
+
+    // A few pixels more, so that the title (or its ellipsis) never touches a button.
+    constexpr int gap = 4;
+    return titleBar.reduced (endSpace > 0 ? endSpace + gap : 0, 0);
+}
+
 void CustomLookAndFeel::paintEditorWrapper (juce::Graphics& g, EditorWrapperPaintContext& context)
 {
     const auto frame = context.frameBounds.toFloat();
@@ -546,21 +566,19 @@ void CustomLookAndFeel::paintEditorWrapper (juce::Graphics& g, EditorWrapperPain
     if (context.drawLogo)
     {
         const auto logo = juce::ImageCache::getFromMemory (BinaryData::Kelvara_logo_png, BinaryData::Kelvara_logo_pngSize);
+        const auto logoArea = getTitleBarLogoArea (titleBar);
 
-        const auto side = (float) (titleBar.getHeight() - 8);
-
-        if (logo.isValid() && side > 0.0f)
+        if (logo.isValid() && ! logoArea.isEmpty())
         {
             juce::Graphics::ScopedSaveState saved (g);
             g.setOpacity (context.windowActive ? 1.0f : 0.6f);
-            g.drawImage (logo, juce::Rectangle<float> ((float) titleBar.getX() + 4.0f, (float) titleBar.getY() + 4.0f, side, side),
-                         juce::RectanglePlacement::centred);
+            g.drawImage (logo, logoArea.toFloat(), juce::RectanglePlacement::centred);
         }
     }
 
     g.setColour (UIColours::textLightGrey);
     g.setFont (FontHelper::makeFont (0.65f * (float) titleBar.getHeight()));
-    g.drawText (context.titleText, titleBar, juce::Justification::centred, true);
+    g.drawText (context.titleText, getTitleArea (context), juce::Justification::centred, true);
 
     if (context.frameBounds.getWidth() > 0)
     {

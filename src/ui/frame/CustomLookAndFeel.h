@@ -24,6 +24,7 @@ public:
         juce::Rectangle<int> titleBarBounds;
         juce::Rectangle<int> editorBounds;   // kept for the caller; not read by the painter
         float displayScale = 1.0f;           // kept for the caller; not read by the painter
+        juce::Array<juce::Rectangle<int>> titleBarButtons;   // buttons on the title bar, which the title keeps clear of
         bool drawLogo = false;
         bool windowActive = true;
         bool outlineOnly = false;
@@ -32,6 +33,11 @@ public:
 
     /** Paints the frame, title bar, logo and title around a hosted editor. */
     static void paintEditorWrapper (juce::Graphics& g, EditorWrapperPaintContext& context);
+
+    /** Where the title is written: the title bar less, at both ends alike (so that the title
+        stays centred), the widest space that the logo or a button takes at either end. A title
+        that does not fit ends in an ellipsis there. */
+    static juce::Rectangle<int> getTitleArea (const EditorWrapperPaintContext& context);
 
     //==============================================================================
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,

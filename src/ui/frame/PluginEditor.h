@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "engine/AsyncCallback.h"
 #include "model/RootData.h"
 #include "ui/frame/Footer.h"
 #include "ui/frame/MenuBar.h"
@@ -39,44 +38,13 @@ public:
     /** The overlay shown now, or null. */
     juce::Component* getOverlay() const noexcept { return overlay.get(); }
 
-    /** How the instrument's editor is shown. */
-    enum class ShowLoadedPluginEditorType
-    {
-        OverlayResizingWindow = 0,  // the window first grows so the framed editor fits
-        Overlay = 1,
-        Detached = 2
-    };
-
-    /** Closes the instrument editor shown now (overlay or window) and shows it again as asked,
-        after the current event: the hosted instance's editor, or the built-in synthesizer's
-        panel while synthMode is None. Shows nothing when there is no instance or no editor. */
-    void showLoadedPluginEditor (ShowLoadedPluginEditorType type);
-
-    /** The instrument's name, its format (for a hosted plug-in) and the scale's title. */
-    static juce::String generateWindowTitle (RootData& rootData);
-
-    /** The size the window's main component needs so that an editor of the given size shows
-        framed in the overlay without moving to its own window (never smaller than current). */
-    static juce::Rectangle<int> sizeToFitLoadedPluginEditor (juce::Rectangle<int> current, int editorWidth, int editorHeight);
-
-    class LoadedPluginEditorOverlay;
-    class LoadedPluginEditorDetached;
-
     KelvaraStudioAudioProcessor& processor;
     MenuBar menuBar;
     Centre centre;
     Footer footer;
     RootData& rootData;
 
-    /** The instrument stage's editor window and its deferred showing; both are used by the
-        instrument stage, this component only builds and destroys them. */
-    juce::WeakReference<juce::Component> loadedPluginEditorWindow;
-    AsyncCallback showLoadedPluginEditorCallback;
-
 private:
-    void showLoadedPluginEditorNow (ShowLoadedPluginEditorType type);
-    void growWindowToFit (int editorWidth, int editorHeight);
-
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     juce::WeakReference<juce::Component> overlay;

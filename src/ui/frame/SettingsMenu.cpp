@@ -174,27 +174,22 @@ void SettingsMenu::importUserTunings()
 
 void SettingsMenu::importScala()
 {
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::canSelectDirectories
-                     | juce::FileBrowserComponent::canSelectMultipleItems;
-
     juce::WeakReference<SettingsMenu> self (this);
 
-    launchChooser ({ "Import", ChooserStart::getFolder (settings->getMostRecentImportDirectory()), scalaFilePattern, flags },
-                   [self] (const juce::Array<juce::File>& chosen)
-                   {
-                       // A cancelled chooser is the user's choice, not an error. JUCE's own
-                       // chooser answers Open with nothing selected by the folder it shows: a
-                       // folder is where the user looked, not a scale, so only files count.
-                       juce::Array<juce::File> files;
+    launchChooser (createScalaImportRequest(), [self] (const juce::Array<juce::File>& chosen)
+    {
+        // A cancelled chooser is the user's choice, not an error. JUCE's own
+        // chooser answers Open with nothing selected by the folder it shows: a
+        // folder is where the user looked, not a scale, so only files count.
+        juce::Array<juce::File> files;
 
-                       for (const auto& file : chosen)
-                           if (file != juce::File() && ! file.isDirectory())
-                               files.add (file);
+        for (const auto& file : chosen)
+            if (file != juce::File() && ! file.isDirectory())
+                files.add (file);
 
-                       if (auto* menu = self.get(); menu != nullptr && ! files.isEmpty())
-                           menu->present (menu->fileActions.importScala (files));
-                   });
+        if (auto* menu = self.get(); menu != nullptr && ! files.isEmpty())
+            menu->present (menu->fileActions.importScala (files));
+    });
 }
 
 void SettingsMenu::exportScala()
@@ -276,6 +271,16 @@ void SettingsMenu::present (const FileActionResult& result)
 {
     if (result.hasReport() && report != nullptr)
         report (result.title, result.message);
+}
+
+SettingsMenu::ChooserRequest SettingsMenu::createScalaImportRequest()
+{
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::canSelectDirectories
+                     | juce::FileBrowserComponent::canSelectMultipleItems;
+
+    juce::SharedResourcePointer<ApplicationSettings> settings;
+    return { "Import", ChooserStart::getFolder (settings->getMostRecentImportDirectory()), scalaFilePattern, flags };
 }
 
 juce::File SettingsMenu::withExtension (const juce::File& file, const juce::String& pattern)

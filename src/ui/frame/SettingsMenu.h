@@ -72,6 +72,11 @@ public:
     /** The manual's address: the setting under manualAddressKey, or the default. */
     juce::String getManualAddress() const;
 
+    /** What a Scala import asks its chooser for: titled "Import", Scala files and folders,
+        several at once, starting in the folder of the last import or, when that is unset or
+        gone, in ChooserStart's default. The browser's import asks for the same. */
+    static ChooserRequest createScalaImportRequest();
+
     /** The file with the pattern's extension appended when it has another one or none. */
     static juce::File withExtension (const juce::File& file, const juce::String& pattern);
 

@@ -482,23 +482,17 @@ void Browser::createEqualTemperament (int divisions, const juce::String& octave)
 
 void Browser::importScala()
 {
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::canSelectDirectories
-                     | juce::FileBrowserComponent::canSelectMultipleItems;
-
-    juce::SharedResourcePointer<ApplicationSettings> settings;
     juce::WeakReference<Browser> self (this);
 
     if (launchChooser == nullptr)
         return;
 
-    launchChooser ({ "Import", settings->getMostRecentImportDirectory(), SettingsMenu::scalaFilePattern, flags },
-                   [self] (const juce::Array<juce::File>& chosen)
-                   {
-                       // As in the settings menu: a cancelled chooser is the user's choice, not an error.
-                       if (auto* browser = self.get(); browser != nullptr && ! chosen.isEmpty())
-                           browser->importScalaFiles (chosen);
-                   });
+    launchChooser (SettingsMenu::createScalaImportRequest(), [self] (const juce::Array<juce::File>& chosen)
+    {
+        // As in the settings menu: a cancelled chooser is the user's choice, not an error.
+        if (auto* browser = self.get(); browser != nullptr && ! chosen.isEmpty())
+            browser->importScalaFiles (chosen);
+    });
 }
 
 void Browser::importScalaFiles (const juce::Array<juce::File>& files)

@@ -8,6 +8,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 using frametest::near;
+using frametest::samePixels;
 
 namespace
 {
@@ -33,19 +34,6 @@ namespace
             look.drawPopupMenuItemWithFontHeight (g, area, separator, true, false, false, false, "Load Preset", {},
                                                   nullptr, nullptr, fontHeight);
         return image;
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
     }
 
     std::vector<juce::TextButton*> buttonsOf (juce::AlertWindow& window)
@@ -385,6 +373,28 @@ TEST (CustomLookAndFeel, EditorWrapperFrames)
     const auto inactiveLogo = paint (false, false, true, false);
     EXPECT_FALSE (samePixels (activeLogo, window));
     EXPECT_FALSE (samePixels (activeLogo, inactiveLogo));
+}
+
+TEST (CustomLookAndFeel, TheTitleKeepsClearOfTheTitleBarsButtonsAndLogoAndStaysCentred)
+{
+    const juce::Rectangle<int> bar (10, 5, 400, 22);
+    struct Case { const char* what; bool logo; std::vector<juce::Rectangle<int>> buttons; juce::Rectangle<int> title; };
+    const Case cases[] = {
+        { "nothing on the bar",        false, {},                                          bar },
+        { "close and detach buttons",  false, { { 388, 7, 18, 18 }, { 366, 7, 18, 18 } }, bar.reduced (44 + 4, 0) },
+        { "the logo alone",            true,  {},                                          bar.reduced (18 + 4, 0) },
+        { "a button at the left end",  false, { { 12, 7, 18, 18 } },                       bar.reduced (20 + 4, 0) },
+        { "the logo and two buttons",  true,  { { 388, 7, 18, 18 }, { 366, 7, 18, 18 } }, bar.reduced (44 + 4, 0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        CustomLookAndFeel::EditorWrapperPaintContext context;
+        context.titleBarBounds = bar;
+        context.drawLogo = c.logo;
+        context.titleBarButtons.addArray (c.buttons.data(), (int) c.buttons.size());
+        EXPECT_EQ (CustomLookAndFeel::getTitleArea (context), c.title) << c.what;
+    }
 }
 
 TEST (SettingsMenuLookAndFeel, ItemsAreWhiteWhateverColourTheMenuAsksFor)

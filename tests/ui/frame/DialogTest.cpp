@@ -409,13 +409,7 @@ namespace
 
         void click (juce::Point<float> at)
         {
-            auto* peer = host.getPeer();
-            const auto now = juce::Time::currentTimeMillis();
-            const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, down,
-                                    juce::MouseInputSource::defaultPressure, 0.0f, now);
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                    juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+            frametest::clickThroughPeer (*host.getPeer(), at);
             EXPECT_TRUE (frametest::runPostedMessages());
         }
 

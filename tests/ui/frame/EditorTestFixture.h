@@ -64,6 +64,9 @@ namespace editortest
 
         void TearDown() override
         {
+            // A message box a test left open is modal and would take the next test's mouse
+            // presses when the tests share one process.
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
             editor = nullptr;
             processor = nullptr;
             home = nullptr;

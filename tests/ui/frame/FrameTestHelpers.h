@@ -26,6 +26,24 @@ namespace frametest
         return mouseEvent (component, position, position);
     }
 
+    /** A press and release at a point of a window, delivered through its peer as the window
+        system delivers them: the pointer moves there first. Without that move JUCE sends the
+        press to whatever lay under the pointer's last position. */
+    inline void clickThroughPeer (juce::ComponentPeer& peer, juce::Point<float> at,
+                                  juce::ModifierKeys buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    {
+        const auto now = juce::Time::currentTimeMillis();
+        const auto send = [&] (juce::ModifierKeys mods, juce::int64 time)
+        {
+            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                   juce::MouseInputSource::defaultPressure, 0.0f, time);
+        };
+
+        send ({}, now);
+        send (buttons, now + 1);
+        send ({}, now + 10);
+    }
+
     /** How long a test waits for something the message loop should bring about: long enough
         for a machine busy with other work, so a wait only runs out when the thing never comes. */
     constexpr int generousWaitMs = 10000;
@@ -98,6 +116,20 @@ namespace frametest
             return {};
 
         return file;
+    }
+
+    /** Whether two images have the same size and the same pixels. */
+    inline bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
     }
 
     /** Whether two colours agree within a small tolerance per channel (anti-aliasing

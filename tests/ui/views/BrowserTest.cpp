@@ -694,12 +694,7 @@ TEST_F (BrowserTest, OnePressThroughTheWindowLoadsOnceAndOpensOneDialog)
         auto* rowItem = item (rowOf (id));
         ASSERT_NE (rowItem, nullptr);
         const auto at = browser->getLocalPoint (rowItem, juce::Point<float> (20.0f, 8.0f));
-        auto* peer = browser->getPeer();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button,
-                                juce::MouseInputSource::defaultPressure, 0.0f, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+        frametest::clickThroughPeer (*browser->getPeer(), at, button);
         ASSERT_TRUE (frametest::runPostedMessages());
     };
 
@@ -833,6 +828,48 @@ TEST_F (BrowserTest, ImportingSeveralScalaFilesReportsEachBadOneAndAppliesTheLas
     browser->launchChooser = [] (const SettingsMenu::ChooserRequest&, SettingsMenu::ChosenCallback done) { done ({}); };
     browser->importScala();
     EXPECT_TRUE (reports.isEmpty());
+}
+
+TEST_F (BrowserTest, ScalaImportStartsInAFolderThatExists)
+{
+    // JUCE's own chooser, given no folder or one that is gone, would open in the working folder.
+    const auto homeFolder = home->getFolder();
+    const auto documents = homeFolder.getChildFile ("Documents");
+    const auto used = homeFolder.getChildFile ("scales");
+    ASSERT_TRUE (used.createDirectory());
+
+    const struct
+    {
+        const char* what;
+        juce::String stored;
+        bool withDocuments;
+        juce::File expected;
+    } cases[] = {
+        { "first start", {}, false, homeFolder },
+        { "first start, with Documents", {}, true, documents },
+        { "the folder of the last import", used.getFullPathName(), true, used },
+        { "that folder gone", homeFolder.getChildFile ("gone").getFullPathName(), true, documents },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.withDocuments ? documents.createDirectory().wasOk() : documents.deleteRecursively());
+        settings().setValue (ApplicationSettings::mostRecentImportDirectoryKey, c.stored);
+
+        std::vector<SettingsMenu::ChooserRequest> requests;
+        browser->launchChooser = [&requests] (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback)
+        {
+            requests.push_back (request);
+        };
+        browser->importScala();
+
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].startFolder.getFullPathName(), c.expected.getFullPathName());
+        EXPECT_EQ (requests[0].title, "Import");
+        EXPECT_EQ (requests[0].pattern, "*.scl");
+        EXPECT_NE (requests[0].flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    }
 }
 
 TEST_F (BrowserTest, NewMenuOffersItsThreeItems)

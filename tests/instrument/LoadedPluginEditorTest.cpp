@@ -1,22 +1,22 @@
-#include "EditorTestFixture.h"
-#include "FrameTestHelpers.h"
-
+#include "instrument/LoadedPluginEditorDetached.h"
+#include "instrument/LoadedPluginEditorOverlay.h"
 #include "instrument/MidiEffectPluginHost.h"
+#include "instrument/PluginHostEditor.h"
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SimpleSynthEditor.h"
 #include "instrument/SynthProcessor.h"
-#include "support/TestPlugins.h"
-#include "ui/frame/LoadedPluginEditorDetached.h"
-#include "ui/frame/LoadedPluginEditorOverlay.h"
 #include "support/StudioEdition.h"
+#include "support/TestPlugins.h"
+#include "ui/frame/EditorTestFixture.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 /*  The instrument's editor shown in the main window or in a window of its own: the titles, the
     framed overlay, the rule that sends a too large editor to its own window, growing the window
     to fit without tripping that rule, and the window kept within the display. */
 using namespace editortest;
-using Overlay = PluginEditor::LoadedPluginEditorOverlay;
-using Detached = PluginEditor::LoadedPluginEditorDetached;
-using Type = PluginEditor::ShowLoadedPluginEditorType;
+using Overlay = LoadedPluginEditorOverlay;
+using Detached = LoadedPluginEditorDetached;
+using Type = InstrumentEditorDisplay::ShowLoadedPluginEditorType;
 
 namespace
 {
@@ -29,14 +29,20 @@ namespace
             createEditor();
         }
 
+        /** The instrument editor display of the window's plug-in area. */
+        InstrumentEditorDisplay& display()
+        {
+            return dynamic_cast<PluginHostEditor&> (*main().menuBar.pluginHostEditor).display;
+        }
+
         Overlay* overlay() { return dynamic_cast<Overlay*> (main().getOverlay()); }
-        Detached* window() { return dynamic_cast<Detached*> (main().loadedPluginEditorWindow.get()); }
+        Detached* window() { return dynamic_cast<Detached*> (display().loadedPluginEditorWindow.get()); }
 
         /** Asks for the instrument's editor; true once the request (a posted message) and what
             it posted in turn have run. */
         [[nodiscard]] bool show (Type type)
         {
-            main().showLoadedPluginEditor (type);
+            display().showLoadedPluginEditor (type);
             return frametest::runPostedMessages();
         }
     };
@@ -58,7 +64,7 @@ TEST_F (LoadedPluginEditorTest, TitlesNameTheInstrumentItsFormatAndTheScale)
         root().loadedPluginName = c.name;
         root().loadedPluginFormat = c.format;
         root().currentTuning->scale.title = c.scale;
-        EXPECT_EQ (PluginEditor::generateWindowTitle (root()), c.title);
+        EXPECT_EQ (InstrumentEditorDisplay::generateWindowTitle (root()), c.title);
     }
 }
 
@@ -83,10 +89,70 @@ TEST_F (LoadedPluginEditorTest, TheEyeShowsTheSynthPanelFramedInAnOverlay)
     EXPECT_FALSE (root().pluginShown.get());
 }
 
+TEST_F (LoadedPluginEditorTest, ALongTitleEndsBeforeTheTitleBarsButtonsAtEveryScale)
+{
+    // The title bar from its first button to its end, as a screen at that scale shows it: the
+    // same whatever the title.
+    const auto buttonsEnd = [] (juce::Component& shown, const CustomLookAndFeel::EditorWrapperPaintContext& context, float scale)
+    {
+        int firstButton = context.titleBarBounds.getRight();
+
+        for (const auto& button : context.titleBarButtons)
+            firstButton = juce::jmin (firstButton, button.getX());
+
+        const auto area = context.titleBarBounds.withLeft (firstButton).withTrimmedBottom (1);
+        return shown.createComponentSnapshot (area, true, scale);
+    };
+
+    const auto longTitle = juce::String::repeatedString ("Bohlen-Pierce ", 30);
+
+    for (int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        const auto scale = (float) percent / 100.0f;
+        settings().setValue ("globalScale", percent);
+        editor = nullptr;
+        createEditor();
+
+        root().currentTuning->scale.title = "Pelog";
+        ASSERT_TRUE (show (Type::OverlayResizingWindow));   // scaled up, the window may be too small for the panel
+        ASSERT_NE (overlay(), nullptr);
+        ASSERT_EQ (overlay()->paintContext.titleBarButtons.size(), 2);
+        const auto shortTitled = buttonsEnd (*overlay(), overlay()->paintContext, scale);
+
+        root().currentTuning->scale.title = longTitle;
+        EXPECT_TRUE (frametest::samePixels (buttonsEnd (*overlay(), overlay()->paintContext, scale), shortTitled))
+            << "the overlay's title runs under its buttons";
+        EXPECT_LE (CustomLookAndFeel::getTitleArea (overlay()->paintContext).getRight(), overlay()->detachButton.getX());
+
+        // The detached window's title is its name, fixed when it is made.
+        const auto detachedButtonsEnd = [&]
+        {
+            CustomLookAndFeel::EditorWrapperPaintContext context;
+            context.titleBarBounds = window()->getTitleBarArea();
+            context.titleBarButtons = { window()->getMinimiseButton()->getBounds(), window()->getCloseButton()->getBounds() };
+            return buttonsEnd (*window(), context, scale);
+        };
+
+        root().currentTuning->scale.title = "Pelog";
+        ASSERT_TRUE (show (Type::Detached));
+        ASSERT_NE (window(), nullptr);
+        const auto shortTitledWindow = detachedButtonsEnd();
+
+        root().currentTuning->scale.title = longTitle;
+        ASSERT_TRUE (show (Type::Detached));
+        ASSERT_NE (window(), nullptr);
+        ASSERT_TRUE (window()->getName().endsWith (longTitle));
+        EXPECT_TRUE (frametest::samePixels (detachedButtonsEnd(), shortTitledWindow))
+            << "the detached window's title runs under its buttons";
+        window()->closeButtonPressed();
+    }
+}
+
 TEST_F (LoadedPluginEditorTest, RequestsInQuickSuccessionShowOneOverlay)
 {
-    main().showLoadedPluginEditor (Type::OverlayResizingWindow);
-    main().showLoadedPluginEditor (Type::Overlay);
+    display().showLoadedPluginEditor (Type::OverlayResizingWindow);
+    display().showLoadedPluginEditor (Type::Overlay);
     ASSERT_TRUE (frametest::runPostedMessages());
     ASSERT_NE (overlay(), nullptr);
     int overlays = 0;
@@ -113,7 +179,7 @@ TEST (LoadedPluginEditorRuleTest, GrowingToFitNeverTripsTheDetachRule)
 {
     for (auto [w, h] : { std::pair { 570, 476 }, { 1200, 700 }, { 300, 200 }, { 1500, 900 } })
     {
-        const auto grown = PluginEditor::sizeToFitLoadedPluginEditor ({ 1090, 700 }, w, h);
+        const auto grown = InstrumentEditorDisplay::sizeToFitLoadedPluginEditor ({ 1090, 700 }, w, h);
         EXPECT_TRUE (Overlay::frameFits (grown, { w + 2, h + 24 })) << w << " x " << h;
         EXPECT_GE (grown.getWidth(), 1090);
         EXPECT_GE (grown.getHeight(), 700);
@@ -182,7 +248,7 @@ TEST_F (LoadedPluginEditorTest, AnOverlayTooSmallForItsEditorDetachesItAndMinimi
     EXPECT_EQ (main().getOverlay(), nullptr);
     EXPECT_FALSE (root().pluginShown.get());
     ASSERT_NE (window(), nullptr);
-    EXPECT_EQ (window()->getName(), PluginEditor::generateWindowTitle (root()));
+    EXPECT_EQ (window()->getName(), InstrumentEditorDisplay::generateWindowTitle (root()));
     EXPECT_EQ (window()->getContentComponent()->getWidth(), 570);
 
     editor->setSize (1090, 700);
@@ -245,7 +311,7 @@ TEST_F (LoadedPluginEditorTest, AnInstrumentEditorShownWhileAnotherLoadsClosesWi
         // Another choice; before it has loaded, the user opens the editor of the instrument that
         // is still in the slot.
         root().loadedPlugin = next;
-        main().showLoadedPluginEditor (type);
+        display().showLoadedPluginEditor (type);
         ASSERT_TRUE (frametest::pumpUntil ([&] { return overlay() != nullptr || window() != nullptr; }));
         auto* shownEditor = overlay() != nullptr ? overlay()->editor.get() : window()->getContentComponent();
         ASSERT_EQ (shownEditor, host.getInstance()->getActiveEditor());

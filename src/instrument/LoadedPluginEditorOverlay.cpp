@@ -1,9 +1,9 @@
-#include "ui/frame/LoadedPluginEditorOverlay.h"
+#include "instrument/LoadedPluginEditorOverlay.h"
 
 #include "BinaryData.h"
 #include "ui/frame/Icons.h"
 
-PluginEditor::LoadedPluginEditorOverlay::Button::Button (PluginWindowButton kind)
+LoadedPluginEditorOverlay::Button::Button (PluginWindowButton kind)
     : juce::DrawableButton ({}, juce::DrawableButton::ImageStretched)
 {
     for (auto id : { (int) juce::ComboBox::outlineColourId, (int) juce::TextButton::buttonColourId,
@@ -15,11 +15,11 @@ PluginEditor::LoadedPluginEditorOverlay::Button::Button (PluginWindowButton kind
     setImages (icon.get());
 }
 
-PluginEditor::LoadedPluginEditorOverlay::LoadedPluginEditorOverlay (PluginEditor& ownerToUse,
-                                                                    std::unique_ptr<juce::Component> editorToShow)
-    : owner (ownerToUse),
-      rootData (ownerToUse.rootData),
-      editor (std::move (editorToShow))
+LoadedPluginEditorOverlay::LoadedPluginEditorOverlay (InstrumentEditorDisplay& displayToUse,
+                                                      std::unique_ptr<juce::Component> editorToShow)
+    : rootData (displayToUse.rootData),
+      editor (std::move (editorToShow)),
+      display (&displayToUse)
 {
     rootData.pluginShown = true;
 
@@ -30,7 +30,9 @@ PluginEditor::LoadedPluginEditorOverlay::LoadedPluginEditorOverlay (PluginEditor
     detachButton.onClick = [this]
     {
         rootData.pluginShown = false;
-        owner.showLoadedPluginEditor (ShowLoadedPluginEditorType::Detached);  // deletes this overlay
+
+        if (display != nullptr)
+            display->showLoadedPluginEditor (InstrumentEditorDisplay::ShowLoadedPluginEditorType::Detached);  // deletes this overlay
     };
 
     addAndMakeVisible (closeButton);
@@ -40,7 +42,7 @@ PluginEditor::LoadedPluginEditorOverlay::LoadedPluginEditorOverlay (PluginEditor
     placeChildren();
 }
 
-PluginEditor::LoadedPluginEditorOverlay::~LoadedPluginEditorOverlay()
+LoadedPluginEditorOverlay::~LoadedPluginEditorOverlay()
 {
     // The editor goes with the overlay (a hosted instance's editor closes; the instance stays).
     if (editor != nullptr)
@@ -50,7 +52,7 @@ PluginEditor::LoadedPluginEditorOverlay::~LoadedPluginEditorOverlay()
     }
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::componentBeingDeleted (juce::Component& component)
+void LoadedPluginEditorOverlay::componentBeingDeleted (juce::Component& component)
 {
     if (&component != editor.get())
         return;
@@ -61,27 +63,27 @@ void PluginEditor::LoadedPluginEditorOverlay::componentBeingDeleted (juce::Compo
     juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::close()
+void LoadedPluginEditorOverlay::close()
 {
     rootData.pluginShown = false;
     delete this;
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::mouseUp (const juce::MouseEvent&)
+void LoadedPluginEditorOverlay::mouseUp (const juce::MouseEvent&)
 {
     close();
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::paint (juce::Graphics& g)
+void LoadedPluginEditorOverlay::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 128));
-    paintContext.titleText = PluginEditor::generateWindowTitle (rootData);
+    paintContext.titleText = InstrumentEditorDisplay::generateWindowTitle (rootData);
     paintContext.drawLogo = false;
     paintContext.overlayStyle = true;
     CustomLookAndFeel::paintEditorWrapper (g, paintContext);
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::refreshPaintContext()
+void LoadedPluginEditorOverlay::refreshPaintContext()
 {
     if (editor == nullptr)
         return;
@@ -103,7 +105,7 @@ void PluginEditor::LoadedPluginEditorOverlay::refreshPaintContext()
                                     juce::jmax (w, 0), titleBarHeight };
 }
 
-bool PluginEditor::LoadedPluginEditorOverlay::frameFits (juce::Rectangle<int> overlayBounds, juce::Rectangle<int> frame)
+bool LoadedPluginEditorOverlay::frameFits (juce::Rectangle<int> overlayBounds, juce::Rectangle<int> frame)
 {
     // Both sizes are the overlay's own coordinates: a display's scale factor applies to both
     // alike, so it takes no part in the comparison.
@@ -111,7 +113,7 @@ bool PluginEditor::LoadedPluginEditorOverlay::frameFits (juce::Rectangle<int> ov
         && overlayBounds.getHeight() - margin >= frame.getHeight();
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::resized()
+void LoadedPluginEditorOverlay::resized()
 {
     if (editor == nullptr || getWidth() <= 0 || getHeight() <= 0 || editor->getWidth() <= 0 || editor->getHeight() <= 0)
         return;
@@ -132,22 +134,23 @@ void PluginEditor::LoadedPluginEditorOverlay::resized()
     placeChildren();
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::placeChildren()
+void LoadedPluginEditorOverlay::placeChildren()
 {
     const auto titleBar = paintContext.titleBarBounds;
     closeButton.setBounds (titleBar.getRight() - 22, titleBar.getY() + 2, 18, 18);
     detachButton.setBounds (closeButton.getX() - 22, closeButton.getY(), 18, 18);
+    paintContext.titleBarButtons = { closeButton.getBounds(), detachButton.getBounds() };
     editor->setTopLeftPosition (paintContext.frameBounds.getX() + 1, paintContext.frameBounds.getY() + 1 + titleBarHeight);
 }
 
-void PluginEditor::LoadedPluginEditorOverlay::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+void LoadedPluginEditorOverlay::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (! wasResized || editor == nullptr)
         return;
 
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+    if (auto* screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
     {
-        const auto user = display->userArea;
+        const auto user = screen->userArea;
         if (editor->getWidth() > user.getWidth() - 100 || editor->getHeight() > user.getHeight() - 100)
             editor->setSize (juce::jmin (user.getWidth() - 100, editor->getWidth()),
                              juce::jmin (user.getHeight() - 100, editor->getHeight()));

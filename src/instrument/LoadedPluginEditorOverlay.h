@@ -1,7 +1,8 @@
 #pragma once
 
+#include "instrument/InstrumentEditorDisplay.h"
+#include "model/RootData.h"
 #include "ui/frame/CustomLookAndFeel.h"
-#include "ui/frame/PluginEditor.h"
 
 /**
     The instrument's editor framed inside the main window, above everything else: a darkened
@@ -12,8 +13,8 @@
     which owns it. A hosted instance deletes its editor itself when it leaves its slot: the
     overlay then lets go of it and closes. Message thread only.
 */
-class PluginEditor::LoadedPluginEditorOverlay : public juce::Component,
-                                                private juce::ComponentListener
+class LoadedPluginEditorOverlay : public juce::Component,
+                                  private juce::ComponentListener
 {
 public:
     enum class PluginWindowButton
@@ -29,7 +30,7 @@ public:
         explicit Button (PluginWindowButton kind);
     };
 
-    LoadedPluginEditorOverlay (PluginEditor& owner, std::unique_ptr<juce::Component> editor);
+    LoadedPluginEditorOverlay (InstrumentEditorDisplay& display, std::unique_ptr<juce::Component> editor);
     ~LoadedPluginEditorOverlay() override;
 
     void mouseUp (const juce::MouseEvent&) override;
@@ -47,7 +48,6 @@ public:
     static constexpr int margin = 50;
     static constexpr int titleBarHeight = 22;
 
-    PluginEditor& owner;
     RootData& rootData;
     std::unique_ptr<juce::Component> editor;
     CustomLookAndFeel::EditorWrapperPaintContext paintContext;
@@ -60,6 +60,8 @@ private:
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
+
+    juce::WeakReference<InstrumentEditorDisplay> display;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedPluginEditorOverlay)
 };

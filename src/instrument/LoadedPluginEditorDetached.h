@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/frame/PluginEditor.h"
+#include "instrument/InstrumentEditorDisplay.h"
 
 /**
     The instrument's editor in a desktop window of its own, with a title bar drawn by the
@@ -9,11 +9,11 @@
     instance deletes its editor itself when it leaves its slot: the window then closes.
     Message thread only.
 */
-class PluginEditor::LoadedPluginEditorDetached : public juce::DocumentWindow,
-                                                 private juce::ComponentListener
+class LoadedPluginEditorDetached : public juce::DocumentWindow,
+                                   private juce::ComponentListener
 {
 public:
-    LoadedPluginEditorDetached (PluginEditor& owner, std::unique_ptr<juce::Component> editor);
+    LoadedPluginEditorDetached (InstrumentEditorDisplay& display, std::unique_ptr<juce::Component> editor);
     ~LoadedPluginEditorDetached() override;
 
     // A change of parent must not refresh the look as a document window otherwise does.
@@ -29,7 +29,6 @@ public:
 
     static constexpr int titleBarHeight = 22;
 
-    PluginEditor& owner;
     float scale = 1.0f;
     juce::Rectangle<int> lastEditorBounds;
 
@@ -38,6 +37,8 @@ private:
     void fitToEditor();
 
     void componentBeingDeleted (juce::Component&) override;
+
+    juce::WeakReference<InstrumentEditorDisplay> display;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedPluginEditorDetached)
 };

@@ -1,13 +1,13 @@
-#include "ui/frame/LoadedPluginEditorDetached.h"
+#include "instrument/LoadedPluginEditorDetached.h"
 
 #include "ui/frame/CustomLookAndFeel.h"
 #include "ui/frame/UIColours.h"
 
-PluginEditor::LoadedPluginEditorDetached::LoadedPluginEditorDetached (PluginEditor& ownerToUse,
-                                                                      std::unique_ptr<juce::Component> editor)
-    : juce::DocumentWindow (PluginEditor::generateWindowTitle (ownerToUse.rootData), UIColours::pluginBorder,
+LoadedPluginEditorDetached::LoadedPluginEditorDetached (InstrumentEditorDisplay& displayToUse,
+                                                        std::unique_ptr<juce::Component> editor)
+    : juce::DocumentWindow (InstrumentEditorDisplay::generateWindowTitle (displayToUse.rootData), UIColours::pluginBorder,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
-      owner (ownerToUse)
+      display (&displayToUse)
 {
     if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         scale = (float) primary->scale;
@@ -28,7 +28,7 @@ PluginEditor::LoadedPluginEditorDetached::LoadedPluginEditorDetached (PluginEdit
     toFront (true);
 }
 
-PluginEditor::LoadedPluginEditorDetached::~LoadedPluginEditorDetached()
+LoadedPluginEditorDetached::~LoadedPluginEditorDetached()
 {
     if (auto* editor = getContentComponent())
         editor->removeComponentListener (this);
@@ -36,14 +36,14 @@ PluginEditor::LoadedPluginEditorDetached::~LoadedPluginEditorDetached()
     clearContentComponent();
 }
 
-void PluginEditor::LoadedPluginEditorDetached::componentBeingDeleted (juce::Component&)
+void LoadedPluginEditorDetached::componentBeingDeleted (juce::Component&)
 {
     // Its instance left the slot and deleted it (the window's weak hold on it lets go by itself).
     juce::Component::SafePointer<juce::Component> self (this);
     juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
 
-juce::Rectangle<int> PluginEditor::LoadedPluginEditorDetached::placeWithin (juce::Rectangle<int> userArea,
+juce::Rectangle<int> LoadedPluginEditorDetached::placeWithin (juce::Rectangle<int> userArea,
                                                                              juce::Rectangle<int> window)
 {
     // A window larger than the area would hang off it: it shrinks first, then is centred.
@@ -56,7 +56,7 @@ juce::Rectangle<int> PluginEditor::LoadedPluginEditorDetached::placeWithin (juce
         .constrainedWithin (userArea.reduced (10));
 }
 
-void PluginEditor::LoadedPluginEditorDetached::fitToEditor()
+void LoadedPluginEditorDetached::fitToEditor()
 {
     auto* content = getContentComponent();
     if (content == nullptr || content->getWidth() <= 0 || content->getHeight() <= 0)
@@ -72,13 +72,16 @@ void PluginEditor::LoadedPluginEditorDetached::fitToEditor()
         setBounds (wanted.withPosition (60, 60));
 }
 
-void PluginEditor::LoadedPluginEditorDetached::paint (juce::Graphics& g)
+void LoadedPluginEditorDetached::paint (juce::Graphics& g)
 {
     CustomLookAndFeel::EditorWrapperPaintContext context;
     context.titleText = getName();
     context.frameBounds = getLocalBounds();
     context.titleBarBounds = getTitleBarArea();
-    context.editorBounds = owner.getBounds();
+    for (auto* button : { getMinimiseButton(), getCloseButton() })
+        if (button != nullptr && button->isVisible())
+            context.titleBarButtons.add (button->getBounds());
+    context.editorBounds = getContentComponent() != nullptr ? getContentComponent()->getBounds() : juce::Rectangle<int>();
     context.displayScale = 1.0f;
     context.drawLogo = true;
     context.windowActive = isActiveWindow();
@@ -87,7 +90,7 @@ void PluginEditor::LoadedPluginEditorDetached::paint (juce::Graphics& g)
     CustomLookAndFeel::paintEditorWrapper (g, context);
 }
 
-void PluginEditor::LoadedPluginEditorDetached::childBoundsChanged (juce::Component* child)
+void LoadedPluginEditorDetached::childBoundsChanged (juce::Component* child)
 {
     if (child == nullptr || child != getContentComponent())
         return;
@@ -98,12 +101,13 @@ void PluginEditor::LoadedPluginEditorDetached::childBoundsChanged (juce::Compone
     fitToEditor();
 }
 
-void PluginEditor::LoadedPluginEditorDetached::closeButtonPressed()
+void LoadedPluginEditorDetached::closeButtonPressed()
 {
     delete this;
 }
 
-void PluginEditor::LoadedPluginEditorDetached::minimiseButtonPressed()
+void LoadedPluginEditorDetached::minimiseButtonPressed()
 {
-    owner.showLoadedPluginEditor (ShowLoadedPluginEditorType::Overlay);  // deletes this window
+    if (display != nullptr)
+        display->showLoadedPluginEditor (InstrumentEditorDisplay::ShowLoadedPluginEditorType::Overlay);  // deletes this window
 }
