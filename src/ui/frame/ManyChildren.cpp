@@ -4,12 +4,14 @@
 
 namespace ManyChildren
 {
-    void place (juce::Component& child, juce::Rectangle<int> bounds)
+    Placer::Placer (const juce::Component& parent) : parentShowing (parent.isShowing()) {}
+
+    void Placer::place (juce::Component& child, juce::Rectangle<int> bounds) const
     {
         if (child.getBounds() == bounds)
             return;
 
-        if (! child.isVisible() || child.hasKeyboardFocus (true))
+        if (! parentShowing || ! child.isVisible() || child.hasKeyboardFocus (true))
         {
             child.setBounds (bounds);
             return;

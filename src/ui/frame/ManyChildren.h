@@ -16,8 +16,20 @@
 */
 namespace ManyChildren
 {
-    /** Gives the child new bounds (nothing when they are the same). */
-    void place (juce::Component& child, juce::Rectangle<int> bounds);
+    /** Gives children of one parent new bounds. It asks once whether the parent is showing:
+        children of a parent that is not (a list being built, an editor off screen) are moved
+        as they are, which costs less than hiding them. */
+    class Placer
+    {
+    public:
+        explicit Placer (const juce::Component& parent);
+
+        /** Gives the child new bounds (nothing when they are the same). */
+        void place (juce::Component& child, juce::Rectangle<int> bounds) const;
+
+    private:
+        const bool parentShowing;
+    };
 
     /** Removes these children from their parent (and leaves them hidden); the parent's list is
         walked once from its end, where children added last stand. */

@@ -246,11 +246,12 @@ void PitchRows::resized()
     const int w = getWidth();
     int y = 0;
     int remaining = getHeight();
+    const ManyChildren::Placer placer (*this);
 
     for (auto& row : rows)
     {
         const int h = juce::jmin (32, juce::jmax (remaining, 0));
-        ManyChildren::place (*row, { 0, y, w - juce::jmin (w, 2), h });
+        placer.place (*row, { 0, y, w - juce::jmin (w, 2), h });
         const int gap = juce::jmin (1, juce::jmax (remaining - h, 0));
         y += h + gap;
         remaining -= h + gap;

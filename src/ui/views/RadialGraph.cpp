@@ -248,13 +248,14 @@ void RadialGraph::resized()
     circleBounds = circleBoundsFor (w, h);
     const auto centre = getCentre();
     const auto radius = dotRadius (circleBounds);
+    const ManyChildren::Placer placer (*this);
 
     for (auto& circle : pitchCircles)
     {
         const auto dotCentre = pointAt (centre, radius, circle->angle);
-        ManyChildren::place (*circle, { juce::roundToInt (dotCentre.x - PitchCircle::size / 2.0f),
-                                        juce::roundToInt (dotCentre.y - PitchCircle::size / 2.0f),
-                                        PitchCircle::size, PitchCircle::size });
+        placer.place (*circle, { juce::roundToInt (dotCentre.x - PitchCircle::size / 2.0f),
+                                 juce::roundToInt (dotCentre.y - PitchCircle::size / 2.0f),
+                                 PitchCircle::size, PitchCircle::size });
     }
 
     placeLabels();

@@ -67,14 +67,15 @@ TEST (ManyChildren, PlacesChildrenShownAndKeepsTheFocus)
     Window window;
     ASSERT_TRUE (frametest::pumpUntil ([&] { return window.parent.isShowing(); }));
 
+    const ManyChildren::Placer placer (window.parent);
     auto& moved = *window.children[0];
-    ManyChildren::place (moved, { 10, 20, 30, 40 });
+    placer.place (moved, { 10, 20, 30, 40 });
     EXPECT_EQ (moved.getBounds(), juce::Rectangle<int> (10, 20, 30, 40));
     EXPECT_TRUE (moved.isVisible());
 
     auto& hidden = *window.children[1];
     hidden.setVisible (false);
-    ManyChildren::place (hidden, { 1, 2, 3, 4 });
+    placer.place (hidden, { 1, 2, 3, 4 });
     EXPECT_EQ (hidden.getBounds(), juce::Rectangle<int> (1, 2, 3, 4));
     EXPECT_FALSE (hidden.isVisible());
 
@@ -82,7 +83,14 @@ TEST (ManyChildren, PlacesChildrenShownAndKeepsTheFocus)
     focused.setWantsKeyboardFocus (true);
     focused.grabKeyboardFocus();
     ASSERT_TRUE (frametest::pumpUntil ([&] { return focused.hasKeyboardFocus (false); }));
-    ManyChildren::place (focused, { 50, 50, 20, 20 });
+    placer.place (focused, { 50, 50, 20, 20 });
     EXPECT_EQ (focused.getBounds(), juce::Rectangle<int> (50, 50, 20, 20));
     EXPECT_TRUE (focused.hasKeyboardFocus (false));
+
+    // Children of a parent off screen are simply moved.
+    juce::Component offScreen;
+    offScreen.addAndMakeVisible (*window.children[3]);
+    ManyChildren::Placer (offScreen).place (*window.children[3], { 5, 6, 7, 8 });
+    EXPECT_EQ (window.children[3]->getBounds(), juce::Rectangle<int> (5, 6, 7, 8));
+    EXPECT_TRUE (window.children[3]->isVisible());
 }
