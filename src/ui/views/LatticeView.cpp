@@ -14,8 +14,31 @@
 namespace
 {
     constexpr int clickReach = 12;        // how far from a point a click still hits it, per axis
-    constexpr int horizontalMargin = 100; // room right of the rightmost point for its text
-    constexpr int verticalMargin = 40;    // room above the topmost point for its text
+    // Each point's text is written in a box from 8 px right of its dot and from 24 px above it.
+    constexpr int textGap = 8, textBoxWidth = 60, textBoxTop = 24, textBoxHeight = 30;
+    constexpr int dotRoom = 8;              // room around a dot that no edge of the view may cut
+
+    juce::Font pointFont() { return FontHelper::makeFont (14.0f); }
+
+    /** What the points take with their dots and texts, as paint() draws them. */
+    juce::Rectangle<int> areaOf (const std::vector<LatticePoint>& points)
+    {
+        const auto font = pointFont();
+        juce::Rectangle<int> area;
+
+        for (const auto& point : points)
+        {
+            const auto textWidth = juce::jmin (textBoxWidth, juce::roundToInt (font.getStringWidthFloat (point.label)) + 1);
+            const auto dot = juce::Rectangle<int> (dotRoom * 2, dotRoom * 2).withCentre (point.position);
+            const auto textMiddle = point.position.y - textBoxTop + textBoxHeight / 2;
+            const auto textHeight = juce::roundToInt (font.getHeight());
+            const auto text = juce::Rectangle<int> (point.position.x + textGap, textMiddle - textHeight / 2, textWidth, textHeight)
+                                  .expanded (dotRoom / 2);
+            area = area.isEmpty() ? dot.getUnion (text) : area.getUnion (dot).getUnion (text);
+        }
+
+        return area;
+    }
 
     juce::MPEInstrument& instrumentOf (KelvaraStudioAudioProcessor& processor)
     {
@@ -93,16 +116,10 @@ void LatticeView::layoutLattice()
 
     const int w = getWidth(), h = getHeight();
 
-    long long sumX = 0, sumY = 0;
-
-    for (const auto& point : points)
-    {
-        sumX += point.position.x;
-        sumY += point.position.y;
-    }
-
-    const auto count = (long long) points.size();
-    const juce::Point<int> shift (w / 2 - (int) (sumX / count), h / 2 - (int) (sumY / count));
+    // The points with their dots and texts are centred as one block, so the view has as much
+    // room left of the block as right of it.
+    const auto block = areaOf (points);
+    const auto shift = juce::Point<int> (w / 2, h / 2) - block.getCentre();
 
     if (! shift.isOrigin())
     {
@@ -113,18 +130,10 @@ void LatticeView::layoutLattice()
         rebuildNoteComponents();
     }
 
-    // Grow around the centre until the farthest point on either side has room for its text.
-    // Points left of or above the view could never be scrolled to.
-    int halfWidth = 0, halfHeight = 0;
-
-    for (const auto& point : points)
-    {
-        halfWidth = juce::jmax (halfWidth, std::abs (point.position.x - w / 2));
-        halfHeight = juce::jmax (halfHeight, std::abs (point.position.y - h / 2));
-    }
-
-    const int neededWidth = 2 * (halfWidth + horizontalMargin);
-    const int neededHeight = 2 * (halfHeight + verticalMargin);
+    // Grow until the whole block fits: points left of or above the view could never be
+    // scrolled to.
+    const int neededWidth = block.getWidth();
+    const int neededHeight = block.getHeight();
 
     if (neededWidth > w || neededHeight > h)
     {
@@ -155,10 +164,10 @@ void LatticeView::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colours::white);
-    g.setFont (FontHelper::makeFont (14.0f));
+    g.setFont (pointFont());
 
     for (const auto& point : lattice.points)
-        g.drawText (point.label, point.position.x + 8, point.position.y - 24, 60, 30,
+        g.drawText (point.label, point.position.x + textGap, point.position.y - textBoxTop, textBoxWidth, textBoxHeight,
                     juce::Justification::centredLeft, true);
 
     if (hasUnplacedPitches())

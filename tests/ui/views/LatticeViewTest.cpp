@@ -1,11 +1,22 @@
 #include "PlayingViewTest.h"
 
 #include "engine/MidiKeyboardInputState.h"
+#include "ui/frame/FontHelper.h"
 #include "ui/frame/UIColours.h"
 #include "ui/views/LatticeTab.h"
 
 using frametest::mouseEvent;
 using frametest::pumpUntil;
+
+namespace
+{
+    /** Where a point's text ends, as the view writes it: from 8 px right of its dot, cut at 60 px. */
+    int textEndOf (const LatticePoint& point)
+    {
+        const auto width = juce::roundToInt (FontHelper::makeFont (14.0f).getStringWidthFloat (point.label));
+        return point.position.x + 8 + juce::jmin (60, width);
+    }
+}
 
 namespace
 {
@@ -222,24 +233,24 @@ TEST_F (LatticeViewTest, PointsStayCentredAndTheViewGrowsUntilAllFit)
     makeView (600, 300);
 
     // Eight steps of 3 are 960 px wide and two of 5 are 240 px high: the view grows around its
-    // middle until every point has its margin.
-    EXPECT_GE (view->getWidth(), 960 + 200);
-    EXPECT_GE (view->getHeight(), 240 + 80);
+    // middle until every dot and every text fits, with as much room left as right.
+    EXPECT_GT (view->getWidth(), 960);
+    EXPECT_GT (view->getHeight(), 240);
 
-    long long sumX = 0, sumY = 0;
+    auto minX = view->getWidth(), textsEnd = 0, minY = view->getHeight(), maxY = 0;
     for (const auto& point : view->lattice.points)
     {
-        EXPECT_GE (point.position.x, 100);
-        EXPECT_LE (point.position.x, view->getWidth() - 100);
-        EXPECT_GE (point.position.y, 40);
-        EXPECT_LE (point.position.y, view->getHeight() - 40);
-        sumX += point.position.x;
-        sumY += point.position.y;
+        minX = juce::jmin (minX, point.position.x);
+        textsEnd = juce::jmax (textsEnd, textEndOf (point));
+        minY = juce::jmin (minY, point.position.y);
+        maxY = juce::jmax (maxY, point.position.y);
     }
 
-    const auto count = (long long) view->lattice.points.size();
-    EXPECT_NEAR ((double) (sumX / count), view->getWidth() / 2, 1.0);
-    EXPECT_NEAR ((double) (sumY / count), view->getHeight() / 2, 1.0);
+    EXPECT_GE (minX - 4, 0) << "a dot is cut";
+    EXPECT_LE (textsEnd, view->getWidth()) << "a text is cut";
+    EXPECT_GE (minY - 24, 0);
+    EXPECT_LE (maxY + 4, view->getHeight());
+    EXPECT_NEAR (minX, view->getWidth() - textsEnd, 8.0) << "the points sit in the middle";
 
     // Laying out again moves nothing.
     const auto before = view->lattice.points[3].position;
@@ -316,7 +327,7 @@ TEST_F (LatticeTabTest, AWideLatticeOpensScrolledToItsMiddle)
     tuning().scale.addEmptyPitch()->expression = "19683/16384";
     ASSERT_TRUE (pumpUntil ([&] { return view.lattice.points.size() == 10; }));
     for (const auto& point : view.lattice.points)
-        EXPECT_LE (point.position.x, view.getWidth() - 100);
+        EXPECT_LE (textEndOf (point), view.getWidth());
 }
 
 TEST_F (LatticeTabTest, AnEditKeepsTheScrollPositionAndANewScaleOpensAtItsMiddle)
@@ -376,6 +387,17 @@ TEST_F (LatticeTabTest, TheLegendAndItsStripNeverHideAPoint)
 
                 if (tab->viewport.getBounds().contains (inTab))
                     EXPECT_FALSE (corner.getBounds().expanded (4).contains (inTab)) << point.label;
+            }
+
+            // These lattices fit beside the legend in the tab as the main window shows it: as
+            // it opens, each point shows with the whole of its text.
+            makeTab (690, 430);
+            ASSERT_TRUE (pumpUntil ([&] { return ! tab->view->lattice.points.empty(); }));
+            const auto shown = tab->viewport.getViewArea();
+            for (const auto& point : tab->view->lattice.points)
+            {
+                EXPECT_GE (point.position.x - 4, shown.getX()) << point.label << "'s dot is cut";
+                EXPECT_LE (textEndOf (point), shown.getRight()) << point.label << "'s text is cut";
             }
         }
     }
