@@ -2,7 +2,9 @@
 // browser (an undo or redo of that load, a Scala import through the settings menu, a single pitch
 // edit) until every view has followed: the load itself, every view's update (the scale editor's
 // rows, the five tabs, the browser, the keyboards) and the updates the views defer to the message
-// loop. What the window then paints is measured on its own (BM_ClickLoadAndPaint).
+// loop. What the window then paints is measured with it in BM_ClickLoadAndPaint,
+// BM_ClickLoadOverBigAndPaint and BM_ImportScalaWithEditor with paint: painting all of the editor
+// shows the cost of the views' rows and dots being made, placed and drawn.
 //
 // Both programs' editors are measured, with the browser and the scale editor open and every tab
 // shown once; the Info tab is the one on screen. The tuning being replaced has 100 pitches.
@@ -193,10 +195,12 @@ static void BM_UndoRedoLoadWithEditor (benchmark::State& state)
 BENCHMARK (BM_UndoRedoLoadWithEditor)->ArgNames ({ "pitches", "edition" })->ArgsProduct ({ { 1000 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond)->MinTime (0.5);
 
-/** The settings menu's "Import Scala" of one big file: into the library and the current scale. */
+/** The settings menu's "Import Scala" of one big file: into the library and the current scale
+    (and, with paint, the first paint of the whole editor after it). */
 static void BM_ImportScalaWithEditor (benchmark::State& state)
 {
     const auto notes = (int) state.range (0);
+    const bool paint = state.range (2) != 0;
     EditorBench bench (state, (int) state.range (1), 0);
     const auto file = bench.home.folder.getChildFile ("big.scl");
     file.replaceWithText (bigscales::makeScalaText (notes));
@@ -207,14 +211,17 @@ static void BM_ImportScalaWithEditor (benchmark::State& state)
         actions.importScala ({ file });
         bench.showResult();
 
+        if (paint)
+            bench.paint();
+
         state.PauseTiming();
         bench.check (state, notes);
         bench.loadSmall();
         state.ResumeTiming();
     }
 }
-BENCHMARK (BM_ImportScalaWithEditor)->ArgNames ({ "notes", "edition" })->ArgsProduct ({ { 4000 }, { 0, 1 } })
-    ->Unit (benchmark::kMillisecond)->MinTime (0.5);
+BENCHMARK (BM_ImportScalaWithEditor)->ArgNames ({ "notes", "edition", "paint" })->ArgsProduct ({ { 4000 }, { 0, 1 }, { 0 } })
+    ->Args ({ 4000, 0, 1 })->Unit (benchmark::kMillisecond)->MinTime (0.5);
 
 /** One pitch text committed in the scale editor's row of a big scale. */
 static void BM_EditOnePitchWithEditor (benchmark::State& state)
@@ -321,7 +328,35 @@ static void BM_ClickLoadAndPaint (benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK (BM_ClickLoadAndPaint)->ArgNames ({ "pitches" })->Arg (612)->Arg (1000)->Unit (benchmark::kMillisecond)->MinTime (0.5);
+BENCHMARK (BM_ClickLoadAndPaint)->ArgNames ({ "pitches" })->Arg (612)->Arg (1000)->Arg (4000)->Unit (benchmark::kMillisecond)->MinTime (0.5);
+
+/** The click of a big scale with the 4,000-pitch scale shown before (its rows, dots and bar all
+    replaced), and the first paint after it. */
+static void BM_ClickLoadOverBigAndPaint (benchmark::State& state)
+{
+    const auto pitches = (int) state.range (0);
+    EditorBench bench (state, 0, pitches);
+    const auto otherId = bench.store (*bigscales::makeTuning (4000));
+    bench.browser().updateListBoxContent();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.click (otherId);
+        bench.showResult();
+        bench.paint();
+        state.ResumeTiming();
+
+        bench.click (bench.bigId);
+        bench.showResult();
+        bench.paint();
+
+        state.PauseTiming();
+        bench.check (state, pitches);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_ClickLoadOverBigAndPaint)->ArgNames ({ "pitches" })->Arg (1000)->Unit (benchmark::kMillisecond)->MinTime (0.5);
 
 /** For comparison: a paint of the whole editor with nothing changed since the last one. */
 static void BM_PaintEditor (benchmark::State& state)

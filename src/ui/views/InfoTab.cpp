@@ -126,12 +126,22 @@ void InfoTab::paintPitchBar (juce::Graphics& g)
 
         if (! part.segment.isEmpty())
         {
-            juce::Path shape;
-            shape.addRoundedRectangle (part.segment.getX(), part.segment.getY(), part.segment.getWidth(),
-                                       part.segment.getHeight(), 20.0f, 20.0f,
-                                       false, true, part.roundBottomLeft, false);
             g.setColour (colours[i].withSaturation (0.25f).darker (0.3f));
-            g.fillPath (shape);
+
+            // A segment of a pixel or less (a scale of hundreds of pitches) shows no rounding:
+            // filled as a rectangle it costs a fraction of a path.
+            if (part.segment.getWidth() <= 1.0f && ! part.roundBottomLeft)
+            {
+                g.fillRect (part.segment);
+            }
+            else
+            {
+                juce::Path shape;
+                shape.addRoundedRectangle (part.segment.getX(), part.segment.getY(), part.segment.getWidth(),
+                                           part.segment.getHeight(), 20.0f, 20.0f,
+                                           false, true, part.roundBottomLeft, false);
+                g.fillPath (shape);
+            }
         }
 
         if (! part.showText)

@@ -1,5 +1,7 @@
 #include "ui/views/PitchRow.h"
 
+#include <utility>
+
 #include "ui/frame/UIColours.h"
 #include "ui/views/AllowedUserInputsDialog.h"
 
@@ -54,6 +56,17 @@ PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
 PitchRow::~PitchRow()
 {
     label.removeMouseListener (this);
+}
+
+void PitchRow::showPitch (std::shared_ptr<PitchData> pitchToShow)
+{
+    pitch = std::move (pitchToShow);
+    isBeingRemoved = false;
+
+    if (std::exchange (isPlaying, false))
+        repaint();
+
+    updateLabel();
 }
 
 void PitchRow::updateLabel()

@@ -32,6 +32,9 @@ public:
     PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitch);
     ~PitchRow() override;
 
+    /** Makes the row stand for another pitch (its list reuses the rows of pitches that went). */
+    void showPitch (std::shared_ptr<PitchData> pitchToShow);
+
     /** Shows the pitch's text (unless it already does, so that an open editor stays open). */
     void updateLabel();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include "model/IDs.h"
+#include "ui/frame/ManyChildren.h"
 
 PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
     : tuning (tuningToShow),
@@ -86,9 +87,14 @@ void PitchRows::createPitchRow (juce::ValueTree& pitchNode)
     }
 }
 
+std::shared_ptr<PitchData> PitchRows::makePitch (const juce::ValueTree& pitchNode)
+{
+    return std::make_shared<PitchData> (pitchNode, scaleData.undoManager);
+}
+
 std::unique_ptr<PitchRow> PitchRows::makeRow (const juce::ValueTree& pitchNode)
 {
-    return std::make_unique<PitchRow> (scaleData, std::make_shared<PitchData> (pitchNode, scaleData.undoManager));
+    return std::make_unique<PitchRow> (scaleData, makePitch (pitchNode));
 }
 
 void PitchRows::update()
@@ -99,43 +105,56 @@ void PitchRows::update()
 
 void PitchRows::synchronise()
 {
-    // Rows of pitches that are still there are kept (an open editor stays open); the others go,
-    // and every pitch without a row gets one, in child order before the sort.
+    // Rows of pitches that are still there keep them (an open editor stays open). The rows of the
+    // pitches that went are given the pitches without a row, in child order, and only what is
+    // still missing is built: a load of one scale over another keeps its rows where they stand
+    // rather than deleting, building and placing one per pitch.
+    std::vector<std::unique_ptr<PitchRow>> kept, reusable, surplus;
+
+    for (auto& row : rows)
+    {
+        if (row->pitch->state.getParent() == scaleData.state)
+            kept.push_back (std::move (row));
+        else if (row->label.isBeingEdited() || row->hasKeyboardFocus (true))
+            surplus.push_back (std::move (row));
+        else
+            reusable.push_back (std::move (row));
+    }
+
     std::vector<std::unique_ptr<PitchRow>> inStep;
-    size_t numAdded = 0;
+    std::vector<PitchRow*> added;
+    size_t nextKept = 0, nextReusable = 0;
 
     for (const auto& child : scaleData.state)
     {
         if (! child.hasType (IDs::Pitch))
             continue;
 
-        const auto found = std::find_if (rows.begin(), rows.end(), [&child] (const auto& row)
+        if (auto keptRow = takeRowOf (kept, child, nextKept))
         {
-            return row != nullptr && row->pitch->state == child;
-        });
-
-        if (found != rows.end())
+            keptRow->updateLabel();
+            inStep.push_back (std::move (keptRow));
+        }
+        else if (nextReusable < reusable.size())
         {
-            inStep.push_back (std::move (*found));
-            inStep.back()->updateLabel();
+            auto& row = reusable[nextReusable++];
+            row->showPitch (makePitch (child));
+            inStep.push_back (std::move (row));
         }
         else
         {
             inStep.push_back (makeRow (child));
-            ++numAdded;
+            added.push_back (inStep.back().get());
         }
     }
 
-    // A load replaces every pitch: its rows all go at once rather than each searching the list
-    // of children for itself.
-    if (numAdded == inStep.size())
-        removeAllChildren();
+    for (auto* group : { &kept, &reusable })
+        for (auto& row : *group)
+            if (row != nullptr)
+                surplus.push_back (std::move (row));
 
-    rows = std::move (inStep);   // the rows left behind are deleted here
-
-    for (auto& row : rows)
-        if (row->getParentComponent() != this)
-            addAndMakeVisible (*row);
+    removeRows (surplus);
+    rows = std::move (inStep);
 
     const auto periodRatio = getPeriodFromMathString (scaleData.period.get());
 
@@ -144,6 +163,41 @@ void PitchRows::synchronise()
 
     sort();
     updateHeight();
+
+    // New rows are placed before they join the list, where moving them costs nothing.
+    for (auto* row : added)
+        addAndMakeVisible (*row);
+}
+
+std::unique_ptr<PitchRow> PitchRows::takeRowOf (std::vector<std::unique_ptr<PitchRow>>& candidates,
+                                                const juce::ValueTree& pitchNode, size_t& next)
+{
+    // The search goes on from where the last one stopped: rows stand in value order and the
+    // children of most scales do too, so it usually finds the row at once.
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const auto index = (next + i) % candidates.size();
+        auto& candidate = candidates[index];
+
+        if (candidate != nullptr && candidate->pitch->state == pitchNode)
+        {
+            next = index + 1;
+            return std::move (candidate);
+        }
+    }
+
+    return nullptr;
+}
+
+void PitchRows::removeRows (std::vector<std::unique_ptr<PitchRow>>& surplus)
+{
+    std::vector<juce::Component*> leaving;
+
+    for (auto& row : surplus)
+        leaving.push_back (row.get());
+
+    ManyChildren::remove (*this, leaving);
+    surplus.clear();
 }
 
 void PitchRows::sort()
@@ -192,11 +246,12 @@ void PitchRows::resized()
     const int w = getWidth();
     int y = 0;
     int remaining = getHeight();
+    const ManyChildren::Placer placer (*this);
 
     for (auto& row : rows)
     {
         const int h = juce::jmin (32, juce::jmax (remaining, 0));
-        row->setBounds (0, y, w - juce::jmin (w, 2), h);
+        placer.place (*row, { 0, y, w - juce::jmin (w, 2), h });
         const int gap = juce::jmin (1, juce::jmax (remaining - h, 0));
         y += h + gap;
         remaining -= h + gap;

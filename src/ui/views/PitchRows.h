@@ -16,8 +16,9 @@
     Rows come and go with the "Pitch" children of the scale node; every property
     change under the scale or the mapping re-sorts them, the period's included. A
     change made inside a ChangeBatch (a load, an undo) only marks the list out of
-    step: update() then builds the missing rows, drops the surplus ones, refreshes
-    the rest and sorts and lays them out once, so that a load of a thousand pitches
+    step: update() then gives the rows whose pitch went the pitches that have none,
+    builds the rows still missing, drops the surplus ones, refreshes the rest and
+    sorts and lays them out once, so that a load of a thousand pitches
     is not sorted and laid out a thousand times. A row whose pitch is
     sounding on the given keyboard state is outlined: the note callbacks, which may
     run on the audio thread, only wake the message thread, which then updates the outlines
@@ -40,7 +41,8 @@ public:
     void createPitchRow (juce::ValueTree& pitchNode);
 
     /** After a change of the tuning: brings a list that a batch left out of step back into
-        step with the scale (one row per pitch, sorted, laid out); nothing when it is in step. */
+        step with the scale (one row per pitch, sorted, laid out); nothing when it is in step.
+        Rows whose pitch went show the new pitches rather than being deleted and built again. */
     void update();
 
     /** Whether changes made during a batch still wait for update(). */
@@ -73,7 +75,11 @@ private:
 
     void updateHeight();
     PitchRow* rowOfEditor (juce::Component* focused) const;
+    std::shared_ptr<PitchData> makePitch (const juce::ValueTree& pitchNode);
     std::unique_ptr<PitchRow> makeRow (const juce::ValueTree& pitchNode);
+    static std::unique_ptr<PitchRow> takeRowOf (std::vector<std::unique_ptr<PitchRow>>& candidates,
+                                                const juce::ValueTree& pitchNode, size_t& next);
+    void removeRows (std::vector<std::unique_ptr<PitchRow>>& surplus);
     void refreshRowsOf (const juce::ValueTree& node, const juce::Identifier& property);
     void synchronise();
 

@@ -7,6 +7,7 @@
 #include "engine/MidiKeyboardInputState.h"
 #include "model/StringParser.h"
 #include "ui/frame/FontHelper.h"
+#include "ui/frame/ManyChildren.h"
 #include "ui/frame/UIColours.h"
 
 using namespace RadialGraphMaths;
@@ -182,7 +183,7 @@ void RadialGraph::rebuildPitches()
 
     if (values.empty())
     {
-        pitchCircles.clear();
+        keepCircles (0);
         dotAngles.clear();
         scaleIndexPerNote.fill (std::nullopt);
         rebuildNoteComponents();
@@ -193,8 +194,7 @@ void RadialGraph::rebuildPitches()
     const auto pitches = tuning.scale.getPitches (false);
     const auto count = std::min ({ values.size(), colours.size(), pitches.size() });
 
-    if (pitchCircles.size() > count)
-        pitchCircles.resize (count);
+    keepCircles (count);
 
     while (pitchCircles.size() < count)
     {
@@ -223,6 +223,20 @@ void RadialGraph::rebuildPitches()
     rebuildNoteComponents();
 }
 
+void RadialGraph::keepCircles (size_t count)
+{
+    if (pitchCircles.size() <= count)
+        return;
+
+    std::vector<juce::Component*> surplus;
+
+    for (auto i = count; i < pitchCircles.size(); ++i)
+        surplus.push_back (pitchCircles[i].get());
+
+    ManyChildren::remove (*this, surplus);
+    pitchCircles.resize (count);
+}
+
 void RadialGraph::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -234,13 +248,14 @@ void RadialGraph::resized()
     circleBounds = circleBoundsFor (w, h);
     const auto centre = getCentre();
     const auto radius = dotRadius (circleBounds);
+    const ManyChildren::Placer placer (*this);
 
     for (auto& circle : pitchCircles)
     {
         const auto dotCentre = pointAt (centre, radius, circle->angle);
-        circle->setBounds (juce::roundToInt (dotCentre.x - PitchCircle::size / 2.0f),
-                           juce::roundToInt (dotCentre.y - PitchCircle::size / 2.0f),
-                           PitchCircle::size, PitchCircle::size);
+        placer.place (*circle, { juce::roundToInt (dotCentre.x - PitchCircle::size / 2.0f),
+                                 juce::roundToInt (dotCentre.y - PitchCircle::size / 2.0f),
+                                 PitchCircle::size, PitchCircle::size });
     }
 
     placeLabels();
@@ -393,7 +408,7 @@ void RadialGraph::renderStaticLayer (float pixelScale)
 
     drawSpokes (staticLayer, staticLayerScale);
     drawPitchLabels (g);
-    drawDots (g);
+    drawDots (staticLayer, staticLayerScale);
 }
 
 void RadialGraph::drawSpokes (juce::Image& image, float pixelScale)
@@ -405,12 +420,38 @@ void RadialGraph::drawSpokes (juce::Image& image, float pixelScale)
         blendLine (pixels, centre, circle->getBounds().getCentre().toFloat() * pixelScale, 1.5f * pixelScale, circle->colour);
 }
 
-void RadialGraph::drawDots (juce::Graphics& g)
+void RadialGraph::drawDots (juce::Image& image, float pixelScale)
 {
+    // The dot is drawn once, as a mask, and blended in each pitch's colour: a path per dot costs
+    // an edge table per dot, which for thousands of pitches is most of the layer's time.
+    const auto diameter = dotDiameter * pixelScale;
+    const int maskSize = (int) std::ceil (diameter) + 2;
+    juce::Image mask (juce::Image::SingleChannel, maskSize, maskSize, true);
+
+    {
+        juce::Graphics maskGraphics (mask);
+        maskGraphics.setColour (juce::Colours::white);
+        maskGraphics.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre ({ (float) maskSize / 2.0f, (float) maskSize / 2.0f }));
+    }
+
+    const juce::Image::BitmapData maskPixels (mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+
     for (const auto& circle : pitchCircles)
     {
-        g.setColour (circle->colour);
-        g.fillEllipse (juce::Rectangle<float> (dotDiameter, dotDiameter).withCentre (circle->getBounds().toFloat().getCentre()));
+        const auto centre = circle->getBounds().toFloat().getCentre() * pixelScale;
+        const int left = juce::roundToInt (centre.x - (float) maskSize / 2.0f);
+        const int top = juce::roundToInt (centre.y - (float) maskSize / 2.0f);
+        const auto source = circle->colour.getPixelARGB();
+
+        for (int y = std::max (0, -top); y < std::min (maskSize, pixels.height - top); ++y)
+        {
+            for (int x = std::max (0, -left); x < std::min (maskSize, pixels.width - left); ++x)
+            {
+                if (const auto alpha = *maskPixels.getPixelPointer (x, y); alpha != 0)
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (left + x, top + y))->blend (source, alpha);
+            }
+        }
     }
 }
 

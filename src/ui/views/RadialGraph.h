@@ -83,6 +83,9 @@ public:
     /** Rebuilds dots, angles, colours and the pitch of every key from the current tuning. */
     void rebuildPitches();
 
+    /** Drops the dots past the first count (the others are reused for the next pitches). */
+    void keepCircles (size_t count);
+
     /** Retunes the dot's pitch to the clockwise angle of this point (graph coordinates). */
     void dragPitchTo (PitchCircle& circle, juce::Point<float> position);
 
@@ -132,7 +135,7 @@ private:
     void drawSpokes (juce::Image& image, float pixelScale);
 
     /** Draws the dots themselves (their components only take the mouse). */
-    void drawDots (juce::Graphics& g);
+    void drawDots (juce::Image& image, float pixelScale);
 
     /** Renders the rings, labels, spokes and dots, which change only with the tuning, the
         size and the ring settings, into staticLayer at this pixel scale. */

@@ -179,6 +179,31 @@ TEST_F (RadialGraphTest, DotsFollowTheTuningThroughOneRebuild)
     EXPECT_NEAR (turnOf (g.pitchCircles[3]->angle), std::log2 (1.75), 1.0e-4);
 }
 
+TEST_F (RadialGraphTest, AScaleOfFewerPitchesLeavesNoDotBehind)
+{
+    ScaleDescription five;
+    five.pitches = { "1/1", "9/8", "5/4", "3/2", "15/8" };
+    load (five);
+    auto& g = makeGraph();
+    g.addToDesktop (0);
+    g.setVisible (true);
+    ASSERT_TRUE (frametest::pumpUntil ([&g] { return g.isShowing(); }));
+    const auto others = g.getNumChildComponents() - (int) g.pitchCircles.size();
+
+    load (justTriad());
+    ASSERT_EQ (g.pitchCircles.size(), 3u);
+    EXPECT_EQ (g.getNumChildComponents(), others + 3);
+
+    for (const auto& circle : g.pitchCircles)
+    {
+        EXPECT_EQ (circle->getParentComponent(), &g);
+        EXPECT_TRUE (circle->isVisible());
+    }
+
+    EXPECT_EQ (g.pitchCircles[0]->getBounds(), juce::Rectangle<int> (280, 75, 40, 40));
+    g.removeFromDesktop();
+}
+
 //==============================================================================
 TEST_F (RadialGraphTest, FreeDragsWriteCentsOrRatios)
 {

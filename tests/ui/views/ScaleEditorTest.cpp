@@ -1,7 +1,10 @@
 #include "ui/views/ScaleEditorTestFixture.h"
 
+#include <set>
 #include <sys/stat.h>
 #include "engine/MidiKeyboardInputState.h"
+#include "model/ChangeBatch.h"
+#include "model/StringParser.h"
 #include "../frame/FrameTestHelpers.h"
 #include <thread>
 
@@ -237,6 +240,84 @@ TEST_F (ScaleEditorTest, FollowsASwitchOfTheCurrentTuningAndKeepsItsListOnALoad)
     EXPECT_NE (scale().getRows(), ownList);
     EXPECT_EQ (&rows().tuning, root().currentTuning);
     EXPECT_EQ (scale().periodRow.label.getText(), root().currentTuning->scale.period.get());
+}
+
+TEST_F (ScaleEditorTest, ALoadReusesTheRowsOfThePitchesThatWent)
+{
+    setPitches ({ "1/1", "9/8", "5/4", "4/3", "3/2" });
+    showEditor();
+    std::set<PitchRow*> before;
+
+    for (auto& r : rows().rows)
+        before.insert (r.get());
+
+    // Each load replaces every pitch; the list shows the new ones, numbered, stacked and shown,
+    // in rows it already had as far as they go, and holds no row beyond them.
+    struct Case { std::vector<const char*> pitches; size_t reused; };
+    const Case cases[] = { { { "7/4", "6/5", "11/8" }, 3 },
+                           { { "2/1", "1/1", "13/8", "7/6", "5/3", "9/5", "15/8" }, 3 },
+                           { { "3/2" }, 1 } };
+
+    for (const auto& c : cases)
+    {
+        TuningData loaded (juce::ValueTree (IDs::Tuning), nullptr);
+
+        for (auto* text : c.pitches)
+            loaded.scale.addEmptyPitch()->expression = text;
+
+        const auto previous = rows().rows.size();
+        tuning().setState (loaded);
+
+        auto expected = std::vector<std::string> (c.pitches.begin(), c.pitches.end());
+        std::sort (expected.begin(), expected.end(), [] (const std::string& a, const std::string& b)
+                   { return getPeriodFromMathString (a) < getPeriodFromMathString (b); });
+        EXPECT_EQ (rowTexts(), expected);
+        ASSERT_EQ (rows().getNumChildComponents(), (int) c.pitches.size());
+
+        size_t reused = 0;
+
+        for (size_t i = 0; i < rows().rows.size(); ++i)
+        {
+            auto& r = row ((int) i);
+            reused += before.count (&r);
+            EXPECT_EQ (r.number, (int) i + 1);
+            EXPECT_TRUE (r.isVisible());
+            EXPECT_EQ (r.getParentComponent(), &rows());
+            EXPECT_EQ (r.getBounds(), juce::Rectangle<int> (0, 33 * (int) i, rows().getWidth() - 2, 32));
+            EXPECT_EQ (r.pitch->state.getParent(), tuning().scale.state);
+        }
+
+        EXPECT_EQ (reused, std::min (c.reused, previous)) << c.pitches.size();
+        EXPECT_EQ (rows().getHeight(), PitchRows::heightForRows ((int) c.pitches.size()));
+
+        before.clear();
+
+        for (auto& r : rows().rows)
+            before.insert (r.get());
+    }
+
+    // A reused row edits its new pitch.
+    typeIntoRow (row (0), "5/4");
+    EXPECT_EQ (tuning().scale.getPitches (false)[0]->expression.get(), "5/4");
+}
+
+TEST_F (ScaleEditorTest, ABatchThatKeepsAPitchKeepsItsRowAndOpenEditor)
+{
+    setPitches (threePitches);
+    showEditor();
+    auto& edited = row (1);
+    edited.label.showEditor();
+    ASSERT_NE (edited.label.getCurrentTextEditor(), nullptr);
+
+    // A batch that keeps the pitch (here one that adds another) leaves its row and editor alone.
+    {
+        ChangeBatch batch;
+        tuning().scale.addEmptyPitch()->expression = "7/4";
+    }
+
+    EXPECT_EQ (rowTexts(), std::vector<std::string> ({ "1/1", "5/4", "3/2", "7/4" }));
+    EXPECT_EQ (&row (1), &edited);
+    EXPECT_NE (edited.label.getCurrentTextEditor(), nullptr);
 }
 
 TEST_F (ScaleEditorTest, RowsOfSoundingPitchesAreOutlined)
