@@ -75,12 +75,13 @@ void LatticeView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int
 void LatticeView::valueTreeChildOrderChanged (juce::ValueTree&, int, int)          { triggerAsyncUpdate(); }
 void LatticeView::currentTuningChanged()                                           { triggerAsyncUpdate(); }
 void LatticeView::currentTuningLoaded()                                            { newScalePending = true; }
-void LatticeView::handleAsyncUpdate()                                              { calculateLattice(); }
+void LatticeView::handleAsyncUpdate()                                              { latticeRebuild.request(); }
 
 //==============================================================================
 void LatticeView::calculateLattice()
 {
     cancelPendingUpdate();
+    latticeRebuild.cancel();
 
     juce::StringArray texts;
     std::vector<juce::Colour> colours;

@@ -7,6 +7,7 @@
 #include "model/RootData.h"
 #include "ui/frame/MPENotesView.h"
 #include "ui/views/LatticePoints.h"
+#include "ui/views/RebuildWhenShown.h"
 
 class KelvaraStudioAudioProcessor;
 
@@ -97,6 +98,8 @@ private:
     bool newScalePending = false;   // a load since the last computation
     mutable std::optional<std::array<std::optional<int>, 128>> pitchIndexPerNote;   // read when first needed
     std::optional<int> heldNote;                                                    // the note a click is playing
+
+    RebuildWhenShown latticeRebuild { *this, [this] { calculateLattice(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LatticeView)
 };

@@ -454,6 +454,11 @@ void MappingTab::handleAsyncUpdate()
         }
     }
 
+    keyboardRebuild.request();
+}
+
+void MappingTab::rebuildKeyboard()
+{
     keyboard = nullptr;
     keyboard = std::make_unique<Keyboard> (rootData);
     addAndMakeVisible (*keyboard);
@@ -463,6 +468,7 @@ void MappingTab::handleAsyncUpdate()
 
 void MappingTab::showNothingToMap()
 {
+    keyboardRebuild.cancel();
     // The previous scale's keys would go on showing (and editing) a mapping that is not the
     // current tuning's.
     keyboard = nullptr;

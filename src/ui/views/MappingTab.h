@@ -7,6 +7,7 @@
 #include "ui/frame/RoundedToggle.h"
 #include "ui/frame/TextSlider.h"
 #include "ui/frame/UIFonts.h"
+#include "ui/views/RebuildWhenShown.h"
 
 class KelvaraStudioAudioProcessor;
 
@@ -165,10 +166,15 @@ private:
     void initRootMultiplyDivideSlider();
     void setNumberOfKeys (int numberOfKeys);
     void showNothingToMap();
+    void rebuildKeyboard();
     void updateLearning (juce::Component& valueControl, juce::Component* secondControl,
                          juce::Label& hint, juce::TextButton& button, bool learning);
 
     juce::SharedResourcePointer<UIFonts> fonts;
+
+    // The keys' components follow the tuning only where they can be seen; the mapping itself is
+    // written at once.
+    RebuildWhenShown keyboardRebuild { *this, [this] { rebuildKeyboard(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappingTab)
 };

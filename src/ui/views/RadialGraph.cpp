@@ -166,11 +166,12 @@ void RadialGraph::currentTuningChanged()
 
 void RadialGraph::handleAsyncUpdate()
 {
-    rebuildPitches();
+    pitchesRebuild.request();
 }
 
 void RadialGraph::rebuildPitches()
 {
+    pitchesRebuild.cancel();
     invalidateStaticLayer();
 
     auto& tuning = *rootData.currentTuning;

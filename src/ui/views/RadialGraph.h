@@ -8,6 +8,7 @@
 #include "ui/frame/MinimisedPanel.h"
 #include "ui/views/RadialGraphMaths.h"
 #include "ui/views/RadialGraphTools.h"
+#include "ui/views/RebuildWhenShown.h"
 
 class KelvaraStudioAudioProcessor;
 
@@ -150,6 +151,8 @@ private:
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
     juce::Rectangle<int> staticLayerContent;   // what the layer covers, in the graph's coordinates
+
+    RebuildWhenShown pitchesRebuild { *this, [this] { rebuildPitches(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadialGraph)
 };

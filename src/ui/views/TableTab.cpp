@@ -111,6 +111,7 @@ std::vector<TableTab::Row> TableTab::makeRows (RootData& rootData)
 
 void TableTab::update()
 {
+    rowsRebuild.cancel();
     rows = makeRows (rootData);
     table.updateContent();
     repaint();
@@ -123,7 +124,7 @@ void TableTab::currentTuningChanged()
 
 void TableTab::handleAsyncUpdate()
 {
-    update();
+    rowsRebuild.request();
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 
 #include "engine/MessageThreadWaker.h"
 #include "model/RootData.h"
+#include "ui/views/RebuildWhenShown.h"
 
 class KelvaraStudioAudioProcessor;
 
@@ -86,6 +87,7 @@ private:
 
     std::atomic<bool> notesChanged { false };
     MessageThreadWaker noteWaker { [this] { repaintAfterNoteChange(); } };
+    RebuildWhenShown rowsRebuild { *this, [this] { update(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableTab)
 };

@@ -7,6 +7,16 @@ namespace
     class MappingTabTest : public ScaleEditorTest
     {
     protected:
+        static constexpr int mappingTabIndex = 4;
+
+        /** The tab's keyboard follows the tuning where it can be seen: these tests look at the
+            Mapping tab shown. */
+        void SetUp() override
+        {
+            ScaleEditorTest::SetUp();
+            root().currentTab = mappingTabIndex;
+        }
+
         MappingTab::Keyboard* keyboard() { return mappingTab().keyboard.get(); }
 
         /** Lets the tab's asynchronous update run (and what it posts in turn). */
@@ -334,6 +344,7 @@ TEST_F (MappingTabTest, WhiteKeysOnlyRebuildsTheKeyboardAndOtherRootPropertiesDo
 
     root().whiteKeysOnly = ! root().whiteKeysOnly.get();
     ASSERT_TRUE (update());
+    root().currentTab = mappingTabIndex;   // the keys are rebuilt where they can be seen
     EXPECT_EQ (first.getComponent(), nullptr);   // deleted and replaced
     EXPECT_NE (keyboard(), nullptr);
 }
@@ -436,4 +447,45 @@ TEST_F (MappingTabTest, AMenuChoiceNeverWritesAKeyOfATuningThatIsNoLongerCurrent
     root().tuningGroupIndex = -1;
     MappingTab::Keyboard::Key::applyMenuChoice (root(), *key.keyData, pitches, 1);
     EXPECT_TRUE (tuning().mapping.getKeys()[0]->pitchUuid.get().isNull());
+}
+
+TEST_F (MappingTabTest, AHiddenTabWritesTheMappingAtOnceAndShowsTheNewKeysWhenShown)
+{
+    setPitches ({ "1/1", "9/8", "5/4" });
+    tuning().rootNote = 60;
+    tuning().mapping.modeEnabled = true;
+    root().currentTab = 0;
+    createEditor();
+    ASSERT_TRUE (update());
+    ASSERT_FALSE (mappingTab().isVisible());
+
+    // A new scale arrives while another tab is shown: a custom mapping without keys gets its
+    // keys at once, one per pitch, though nobody looks at the keyboard.
+    auto newScale = std::make_unique<TuningData> (juce::ValueTree (IDs::Tuning), nullptr);
+    newScale->setState (tuning());
+    newScale->scale.state.removeAllChildren (nullptr);
+    newScale->mapping.state.removeAllChildren (nullptr);
+
+    for (const auto* text : { "1/1", "16/15", "6/5", "4/3", "3/2" })
+        newScale->scale.addEmptyPitch()->expression.setValue (text, nullptr);
+
+    tuning().setState (*newScale);
+    ASSERT_TRUE (update());
+
+    const auto keys = tuning().mapping.getKeys();
+    const auto pitches = tuning().scale.getPitches (false);
+    ASSERT_EQ (keys.size(), 5u);
+
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ (keys[i]->pitchUuid.get(), pitches[i]->uuid.get());
+
+    EXPECT_EQ (mappingTab().notesInScaleSetting.notesInScaleSlider.getValue(), 5.0);
+
+    // Shown, the tab's keyboard is the new scale's, with no message loop needed in between.
+    root().currentTab = mappingTabIndex;
+    ASSERT_TRUE (mappingTab().isVisible());
+    ASSERT_NE (keyboard(), nullptr);
+    ASSERT_EQ (keyboard()->keys.size(), 5u);
+    EXPECT_EQ (keyboard()->keys[1]->text, "16/15");
+    EXPECT_EQ (keyboard()->getBounds(), mappingTab().getKeyboardArea());
 }
