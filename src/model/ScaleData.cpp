@@ -93,11 +93,9 @@ std::vector<std::shared_ptr<PitchData>> ScaleData::getPitches (bool sorted) cons
 
     if (sorted)
     {
-        std::vector<double> values;
-        values.reserve (pitches.size());
-
-        for (auto& pitch : pitches)
-            values.push_back (pitch->getValue());
+        // Read with the period parsed once, not once per pitch as each wrapper would.
+        const auto values = getPitchValues();
+        jassert (values.size() == pitches.size());
 
         std::vector<std::shared_ptr<PitchData>> byValue;
         byValue.reserve (pitches.size());
