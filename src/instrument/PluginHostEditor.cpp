@@ -167,6 +167,11 @@ void PluginHostEditor::handleMenuResult (int result, const juce::Array<juce::Plu
     rootData.synthMode = SynthMode::RetunedMidi;
     rootData.loadedPlugin = type.createIdentifierString();
     rootData.loadedPluginState.remove();
+    // Named with the choice, in its undo step: the load that follows finds them set. Written
+    // there, on a busy machine they became an undo step of their own, which undo took back
+    // instead of the choice.
+    rootData.loadedPluginFormat = type.pluginFormatName;
+    rootData.loadedPluginName = type.descriptiveName;
     // Set after the writes, whose refresh clears it: the load that follows grows the window.
     pluginJustChosen = true;
 }

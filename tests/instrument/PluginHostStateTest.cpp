@@ -154,6 +154,28 @@ TEST_F (PluginHostStateTest, UndoAndRedoOfAChoiceBringBackBothInstrumentsAsTheyW
     processor->releaseResources();
 }
 
+TEST_F (PluginHostStateTest, UndoTakesBackTheChoiceEvenWhenItsLoadEndsAfterTheStepClosed)
+{
+    // On a busy machine the load can end after the undo step of the choice has closed (the
+    // grouping timer closes it after a short pause): the undo still takes back the choice.
+    ASSERT_TRUE (testplugins::amsynth().existsAsFile()) << "scripts/install-deps.sh installs it";
+    const auto amsynth = scanForIdentifier (testplugins::amsynth().getFullPathName());
+    ASSERT_TRUE (amsynth.isNotEmpty());
+
+    chooseInMenu (synthIdentifier);
+    ASSERT_TRUE (waitForInstanceOf (synthIdentifier));
+
+    chooseInMenu (amsynth);
+    processor->undoManager.beginNewTransaction();
+    ASSERT_TRUE (waitForInstanceOf (amsynth));
+    processor->undoManager.beginNewTransaction();
+
+    processor->undoManager.undo();
+    ASSERT_TRUE (waitForInstanceOf (synthIdentifier));
+    EXPECT_EQ (host().getRootData().loadedPluginName.get(), host().getInstance()->getName());
+    processor->releaseResources();
+}
+
 TEST_F (PluginHostStateTest, ASaveWhileALoadIsOnItsWayKeepsTheStateOfTheNamedInstrument)
 {
     ASSERT_TRUE (testplugins::amsynth().existsAsFile()) << "scripts/install-deps.sh installs it";
