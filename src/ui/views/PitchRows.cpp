@@ -19,8 +19,8 @@ PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
     mappingData.state.addListener (this);
     keyboardState.addListener (this);
 
-    for (auto child : scaleData.state)
-        createPitchRow (child);
+    // All rows at once, sorted and laid out once: one by one, each would sort and place them all.
+    synchronise();
 
     noteWaker.wake();
 }
