@@ -273,9 +273,8 @@ double MappingTab::rootNoteFromText (const juce::String& text)
 void MappingTab::initRootNoteSlider()
 {
     auto& tile = rootNoteSetting;
-    auto& fonts = *juce::SharedResourcePointer<UIFonts>();
-    styleValueLabel (tile.rootNoteSlider, fonts);
-    styleLearnHint (tile.learnHint, fonts);
+    styleValueLabel (tile.rootNoteSlider, *fonts);
+    styleLearnHint (tile.learnHint, *fonts);
 
     tile.learnButton.onClick = [this]
     {
@@ -301,9 +300,8 @@ void MappingTab::initRootNoteSlider()
 void MappingTab::initRootFrequencySlider()
 {
     auto& tile = rootFrequencySetting;
-    auto& fonts = *juce::SharedResourcePointer<UIFonts>();
-    styleValueLabel (tile.rootFrequencySlider, fonts);
-    styleLearnHint (tile.learnHint, fonts);
+    styleValueLabel (tile.rootFrequencySlider, *fonts);
+    styleLearnHint (tile.learnHint, *fonts);
 
     tile.learnButton.onClick = [this]
     {
