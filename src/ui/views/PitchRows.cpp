@@ -237,8 +237,13 @@ void PitchRows::sort()
 
 void PitchRows::updateHeight()
 {
-    setSize (getWidth(), heightForRows ((int) rows.size()));
-    resized();
+    const auto height = heightForRows ((int) rows.size());
+
+    // A new height lays the rows out by itself; only the same height needs it asked for.
+    if (height != getHeight())
+        setSize (getWidth(), height);
+    else
+        resized();
 }
 
 void PitchRows::resized()
