@@ -1,7 +1,5 @@
 #include "ui/views/LatticeView.h"
 
-#include <utility>
-
 #include <cstdlib>
 #include <utility>
 
