@@ -589,25 +589,15 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 
     // Every text goes through the strict check: JUCE would misread some bytes that are not
     // UTF-8 (an overlong NUL makes its strings write past their ends), and a row holding
-    // them was not written by this program.
+    // them was not written by this program. The pitches' texts come out of a JSON reader that
+    // is as strict (it refuses what is not UTF-8, surrogates included), so the check of the
+    // whole list covers them.
     const std::optional<juce::String> texts[] = { FileText::fromUtf8 (row.id), FileText::fromUtf8 (row.title),
                                                   FileText::fromUtf8 (row.shortTitle), FileText::fromUtf8 (row.description),
                                                   FileText::fromUtf8 (row.author), FileText::fromUtf8 (row.period),
                                                   FileText::fromUtf8 (row.mapping) };
-    std::vector<std::pair<juce::String, juce::String>> pitchTexts;
 
-    for (const auto& storedPitch : row.pitches)
-    {
-        const auto expression = FileText::fromUtf8 (storedPitch.expression);
-        const auto name = FileText::fromUtf8 (storedPitch.name);
-
-        if (! expression.has_value() || ! name.has_value())
-            break;
-
-        pitchTexts.emplace_back (*expression, *name);
-    }
-
-    if (! pitchesAreText || pitchTexts.size() != row.pitches.size()
+    if (! pitchesAreText
         || std::any_of (std::begin (texts), std::end (texts), [] (const auto& text) { return ! text.has_value(); }))
     {
         lastRefusal = unreadableTextMessage;
@@ -626,13 +616,13 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     scale.period = *texts[5];
 
     // Stored in ascending value order, so the loaded tree order is ascending too.
-    for (const auto& [expression, name] : pitchTexts)
+    for (const auto& storedPitch : row.pitches)
     {
         juce::ValueTree pitchNode (IDs::Pitch);
         PitchData pitch (pitchNode, nullptr);
-        pitch.expression = expression;
+        pitch.expression = juce::String::fromUTF8 (storedPitch.expression.c_str());
 
-        if (name.isNotEmpty())
+        if (const auto name = juce::String::fromUTF8 (storedPitch.name.c_str()); name.isNotEmpty())
             pitch.name = name;
 
         scale.state.appendChild (pitchNode, nullptr);

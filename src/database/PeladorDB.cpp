@@ -338,6 +338,39 @@ namespace
                  "WHERE RowNumber = new.rowid;";
     }
 
+    /** The triggers that keep the copy up to the file's rows. */
+    const char* const searchCopyTriggers[] = { "ScaleSearchAfterInsert", "ScaleSearchAfterUpdate", "ScaleSearchAfterDelete" };
+
+    /** Statements that drop the copy's triggers and, with tablesToo, its rows and index. The
+        triggers go with the copy: a trigger that wrote to a missing table would make every
+        save fail. */
+    std::vector<std::string> dropSearchCopy (bool tablesToo)
+    {
+        std::vector<std::string> steps;
+
+        for (const auto* trigger : searchCopyTriggers)
+            steps.push_back (std::string ("DROP TRIGGER IF EXISTS temp.") + trigger);
+
+        if (tablesToo)
+        {
+            steps.push_back ("DROP TABLE IF EXISTS temp.ScaleFTS5");
+            steps.push_back ("DROP TABLE IF EXISTS temp.ScaleSearchRows");
+        }
+
+        return steps;
+    }
+
+    /** Statements that make the copy's rows and their index where they are missing. Beside the
+        searched columns, each row keeps the index's token counts of it (its "_docsize" entry),
+        which the ranking needs: a search then looks up one row per hit. */
+    std::vector<std::string> createSearchCopy()
+    {
+        const auto columns = columnList();
+        return { "CREATE TABLE IF NOT EXISTS temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ", TokenCounts BLOB)",
+                 "CREATE VIRTUAL TABLE IF NOT EXISTS temp.ScaleFTS5 USING FTS5(" + columns
+                     + ", content='ScaleSearchRows', content_rowid='RowNumber')" };
+    }
+
     /** Releases a savepoint, keeping or undoing what was done in it. A release that fails
         (it can, on a damaged file) would leave the transaction the savepoint began open for
         ever: the file stayed locked for other programs, and every later change of this
@@ -359,27 +392,12 @@ namespace
     {
         const auto columns = columnList();
         const std::string changedRows = "(SELECT RowNumber FROM temp.ScaleSearchChanged)";
-        const char* const triggers[] = { "ScaleSearchAfterInsert", "ScaleSearchAfterUpdate", "ScaleSearchAfterDelete" };
 
-        // The triggers go with the copy: a trigger that wrote to a missing table would
-        // make every save fail.
-        std::vector<std::string> setUp;
-
-        for (const auto* trigger : triggers)
-            setUp.push_back (std::string ("DROP TRIGGER IF EXISTS temp.") + trigger);
-
-        if (fromScratch)
-        {
-            setUp.push_back ("DROP TABLE IF EXISTS temp.ScaleFTS5");
-            setUp.push_back ("DROP TABLE IF EXISTS temp.ScaleSearchRows");
-        }
+        auto setUp = dropSearchCopy (fromScratch);
+        const auto copy = createSearchCopy();
+        setUp.insert (setUp.end(), copy.begin(), copy.end());
 
         const std::string tables[] = {
-            // Beside the searched columns, each row keeps the index's token counts of it (its
-            // "_docsize" entry), which the ranking needs: a search then looks up one row per hit.
-            "CREATE TABLE IF NOT EXISTS temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ", TokenCounts BLOB)",
-            "CREATE VIRTUAL TABLE IF NOT EXISTS temp.ScaleFTS5 USING FTS5(" + columns
-                + ", content='ScaleSearchRows', content_rowid='RowNumber')",
             // Rows are taken in as one piece of index, not as many that every search would have
             // to read side by side (FTS5 writes out a piece whenever its pending terms outgrow
             // this size, by default a megabyte): a search then costs a sixth less.
@@ -413,11 +431,11 @@ namespace
         };
 
         const std::string createTriggers[] = {
-            std::string ("CREATE TEMP TRIGGER ") + triggers[0] + " AFTER INSERT ON main.Scale BEGIN "
+            std::string ("CREATE TEMP TRIGGER ") + searchCopyTriggers[0] + " AFTER INSERT ON main.Scale BEGIN "
                 + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
-            std::string ("CREATE TEMP TRIGGER ") + triggers[1] + " AFTER UPDATE ON main.Scale BEGIN "
+            std::string ("CREATE TEMP TRIGGER ") + searchCopyTriggers[1] + " AFTER UPDATE ON main.Scale BEGIN "
                 + forgetCopiedRow ("old.rowid") + " " + forgetCopiedRow ("new.rowid") + " " + copyNewRow() + " END",
-            std::string ("CREATE TEMP TRIGGER ") + triggers[2] + " AFTER DELETE ON main.Scale BEGIN "
+            std::string ("CREATE TEMP TRIGGER ") + searchCopyTriggers[2] + " AFTER DELETE ON main.Scale BEGIN "
                 + forgetCopiedRow ("old.rowid") + " END",
         };
 
@@ -766,16 +784,10 @@ namespace
     PeladorDB_SQLiteResult salvageSearchCopy (PeladorDB_SQLiteResult* out, sqlite3* connection)
     {
         const auto columns = columnList();
-        const std::string steps[] = {
-            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterInsert",
-            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterUpdate",
-            "DROP TRIGGER IF EXISTS temp.ScaleSearchAfterDelete",
-            "DROP TABLE IF EXISTS temp.ScaleFTS5",
-            "DROP TABLE IF EXISTS temp.ScaleSearchRows",
-            "DROP TABLE IF EXISTS temp.ScaleSearchState",
-            "CREATE TABLE temp.ScaleSearchRows(RowNumber INTEGER PRIMARY KEY, " + columns + ", TokenCounts BLOB)",
-            "CREATE VIRTUAL TABLE temp.ScaleFTS5 USING FTS5(" + columns + ", content='ScaleSearchRows', content_rowid='RowNumber')",
-        };
+        auto steps = dropSearchCopy (true);
+        steps.push_back ("DROP TABLE IF EXISTS temp.ScaleSearchState");
+        const auto copy = createSearchCopy();
+        steps.insert (steps.end(), copy.begin(), copy.end());
 
         std::map<sqlite3_int64, CopiedRow> rows;
 
