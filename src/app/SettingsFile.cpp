@@ -55,11 +55,6 @@ namespace
         return content;
     }
 
-    bool isValidText (const juce::String& text)
-    {
-        return FileText::isValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    }
-
     /** JUCE's single-line writer dereferences a null line end when an element follows text
         inside its parent (it indents that element as if lines were on), so such XML must never
         be written on one line. Settings values never mix text and elements. */
@@ -491,7 +486,7 @@ bool SettingsFile::isReadableXmlText (const juce::String& text)
 {
     // JUCE's reader expands the entities of a document type declaration without a limit (and
     // loops on ones that name themselves); settings never have one.
-    return isValidText (text)
+    return FileText::isValidText (text)
         && FileText::isReadableXml (text.toRawUTF8(), text.getNumBytesAsUTF8())
         && ! text.containsIgnoreCase ("<!DOCTYPE");
 }
@@ -537,7 +532,7 @@ std::optional<juce::StringPairArray> SettingsFile::parse (const void* data, size
 
         // Character references can spell what is no text (a lone surrogate, a code point past
         // U+10FFFF); such a file is as damaged as one with invalid bytes.
-        if (! isValidText (name) || ! isValidText (value))
+        if (! FileText::isValidText (name) || ! FileText::isValidText (value))
             return std::nullopt;
 
         values.set (name, value);

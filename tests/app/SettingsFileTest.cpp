@@ -229,6 +229,7 @@ TEST_F (SettingsFileTest, AFileThatCannotBeReadIsKeptAndTheLastGoodCopyTakesItsP
         { "invalid UTF-8", "<PROPERTIES><VALUE name=\"globalScale\" val=\"\xff\xfe\"/></PROPERTIES>" },
         { "overlong NUL", "<PROPERTIES><VALUE name=\"a\" val=\"\xc0\x80\"/></PROPERTIES>" },
         { "lone surrogate by reference", "<PROPERTIES><VALUE name=\"a\" val=\"&#xD800;\"/></PROPERTIES>" },
+        { "code point past U+10FFFF by reference", "<PROPERTIES><VALUE name=\"a\" val=\"x&#x1000000;y\"/></PROPERTIES>" },
         { "entity declarations", "<!DOCTYPE p [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"a\" val=\"&a;\"/></PROPERTIES>" },
         { "another root", "<SETTINGS/>" },
         { "text beside elements in a value",
