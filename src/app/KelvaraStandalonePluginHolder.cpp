@@ -514,10 +514,10 @@ void KelvaraStandalonePluginHolder::saveEverythingNow()
     saveAudioDeviceState();
 
     if (auto* file = dynamic_cast<SettingsFile*> (settings))
-        file->saveIfNeeded();
+        file->saveIfNeeded (SettingsFile::SaveOccasion::beforeRiskyWork);
 
     juce::SharedResourcePointer<ApplicationSettings> shared;
-    shared->userSettings->saveIfNeeded();
+    shared->userSettings->saveIfNeeded (SettingsFile::SaveOccasion::beforeRiskyWork);
 }
 
 void KelvaraStandalonePluginHolder::saveAudioDeviceState()

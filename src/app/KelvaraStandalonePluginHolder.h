@@ -96,7 +96,9 @@ public:
 
     /** Writes what a quit writes of this holder's (the state, the device set-up) and both
         settings files to disk now. The processor runs it, through the application when there
-        is one, before it runs code that may kill the program. */
+        is one, before it runs code that may kill the program. A settings file whose folder
+        another program keeps locked is not waited for long: its changes are written once the
+        lock is free (SettingsFile::SaveOccasion::beforeRiskyWork). */
     void saveEverythingNow();
 
     /** True when a saved "filterState" was there but could not be restored (it does not decode

@@ -1,13 +1,10 @@
 #include "app/SettingsFile.h"
 
 #include "app/SafeFileWriter.h"
+#include "app/SettingsFolderLock.h"
 #include "model/FileText.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -90,52 +87,6 @@ namespace
 
         return element;
     }
-
-    /*  Holds an advisory lock on a folder for its life, so the programs that share a settings
-        file in it read, merge and write it one at a time. A lock still held by another program
-        after two seconds (one stopped in a debugger) is given up on: the save goes ahead
-        rather than losing this program's change. */
-    class FolderLock
-    {
-    public:
-        explicit FolderLock (const juce::File& folder)
-            : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-        {
-            if (fd < 0)
-                return;
-
-            for (int attempt = 0; attempt < 400; ++attempt)
-            {
-                if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-                {
-                    locked = true;
-                    return;
-                }
-
-                if (errno != EWOULDBLOCK && errno != EINTR)
-                    return;
-
-                juce::Thread::sleep (5);
-            }
-        }
-
-        ~FolderLock()
-        {
-            if (fd < 0)
-                return;
-
-            if (locked)
-                ::flock (fd, LOCK_UN);
-
-            ::close (fd);
-        }
-
-    private:
-        int fd = -1;
-        bool locked = false;
-
-        JUCE_DECLARE_NON_COPYABLE (FolderLock)
-    };
 }
 
 //==============================================================================
@@ -189,7 +140,7 @@ SettingsFile::SettingsFile (const Options& optionsToUse)
 SettingsFile::~SettingsFile()
 {
     saveTimer.stopTimer();
-    saveIfNeeded();
+    saveIfNeeded (SaveOccasion::atQuit);
 }
 
 //==============================================================================
@@ -234,19 +185,52 @@ std::unique_ptr<juce::XmlElement> SettingsFile::getXmlValue (juce::StringRef key
 }
 
 //==============================================================================
-bool SettingsFile::saveIfNeeded()
+bool SettingsFile::saveIfNeeded (SaveOccasion occasion)
 {
-    return ! needsToBeSaved() || save();
+    return ! needsToBeSaved() || save (occasion);
 }
 
-bool SettingsFile::save()
+int SettingsFile::getLockWaitMs (SaveOccasion occasion) const noexcept
+{
+    // Once a holder has kept the lock past one wait it is stalled, not merely saving: further
+    // tries during the session only look, so a stalled program costs this one no more pauses.
+    switch (occasion)
+    {
+        case SaveOccasion::duringSession:   return folderBusy ? 0 : sessionLockWaitMs;
+        case SaveOccasion::beforeRiskyWork: return folderBusy ? 0 : riskyWorkLockWaitMs;
+        case SaveOccasion::atQuit:          return quitLockWaitMs;
+    }
+
+    return 0;
+}
+
+void SettingsFile::putOffUntilFolderIsFree()
+{
+    folderBusy = true;
+    setNeedsToBeSaved (true);
+    saveTimer.startTimer (retryAfterMs);
+}
+
+bool SettingsFile::save (SaveOccasion occasion)
 {
     saveTimer.stopTimer();
 
     if (doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return false;
 
-    const FolderLock folderLock (file.getParentDirectory());
+    const SettingsFolderLock folderLock (file.getParentDirectory(), getLockWaitMs (occasion));
+
+    // Writing while another program merges could undo its save. During the session the changes
+    // simply wait for the next try; at quit there is no next try, so after the long wait the
+    // save goes ahead rather than losing this program's changes.
+    if (folderLock.isHeldElsewhere() && occasion != SaveOccasion::atQuit)
+    {
+        putOffUntilFolderIsFree();
+        return false;
+    }
+
+    folderBusy = folderLock.isHeldElsewhere();
+
     const auto stamp = Stamp::of (file);
     const auto content = readContent (file, ignoreCaseOfKeys);
     auto fresh = content.values;
@@ -319,7 +303,9 @@ juce::File SettingsFile::getLastGoodCopy() const
 
 juce::File SettingsFile::keepCopyOfFile()
 {
-    const FolderLock folderLock (file.getParentDirectory());
+    // The copy goes under a name of its own and never replaces the settings, so it is made even
+    // when the lock stays with another program: the state it keeps could be gone by the next save.
+    const SettingsFolderLock folderLock (file.getParentDirectory(), riskyWorkLockWaitMs);
     juce::MemoryBlock bytes;
 
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
@@ -372,9 +358,10 @@ void SettingsFile::readAtStart()
 
             if (! copy.loadFileAsData (copied) || copied != content.bytes)
             {
-                const FolderLock folderLock (file.getParentDirectory());
+                // Only a convenience (the next save writes the copy too): not worth a wait.
+                const SettingsFolderLock folderLock (file.getParentDirectory(), 0);
 
-                if (Stamp::of (file) == stamp)
+                if (! folderLock.isHeldElsewhere() && Stamp::of (file) == stamp)
                     SafeFileWriter::replaceWithData (copy, content.bytes.getData(), content.bytes.getSize());
             }
 
@@ -389,7 +376,7 @@ void SettingsFile::readAtStart()
 
 void SettingsFile::recoverFromUnreadableFile()
 {
-    const FolderLock folderLock (file.getParentDirectory());
+    const SettingsFolderLock folderLock (file.getParentDirectory(), riskyWorkLockWaitMs);
     const auto stamp = Stamp::of (file);
     const auto content = readContent (file, ignoreCaseOfKeys);
 
@@ -401,7 +388,6 @@ void SettingsFile::recoverFromUnreadableFile()
     }
 
     lastSeen = stamp;
-    unreadableCopy = keepBeside (content.bytes);
 
     const auto lastGood = readContent (getLastGoodCopy(), ignoreCaseOfKeys);
     lostAtStart = lastGood.kind != FileContent::Kind::readable;
@@ -409,17 +395,27 @@ void SettingsFile::recoverFromUnreadableFile()
     if (! lostAtStart)
         setValues (lastGood.values);
 
-    // The file is replaced only once its bytes are kept; until then the values wait in memory
-    // (all of them count as changes, so the next save writes them).
-    if (unreadableCopy != juce::File() && write (copyOfValues()))
+    // The recovered values are what this object read, whether or not the file can be replaced
+    // now: only what it changes from here on is its own, so a later merge never puts these values
+    // back over what another program saves meanwhile.
+    lastRead = copyOfValues();
+
+    if (folderLock.isHeldElsewhere())
     {
-        lastRead = copyOfValues();
+        putOffUntilFolderIsFree();
+        return;
+    }
+
+    // The file is replaced only once its bytes are kept; until then the next save deals with it.
+    unreadableCopy = keepBeside (content.bytes);
+
+    if (unreadableCopy != juce::File() && write (lastRead))
+    {
         lastSeen = Stamp::of (file);
         return;
     }
 
-    if (copyOfValues().size() > 0)
-        setNeedsToBeSaved (true);
+    setNeedsToBeSaved (true);
 }
 
 void SettingsFile::refreshIfChanged() const

@@ -14,10 +14,12 @@
     for ever on some damaged files. This class keeps the PropertiesFile interface that callers
     and JUCE's own components use, with these differences:
 
-    - Saving takes an inter-process lock on the file's folder, reads the file as it is now,
-      applies only the keys this object changed (set or removed) since it last read or wrote
-      the file, and writes the result through SafeFileWriter (beside the file, checked, then
-      renamed). Two programs that change different keys both keep their change.
+    - Saving takes an inter-process lock on the file's folder (SettingsFolderLock), reads the
+      file as it is now, applies only the keys this object changed (set or removed) since it
+      last read or wrote the file, and writes the result through SafeFileWriter (beside the
+      file, checked, then renamed). Two programs that change different keys both keep their
+      change. While another program keeps the lock, a save during the session writes nothing
+      and tries again later (see SaveOccasion); only the save at quit goes ahead without it.
     - Reading a key through this class first reads the file again when it changed on disk since
       it was last seen, so a key read after another program's save is current. (Reads through
       a juce::PropertySet or juce::PropertiesFile reference see the copy as last read; changes
@@ -25,7 +27,9 @@
     - The file is read only when it is valid strict UTF-8 and XML that JUCE's reader can finish,
       with a complete "PROPERTIES" root. A file that is not is never taken as empty settings:
       its bytes are kept beside it under a name of their own (see getUnreadableCopy) and the
-      last good copy, which every save writes beside the file, takes its place.
+      last good copy, which every save writes beside the file, takes its place. The values it
+      gives count as read, not as changes of this object, also while the damaged file cannot
+      be replaced yet.
 
     The base object is given no file of its own, so JUCE's reading and writing never run; the
     file is the one getFile of this class names. Message thread only.
@@ -38,7 +42,7 @@ public:
     SettingsFile (const juce::File& file, const Options& options);
     explicit SettingsFile (const Options& options);
 
-    /** Saves any change not yet saved. */
+    /** Saves any change not yet saved, as the save at quit. */
     ~SettingsFile() override;
 
     //==============================================================================
@@ -54,12 +58,38 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlValue (juce::StringRef keyName) const;
 
     //==============================================================================
+    /** When a save happens, which decides how long it waits for the folder lock while another
+        program holds it, and what it does when the lock stays there. */
+    enum class SaveOccasion
+    {
+        /** A change saved while the program runs: a short wait, and none while the other
+            program has already kept the lock past one. If the lock stays taken, nothing is
+            written; the changes wait and are tried again every retryAfterMs until saved. */
+        duringSession,
+
+        /** Right before the program runs code that may end it (a plug-in scan or load): as a
+            session save, with a wait long enough for another program's ordinary save to end.
+            Writing without the lock could undo that save, and waiting for a stalled holder would
+            hold the window before every plug-in file; the changes then wait as above. */
+        beforeRiskyWork,
+
+        /** The last save: a long wait, then the save goes ahead without the lock, since there
+            is no later try. */
+        atQuit
+    };
+
+    static constexpr int sessionLockWaitMs = 50;
+    static constexpr int riskyWorkLockWaitMs = 250;
+    static constexpr int quitLockWaitMs = 5000;
+    static constexpr int retryAfterMs = 1000;
+
     /** Merges this object's changes into the file as it is now and writes it (see above).
-        False when the write failed; the changes then stay to be saved again. */
-    bool save();
+        False when the write failed or was put off because another program holds the folder
+        lock; the changes then stay to be saved again. */
+    bool save (SaveOccasion occasion = SaveOccasion::duringSession);
 
     /** Saves when there are changes not yet saved. */
-    bool saveIfNeeded();
+    bool saveIfNeeded (SaveOccasion occasion = SaveOccasion::duringSession);
 
     /** Reads the file again (keeping the changes not yet saved). */
     bool reload();
@@ -68,7 +98,8 @@ public:
 
     //==============================================================================
     /** Where the bytes of a file found unreadable at start were kept; the empty file when the
-        file was readable (or missing). */
+        file was readable (or missing), and also when another program held the folder lock at
+        start (the first save keeps the bytes then, before it replaces the file). */
     const juce::File& getUnreadableCopy() const noexcept { return unreadableCopy; }
 
     /** True when the file was unreadable at start and no good copy was there to take its
@@ -124,6 +155,8 @@ private:
         SettingsFile& owner;
     };
 
+    int getLockWaitMs (SaveOccasion occasion) const noexcept;
+    void putOffUntilFolderIsFree();
     void readAtStart();
     void refreshIfChanged() const;
     void refresh();
@@ -143,6 +176,7 @@ private:
     Stamp lastSeen;
     juce::File unreadableCopy;
     bool lostAtStart = false;
+    bool folderBusy = false;   // the last try found the folder locked by another program
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)

@@ -54,7 +54,7 @@ void StandaloneFilterApp::shutdown()
         mainWindow->pluginHolder->savePluginState();
 
     mainWindow = nullptr;
-    settingsFile->saveIfNeeded();
+    settingsFile->saveIfNeeded (SettingsFile::SaveOccasion::atQuit);
 }
 
 void StandaloneFilterApp::systemRequestedQuit()
@@ -110,7 +110,7 @@ void StandaloneFilterApp::saveEverythingNow()
     }
 
     juce::SharedResourcePointer<ApplicationSettings> shared;
-    shared->userSettings->saveIfNeeded();
+    shared->userSettings->saveIfNeeded (SettingsFile::SaveOccasion::beforeRiskyWork);
 }
 
 void StandaloneFilterApp::saveEverything()
@@ -121,8 +121,8 @@ void StandaloneFilterApp::saveEverything()
         mainWindow->pluginHolder->saveEverythingNow();
     }
 
-    settingsFile->saveIfNeeded();
+    settingsFile->saveIfNeeded (SettingsFile::SaveOccasion::beforeRiskyWork);
 
     juce::SharedResourcePointer<ApplicationSettings> shared;
-    shared->userSettings->saveIfNeeded();
+    shared->userSettings->saveIfNeeded (SettingsFile::SaveOccasion::beforeRiskyWork);
 }

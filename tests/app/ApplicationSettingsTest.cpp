@@ -1,4 +1,6 @@
 #include "app/ApplicationSettings.h"
+#include "app/SettingsFolderLock.h"
+#include "app/StandaloneFilterApp.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "support/TemporaryHome.h"
 #include "ui/frame/FrameTestHelpers.h"
@@ -273,4 +275,24 @@ TEST_F (ApplicationSettingsTest, ARemovedKeyIsGoneAtOnceAndNotFoundInASecondCopy
     EXPECT_FALSE (settings.userSettings->containsKey (ApplicationSettings::knownPluginListKey));
     EXPECT_EQ (settings.userSettings->getXmlValue (ApplicationSettings::knownPluginListKey), nullptr);
     EXPECT_EQ (settings.userSettings->getValue (ApplicationSettings::knownPluginListKey), "");
+}
+
+TEST_F (ApplicationSettingsTest, TheSavesBeforePlugInCodeRunsDoNotWaitForAnotherProgramsLock)
+{
+    juce::SharedResourcePointer<ApplicationSettings> settings;
+    settings->userSettings->setValue (ApplicationSettings::globalScaleKey, 150);
+
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    auto otherProgram = std::make_unique<SettingsFolderLock> (settingsFile().getParentDirectory(), 0);
+    ASSERT_TRUE (otherProgram->isLocked());
+
+    // A scan saves before each plug-in file.
+    StandaloneFilterApp::saveEverythingNow();
+    StandaloneFilterApp::saveEverythingNow();
+    EXPECT_FALSE (settingsFile().exists()) << "nothing is written without the lock";
+    EXPECT_TRUE (settings->userSettings->needsToBeSaved());
+
+    otherProgram = nullptr;
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return settingsFile().existsAsFile(); }));
+    EXPECT_EQ (ApplicationSettings().getGlobalScale(), 150);
 }

@@ -2,6 +2,7 @@
 // and found damaged at start.
 
 #include "app/SettingsFile.h"
+#include "app/SettingsFolderLock.h"
 #include "support/ChildTestProcess.h"
 #include "support/NearlyFullDisk.h"
 #include "support/TemporaryHome.h"
@@ -64,6 +65,35 @@ namespace
     {
     protected:
         std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (file, testOptions()); }
+
+        /** The lock as another program saving into the folder holds it. */
+        std::unique_ptr<SettingsFolderLock> lockAsAnotherProgram() const
+        {
+            auto lock = std::make_unique<SettingsFolderLock> (home.getFolder(), 0);
+            return lock->isLocked() ? std::move (lock) : nullptr;
+        }
+
+        /** Writes a file with a plug-in list and a few other keys, and its last good copy. */
+        void writeGoodFile (const juce::String& pluginList) const
+        {
+            auto settings = open();
+            settings->setValue ("knownPluginList", pluginList);
+            settings->setValue ("globalScale", 125);
+            settings->setValue ("mostRecentLoadDirectory", "/home/me/old");
+            ASSERT_TRUE (settings->save());
+        }
+
+        void damageFile (const std::string& damaged) const
+        {
+            ASSERT_TRUE (SafeFileWriter::replaceWithData (file, damaged.data(), damaged.size()));
+        }
+
+        int savedIntValue (const char* key) const
+        {
+            auto bytes = bytesOf (file);
+            const auto values = SettingsFile::parse (bytes.getData(), bytes.getSize());
+            return values.has_value() ? values->getValue (key, "-1").getIntValue() : -1;
+        }
 
         juce::StringArray namesInFolder() const
         {
@@ -205,6 +235,130 @@ TEST_F (SettingsFileTest, ASaveOnANearlyFullDiskKeepsTheOldFileAndTriesAgainLate
     const auto reread = open();
     EXPECT_EQ (reread->getIntValue ("globalScale"), 150);
     EXPECT_EQ (reread->getValue ("knownPluginList"), knownPluginList (70));
+}
+
+//==============================================================================
+TEST_F (SettingsFileTest, ASessionSaveWhileAnotherProgramHoldsTheLockWritesNothingAndSavesOnceItIsFree)
+{
+    using Occasion = SettingsFile::SaveOccasion;
+    const struct { const char* name; Occasion occasion; } cases[] = {
+        { "a change saved during the session", Occasion::duringSession },
+        { "the save before a plug-in scan or load", Occasion::beforeRiskyWork },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeGoodFile (knownPluginList (3));
+        const auto before = bytesOf (file);
+
+        auto settings = open();
+        settings->setValue ("globalScale", 150);
+        auto otherProgram = lockAsAnotherProgram();
+        ASSERT_NE (otherProgram, nullptr);
+
+        // A second try, as the second file or the next plug-in file brings, finds the same.
+        EXPECT_FALSE (settings->saveIfNeeded (c.occasion));
+        EXPECT_FALSE (settings->saveIfNeeded (c.occasion));
+        EXPECT_EQ (bytesOf (file), before) << "nothing is written without the lock";
+        EXPECT_TRUE (settings->needsToBeSaved());
+        EXPECT_EQ (settings->getIntValue ("globalScale"), 150) << "the change is kept";
+
+        otherProgram = nullptr;
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return savedIntValue ("globalScale") == 150; }))
+            << "written by a later try once the lock is free";
+        EXPECT_FALSE (settings->needsToBeSaved());
+        EXPECT_EQ (open()->getValue ("knownPluginList"), knownPluginList (3));
+
+        settings = nullptr;
+        ASSERT_TRUE (file.deleteFile());
+    }
+}
+
+TEST_F (SettingsFileTest, TheSaveAtQuitGoesAheadWhenTheLockStaysWithAnotherProgram)
+{
+    writeGoodFile (knownPluginList (3));
+
+    auto settings = open();
+    settings->setValue ("globalScale", 150);
+    const auto otherProgram = lockAsAnotherProgram();
+    ASSERT_NE (otherProgram, nullptr);
+
+    // A stalled holder never lets go; the last save waits for it, then writes anyway.
+    settings = nullptr;
+    EXPECT_EQ (savedIntValue ("globalScale"), 150);
+    EXPECT_EQ (open()->getValue ("knownPluginList"), knownPluginList (3));
+}
+
+TEST_F (SettingsFileTest, ADamagedFileFoundWhileAnotherProgramHoldsTheLockIsReplacedOnceItIsFree)
+{
+    writeGoodFile (knownPluginList (3));
+    const std::string damaged ("<PROPERTIES><?p?>t");
+    damageFile (damaged);
+
+    auto otherProgram = lockAsAnotherProgram();
+    ASSERT_NE (otherProgram, nullptr);
+    auto settings = open();
+    EXPECT_EQ (settings->getIntValue ("globalScale"), 125) << "the last good copy is read at once";
+    EXPECT_EQ (bytesOf (file), bytesOf (damaged)) << "but not written without the lock";
+
+    otherProgram = nullptr;
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return savedIntValue ("globalScale") == 125; }));
+    EXPECT_EQ (bytesOf (file.getSiblingFile ("Shared.settings.unreadable")), bytesOf (damaged));
+}
+
+TEST_F (SettingsFileTest, AfterARecoveryWhoseWriteFailedOnlyThisProgramsOwnChangesAreMerged)
+{
+    const struct { const char* name; bool changesAKey; bool readsTheOthersSaveFirst; } cases[] = {
+        { "changes a key of its own, then saves", true, false },
+        { "changes a key, reads the other program's save, then saves", true, true },
+        { "changes nothing and quits", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeGoodFile (knownPluginList (40));
+        const std::string damaged ("<PROPERTIES><?p?>t");
+        damageFile (damaged);
+
+        // The first program finds the file damaged on a disk with room for the damaged bytes'
+        // copy, but not for the mended file.
+        std::unique_ptr<SettingsFile> first;
+        {
+            NearlyFullDisk disk (4096);
+            const SafeFileWriter::ScopedFileSystem scope (disk);
+            first = open();
+        }
+
+        ASSERT_EQ (bytesOf (file), bytesOf (damaged));
+        EXPECT_EQ (first->getIntValue ("globalScale"), 125);
+
+        if (c.changesAKey)
+            first->setValue ("mostRecentSaveDirectory", "/home/me/presets");
+
+        // The other program mends the file and saves changes of its own meanwhile.
+        {
+            auto second = open();
+            second->setValue ("globalScale", 150);
+            second->removeValue ("mostRecentLoadDirectory");
+            ASSERT_TRUE (second->save());
+        }
+
+        if (c.readsTheOthersSaveFirst)
+            EXPECT_EQ (first->getIntValue ("globalScale"), 150);
+
+        first = nullptr;
+
+        const auto written = open();
+        EXPECT_EQ (written->getIntValue ("globalScale"), 150) << "the recovered value does not undo the other's";
+        EXPECT_FALSE (written->containsKey ("mostRecentLoadDirectory")) << "nor come back after the other removed it";
+        EXPECT_EQ (written->getValue ("knownPluginList"), knownPluginList (40));
+        EXPECT_EQ (written->getValue ("mostRecentSaveDirectory"), c.changesAKey ? "/home/me/presets" : "");
+
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (file.getSiblingFile ("Shared.settings.unreadable").deleteFile());
+    }
 }
 
 //==============================================================================
@@ -390,8 +544,14 @@ namespace
         {
             settings.setValue (prefix + juce::String (i), i);
 
-            if (! settings.save())
-                return false;
+            // While the other program saves, this one's save is put off; it tries again.
+            while (! settings.save())
+            {
+                if (juce::Time::getMillisecondCounter() > deadline)
+                    return false;
+
+                juce::Thread::yield();
+            }
 
             while (i == 0 && ! settings.containsKey (otherPrefix + "0"))
             {
