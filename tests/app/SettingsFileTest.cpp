@@ -346,7 +346,9 @@ TEST_F (SettingsFileTest, AfterARecoveryWhoseWriteFailedOnlyThisProgramsOwnChang
         }
 
         if (c.readsTheOthersSaveFirst)
+        {
             EXPECT_EQ (first->getIntValue ("globalScale"), 150);
+        }
 
         first = nullptr;
 
