@@ -17,7 +17,7 @@ sources=$2
 
 # Declarations, not forward declarations of the engine's or the frame's classes.
 names=$(grep -hE '^(class|struct|namespace) +[A-Za-z_][A-Za-z0-9_]*' "$sources"/*.h | grep -vE ';[[:space:]]*$' \
-            | awk '{ print $2 }' | sort -u)
+            | awk '{ print $2 }' | sort -u || true)
 
 if [ -z "$names" ]; then
     echo "no class names found in $sources" >&2
@@ -27,8 +27,12 @@ fi
 symbols=$(mktemp)
 trap 'rm -f "$symbols"' EXIT
 
-# Defined symbols only: an undefined one would already have failed the link.
-nm -C --defined-only "$binary" > "$symbols"
+# Defined symbols only: an undefined one would already have failed the link. Exit code 1 means
+# only that the stage was found: a check that could not look ends with 2.
+if ! nm -C --defined-only "$binary" > "$symbols"; then
+    echo "nm could not read $binary" >&2
+    exit 2
+fi
 
 if [ ! -s "$symbols" ]; then
     echo "no symbols in $binary (stripped?)" >&2

@@ -8,6 +8,10 @@
 # "displays", see the tests' RESOURCE_GROUPS), and the test program connects to the display it
 # was lent (tests/TestMain.cpp).
 #
+# The googletest tests are found when ctest starts (PRE_TEST discovery). A test program that
+# fails to list its tests, or lists none, would leave only the tests added by hand, which pass:
+# so the run fails unless ctest knows googletest tests, and it fails when no test matches.
+#
 # usage: scripts/run-tests.sh BUILD_DIR JOBS [more ctest arguments]
 set -euo pipefail
 
@@ -71,4 +75,18 @@ joined=$(IFS=,; echo "${ids[*]}")
 echo "{ \"version\": { \"major\": 1, \"minor\": 0 }, \"local\": [ { \"displays\": [ $joined ] } ] }" > "$displays_file"
 
 cd "$build_dir"
-ctest --resource-spec-file "$displays_file" -j "$jobs" "$@"
+
+# Listing the tests runs the discovery; a discovery that fails makes the listing fail.
+if ! ctest --show-only=json-v1 > "$work/tests.json"; then
+    echo "ctest could not list the tests: the googletest discovery failed" >&2
+    exit 1
+fi
+
+discovered=$(grep -c '"--gtest_filter=' "$work/tests.json" || true)
+if [ "$discovered" -eq 0 ]; then
+    echo "ctest knows no googletest test: the discovery found none" >&2
+    exit 1
+fi
+
+echo "$discovered googletest tests discovered"
+ctest --resource-spec-file "$displays_file" --no-tests=error -j "$jobs" "$@"

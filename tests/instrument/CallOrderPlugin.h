@@ -2,7 +2,8 @@
 
 // A plug-in format of the tests' own whose instrument writes down the order in which a host
 // prepares, releases, restores and renders it, and marks every call that reaches it in a state
-// it may not take (a block or a release before it was prepared).
+// it may not take (a block or a release before it was prepared). A restore is written down with
+// the size of the state and the byte after it, which the host keeps at zero.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,7 +56,13 @@ namespace callorder
         }
 
         void getStateInformation (juce::MemoryBlock& destination) override { destination.replaceAll ("state", 5); }
-        void setStateInformation (const void*, int) override { calls.add ("state"); }
+        void setStateInformation (const void* data, int size) override
+        {
+            // Reading the byte after the state is what plug-ins that read it as a C string do.
+            const auto after = static_cast<const unsigned char*> (data)[size];
+            calls.add ("state of " + juce::String (size) + " bytes, then "
+                       + (after == 0 ? juce::String ("a zero byte") : "byte " + juce::String (after)));
+        }
 
         double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }

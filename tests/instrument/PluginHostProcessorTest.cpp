@@ -401,7 +401,32 @@ TEST_F (PluginHostTest, NoBlockOrReleaseReachesAnInstrumentBeforeItIsPrepared)
 
     EXPECT_EQ (calls.indexOf ("block before prepare"), -1) << calls.joinIntoString (", ");
     EXPECT_EQ (calls.indexOf ("release before prepare"), -1) << calls.joinIntoString (", ");
-    EXPECT_EQ (calls[0], "state");
+    EXPECT_TRUE (calls[0].startsWith ("state of 5 bytes")) << calls[0];
     EXPECT_EQ (calls[1], "prepare");
     EXPECT_GE (calls.indexOf ("block"), 2);
+}
+
+TEST_F (PluginHostTest, AnInstrumentFindsAZeroByteAfterTheStateItIsGiven)
+{
+    // Each size is 8 past a multiple of 16: glibc's allocator keeps its own size word, never
+    // zero, right after such a block, so a state handed over without the zero shows here and
+    // not only under AddressSanitizer.
+    juce::StringArray calls;
+
+    for (const int size : { 24, 1000, 4104 })
+    {
+        SCOPED_TRACE (size);
+        calls.clear();
+        makeProcessor();
+        host().formatManager.addFormat (new callorder::Format (calls));
+        host().knownPlugins.addType (callorder::Instrument::describe());
+
+        juce::MemoryBlock state ((size_t) size);
+        state.fillWith ('k');
+        processor->rootData.loadedPluginState = state.toBase64Encoding();
+        ASSERT_TRUE (choose (callorder::Instrument::describe().createIdentifierString()));
+
+        EXPECT_EQ (calls[0], "state of " + juce::String (size) + " bytes, then a zero byte");
+        processor = nullptr;
+    }
 }

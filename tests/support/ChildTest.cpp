@@ -12,6 +12,40 @@ extern char** environ;
 namespace
 {
     constexpr const char* childVariable = "KELVARA_CHILD_TEST";
+
+    /** The full names of the tests that googletest's JSON report says ran, and whether the one
+        named ran to its end without a failure. */
+    struct Report
+    {
+        juce::StringArray testsThatRan;
+        bool namedTestPassed = false;
+    };
+
+    Report readReport (const juce::File& file, const juce::String& testName)
+    {
+        Report report;
+        const auto json = juce::JSON::parse (file.loadFileAsString());
+
+        if (const auto* suites = json["testsuites"].getArray())
+            for (const auto& suite : *suites)
+                if (const auto* tests = suite["testsuite"].getArray())
+                    for (const auto& test : *tests)
+                    {
+                        if (test["status"].toString() != "RUN")
+                            continue;
+
+                        const auto name = suite["name"].toString() + "." + test["name"].toString();
+                        report.testsThatRan.add (name);
+
+                        // A skipped test reports no failure, but it did not test anything either.
+                        const auto* failures = test["failures"].getArray();
+                        if (name == testName && test["result"].toString() == "COMPLETED"
+                            && (failures == nullptr || failures->isEmpty()))
+                            report.namedTestPassed = true;
+                    }
+
+        return report;
+    }
 }
 
 bool childtest::isChild()
@@ -25,8 +59,10 @@ childtest::Outcome childtest::run (const juce::String& testName, int timeoutMs)
 
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const auto log = juce::File::createTempFile (".child-test.log");
+    const auto reportFile = juce::File::createTempFile (".child-test.json");
 
-    const juce::StringArray arguments { executable, "--gtest_filter=" + testName, "--gtest_also_run_disabled_tests" };
+    const juce::StringArray arguments { executable, "--gtest_filter=" + testName, "--gtest_also_run_disabled_tests",
+                                        "--gtest_output=json:" + reportFile.getFullPathName() };
     std::vector<std::string> argumentText;
     for (const auto& argument : arguments)
         argumentText.push_back (argument.toStdString());
@@ -86,5 +122,15 @@ childtest::Outcome childtest::run (const juce::String& testName, int timeoutMs)
 
     outcome.output = log.loadFileAsString();
     log.deleteFile();
+
+    const auto report = readReport (reportFile, testName);
+    reportFile.deleteFile();
+    outcome.ranItsTestAndPassed = report.testsThatRan.size() == 1 && report.namedTestPassed;
+
+    if (outcome.finished && outcome.exited && ! outcome.ranItsTestAndPassed)
+        outcome.output << "\nThe child's report names no passed run of " << testName << " alone; tests that ran: "
+                       << (report.testsThatRan.isEmpty() ? juce::String ("none") : report.testsThatRan.joinIntoString (", "))
+                       << "\n";
+
     return outcome;
 }

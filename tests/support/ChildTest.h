@@ -27,13 +27,18 @@ namespace childtest
         int signal = 0;           // the signal that ended it, when it did not exit
         juce::String output;      // standard output and standard error together
 
-        bool passed() const noexcept { return finished && exited && exitCode == 0; }
+        /** googletest's own report of the child: exactly the one test ran, to its end, and
+            passed. A filter that matches nothing also exits with 0, having tested nothing. */
+        bool ranItsTestAndPassed = false;
+
+        bool passed() const noexcept { return finished && exited && exitCode == 0 && ranItsTestAndPassed; }
     };
 
     /** Whether this process is a child started by run(). */
     bool isChild();
 
     /** Runs the one test (its full name, "Suite.Name") in a child process of this executable and
-        waits for it to end, at most timeoutMs (then it is killed). */
+        waits for it to end, at most timeoutMs (then it is killed). The child passes only when it
+        ran that test and the test passed: one that skips, or a name that names no test, fails. */
     Outcome run (const juce::String& testName, int timeoutMs = 120000);
 }

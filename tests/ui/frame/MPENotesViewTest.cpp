@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 namespace
@@ -264,22 +265,49 @@ TEST (MPENotesView, InstrumentFedFromAnotherThreadDuringRebuildsNeverDeadlocks)
 
 TEST (MPENotesView, DestroyedViewHearsNothingMore)
 {
+    /*  A view that stayed in the instrument's listener list would be called after it is gone.
+        Without AddressSanitizer that goes unseen: its memory still holds the listener base's
+        empty callbacks. So the view lives in storage of the test's own, and once it is
+        destroyed a tripwire takes the place of its listener base there: whatever the
+        instrument still calls at that address, the tripwire counts. */
+    struct Tripwire : public juce::MPEInstrument::Listener
+    {
+        void noteAdded (juce::MPENote) override             { ++calls; }
+        void notePressureChanged (juce::MPENote) override   { ++calls; }
+        void notePitchbendChanged (juce::MPENote) override  { ++calls; }
+        void noteTimbreChanged (juce::MPENote) override     { ++calls; }
+        void noteKeyStateChanged (juce::MPENote) override   { ++calls; }
+        void noteReleased (juce::MPENote) override          { ++calls; }
+
+        int calls = 0;
+    };
+
     NotesViewRig rig;
+    alignas (TestNotesView) unsigned char storage[sizeof (TestNotesView)];
+    auto* view = new (storage) TestNotesView (rig.instrument);
 
-    auto view = std::make_unique<TestNotesView> (rig.instrument);
+    // The address the view handed the instrument. Its listener base is private: only a C-style
+    // cast may convert to it from outside.
+    auto* listener = (juce::MPEInstrument::Listener*) view;
+    const auto offset = (size_t) (reinterpret_cast<unsigned char*> (listener) - storage);
+
     rig.noteOn (1, 60);   // a rebuild is pending when the view goes
-    ASSERT_TRUE (view->noteComponents.empty()) << "the rebuild has not run yet";
-    view = nullptr;
+    EXPECT_TRUE (view->noteComponents.empty()) << "the rebuild has not run yet";
+    view->~TestNotesView();
 
-    // A view that still listened, or whose rebuild still ran, would now be called after it was
-    // freed: AddressSanitizer reports that, and without it the freed view's pure virtual
-    // callbacks end the program.
+    ASSERT_LE (offset + sizeof (Tripwire), sizeof (storage));
+    ASSERT_EQ (offset % alignof (Tripwire), 0u);
+    auto* tripwire = new (storage + offset) Tripwire();
+
+    rig.noteOn (2, 61);
+    rig.instrument.pressure (2, juce::MPEValue::maxValue());
     rig.noteOff (1, 60);
-    rig.noteOn (1, 62);
     ASSERT_TRUE (frametest::runPostedMessages()) << "a rebuild left pending would have run";
 
+    EXPECT_EQ (tripwire->calls, 0) << "the instrument still calls the destroyed view";
     ASSERT_EQ (rig.instrument.getNumPlayingNotes(), 1) << "the instrument goes on without the view";
-    EXPECT_EQ (rig.instrument.getNote (0).initialNote, 62);
+    EXPECT_EQ (rig.instrument.getNote (0).initialNote, 61);
+    tripwire->~Tripwire();
 }
 
 TEST (MPENotesView, MarkerDrawsByKeyState)
