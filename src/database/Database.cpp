@@ -98,11 +98,25 @@ namespace
         return (size_t) number;
     }
 
-    void applyMappingJson (TuningData& tuning, const std::string& text)
+    /** The stored mapping as JSON, or nothing when the text is not JSON at all (cut short):
+        loading it as an automatic mapping would let the next save write "null" over it. An
+        empty text (the column of a file older than the column) is no mapping. */
+    std::optional<nlohmann::json> readMappingJson (const std::string& text)
     {
-        const auto parsed = nlohmann::json::parse (text, nullptr, false);
+        if (text.empty())
+            return nlohmann::json();
 
-        if (parsed.is_discarded() || parsed.is_null())
+        auto parsed = nlohmann::json::parse (text, nullptr, false);
+
+        if (parsed.is_discarded())
+            return std::nullopt;
+
+        return parsed;
+    }
+
+    void applyMappingJson (TuningData& tuning, const nlohmann::json& parsed)
+    {
+        if (parsed.is_null())
         {
             tuning.mapping.modeEnabled = false;
             return;
@@ -175,6 +189,7 @@ namespace
         return { field, strnlen (field, width) };
     }
 
+    /** The row's texts and values; its pitches are read on their own (readPitchJson). */
     peladordb::Scale toRow (const PeladorDB_ScaleRow& stored)
     {
         peladordb::Scale row;
@@ -183,7 +198,6 @@ namespace
         row.shortTitle = stored.shortTitle;
         row.description = stored.description;
         row.author = stored.author;
-        row.pitches = peladordb::parsePitchJson (stored.pitches != nullptr ? stored.pitches : "");
         row.period = stored.period;
 
         if (stored.rootFrequency != -1.0)
@@ -580,27 +594,53 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     auto* stored = PeladorDB_ReadScaleRowByID (connection, id.toRawUTF8(), &result);
     remember (result);
 
+    // The file was read; the row's texts are what cannot be taken as they are.
+    if (result.code == PeladorDB_TextWithNul)
+    {
+        lastError = {};
+        lastRefusal = unreadableTextMessage;
+    }
+
     if (stored == nullptr)
         return nullptr;
 
     const auto row = toRow (*stored);
-    const bool pitchesAreText = stored->pitches == nullptr || FileText::isValidUtf8 (stored->pitches, std::strlen (stored->pitches));
+    const auto* pitchesText = stored->pitches != nullptr ? stored->pitches : "";
+    const bool pitchesAreText = FileText::isValidUtf8 (pitchesText, std::strlen (pitchesText));
+    const auto storedPitches = peladordb::readPitchJson (pitchesText);
     std::free (stored);
 
     // Every text goes through the strict check: JUCE would misread some bytes that are not
     // UTF-8 (an overlong NUL makes its strings write past their ends), and a row holding
     // them was not written by this program. The pitches' texts come out of a JSON reader that
-    // is as strict (it refuses what is not UTF-8, surrogates included), so the check of the
-    // whole list covers them.
+    // is as strict (it refuses what is not UTF-8, surrogates included), except for the NUL
+    // that a JSON escape spells, which would cut the text short.
     const std::optional<juce::String> texts[] = { FileText::fromUtf8 (row.id), FileText::fromUtf8 (row.title),
                                                   FileText::fromUtf8 (row.shortTitle), FileText::fromUtf8 (row.description),
                                                   FileText::fromUtf8 (row.author), FileText::fromUtf8 (row.period),
                                                   FileText::fromUtf8 (row.mapping) };
 
-    if (! pitchesAreText
+    const auto isWholeText = [] (const std::string& text) { return text.find ('\0') == std::string::npos; };
+    const bool pitchTextsAreWhole = ! storedPitches.has_value()
+                                 || std::all_of (storedPitches->begin(), storedPitches->end(), [&] (const auto& pitch)
+                                    {
+                                        return isWholeText (pitch.expression) && isWholeText (pitch.name);
+                                    });
+
+    if (! pitchesAreText || ! pitchTextsAreWhole
         || std::any_of (std::begin (texts), std::end (texts), [] (const auto& text) { return ! text.has_value(); }))
     {
         lastRefusal = unreadableTextMessage;
+        return nullptr;
+    }
+
+    // A list that is no JSON at all (cut short, or JSON that no reader takes) is refused as
+    // unreadable text is: loading it as no pitches, or no mapping, would let a save destroy it.
+    const auto mapping = readMappingJson (row.mapping);
+
+    if (! storedPitches.has_value() || ! mapping.has_value())
+    {
+        lastRefusal = ! storedPitches.has_value() ? unreadablePitchesMessage : unreadableMappingMessage;
         return nullptr;
     }
 
@@ -616,7 +656,7 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     scale.period = *texts[5];
 
     // Stored in ascending value order, so the loaded tree order is ascending too.
-    for (const auto& storedPitch : row.pitches)
+    for (const auto& storedPitch : *storedPitches)
     {
         juce::ValueTree pitchNode (IDs::Pitch);
         PitchData pitch (pitchNode, nullptr);
@@ -636,10 +676,29 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 
     tuning->ignoreBlackKeys = row.whiteKeysOnly;
 
-    applyMappingJson (*tuning, row.mapping);
+    applyMappingJson (*tuning, *mapping);
 
     tuning->dirty = false;
     return tuning;
+}
+
+bool Database::isMissing (const juce::String& id) const
+{
+    if (connection == nullptr || id.isEmpty())
+        return false;
+
+    sqlite3_stmt* statement = nullptr;
+
+    if (sqlite3_prepare_v2 (connection, "SELECT 1 FROM Scale WHERE Id = ? LIMIT 1", -1, &statement, nullptr) != SQLITE_OK)
+    {
+        sqlite3_finalize (statement);
+        return false;
+    }
+
+    sqlite3_bind_text (statement, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
+    const auto missing = sqlite3_step (statement) == SQLITE_DONE;
+    sqlite3_finalize (statement);
+    return missing;
 }
 
 PeladorDB_SQLiteResult Database::deleteScale (const juce::String& id)

@@ -133,10 +133,16 @@ public:
 
     /** The row with the id as a new detached tuning without undo manager, or null:
         when no row has the id, when the file could not be read (getLastError then
-        says why), or when a stored text is not valid UTF-8 (getLastRefusal then says
-        so): such a row was not written by this program, and is refused rather than
-        guessed at. */
+        says why), or when a stored text is not valid UTF-8 or holds a NUL, or its
+        pitch list or mapping is not JSON at all (getLastRefusal then says so): such a
+        row was not written by this program, and is refused rather than guessed at, as
+        loading less than is stored would let a save write that over the row. */
     std::shared_ptr<TuningData> loadScale (const juce::String& id) const;
+
+    /** Whether the file could be read and no row has the id: a tuning that names such a row
+        is stored nowhere (its row was deleted, here or by another program). A file that
+        cannot be read claims nothing. */
+    bool isMissing (const juce::String& id) const;
 
     /** Deletes the row with the id; 101 also when no row has it. */
     PeladorDB_SQLiteResult deleteScale (const juce::String& id);
@@ -177,10 +183,12 @@ public:
     const juce::String& getLastError() const noexcept { return lastError; }
 
     /** Why the last load refused a row that the file gave (its texts are not valid
-        UTF-8); empty when it did not. */
+        UTF-8, its lists are not JSON); empty when it did not. */
     const juce::String& getLastRefusal() const noexcept { return lastRefusal; }
 
     static constexpr const char* unreadableTextMessage = "its stored texts are not valid UTF-8";
+    static constexpr const char* unreadablePitchesMessage = "its stored pitch list is not valid JSON";
+    static constexpr const char* unreadableMappingMessage = "its stored key mapping is not valid JSON";
 
     /** The longest search text searched, in characters. FTS5's cost grows with the
         square of the number of words; no title or description needs more. */

@@ -520,6 +520,22 @@ namespace
         return reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
     }
 
+    /** Whether the column's text ends before its last byte: SQLite keeps text with a NUL
+        inside (other software may store one), while C strings end at it. */
+    bool holdsNul (sqlite3_stmt* statement, int column)
+    {
+        const auto* text = columnText (statement, column);
+        return text != nullptr && std::strlen (text) != (size_t) sqlite3_column_bytes (statement, column);
+    }
+
+    /** An id as the lists hand it out: a row keyed by an id with a NUL inside would be loaded
+        or deleted by the part before the NUL, which keys another row or none. Such a row gets
+        no id; lists leave it out with the rows that have none. */
+    const char* listedId (sqlite3_stmt* statement, int column)
+    {
+        return holdsNul (statement, column) ? "" : columnText (statement, column);
+    }
+
     /** Where a search hit goes in the list: by score, best (lowest) first, then by row
         number, as "ORDER BY Score, RowNumber" orders them (a NULL score first). */
     struct SearchOrder
@@ -584,7 +600,7 @@ namespace
             }
 
             auto& entry = titles.scales[titles.count++];
-            PeladorDB_CopyText (entry.id, sizeof (entry.id), columnText (statement, firstTitleColumn));
+            PeladorDB_CopyText (entry.id, sizeof (entry.id), listedId (statement, firstTitleColumn));
             PeladorDB_CopyText (entry.title, sizeof (entry.title), columnText (statement, firstTitleColumn + 1));
             PeladorDB_CopyText (entry.shortTitle, sizeof (entry.shortTitle), columnText (statement, firstTitleColumn + 2));
 
@@ -651,7 +667,7 @@ namespace
         {
             auto* stmt = statement.get();
             rows.emplace (sqlite3_column_int64 (stmt, 0),
-                          ReadableTitle { orEmpty (columnText (stmt, 2)), orEmpty (columnText (stmt, 1)),
+                          ReadableTitle { orEmpty (columnText (stmt, 2)), orEmpty (listedId (stmt, 1)),
                                           orEmpty (columnText (stmt, 3)) });
         }
     }
@@ -1129,6 +1145,17 @@ extern "C" PeladorDB_ScaleRow* PeladorDB_ReadScaleRowByID (sqlite3* connection, 
             failedStatement (result, connection);
 
         return nullptr;
+    }
+
+    // A text cut at a NUL would load as less than is stored, and a save would then write the
+    // cut text over the whole one.
+    for (const auto column : { 0, 1, 2, 3, 4, 5, 9 })
+    {
+        if (holdsNul (stmt, column))
+        {
+            makeResult (result, PeladorDB_TextWithNul, "a stored text holds a NUL byte");
+            return nullptr;
+        }
     }
 
     // The record and its texts share one allocation, in the order of the fields.

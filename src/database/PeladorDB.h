@@ -39,7 +39,8 @@ enum
     PeladorDB_UuidError = 1001,          /* no usable new id */
     PeladorDB_StatementMemoryError = 1002, /* no memory for a statement's texts */
     PeladorDB_TitleArrayMemoryError = -1, /* no memory for a title list */
-    PeladorDB_NoSuchScale = 1003          /* an update found no row with the id */
+    PeladorDB_NoSuchScale = 1003,         /* an update found no row with the id */
+    PeladorDB_TextWithNul = 1004          /* a stored text holds a NUL byte, which would cut it short */
 };
 
 /* Result of every function that changes the database. */
@@ -199,11 +200,14 @@ PeladorDB_SQLiteResult PeladorDB_UpdateScaleTexts (PeladorDB_SQLiteResult* resul
                                                    const char* title, const char* shortTitle, const char* description);
 
 /** The row with the id, texts whole (NULL texts read as empty, NULL roots as -1),
-    in one malloc'd block; null when there is no such row. */
+    in one malloc'd block; null when there is no such row, or when one of its texts
+    holds a NUL byte (a C string would end there: the rest would be lost to a caller
+    that saves what it read). */
 PeladorDB_ScaleRow* PeladorDB_GetScaleRowByID (sqlite3* connection, const char* id);
 
 /** As PeladorDB_GetScaleRowByID, and tells a missing row (null with code 101) from
-    a failure to read (null with SQLite's code and message, e.g. a damaged page). */
+    a failure to read (null with SQLite's code and message, e.g. a damaged page) and
+    from a row whose texts cannot be handed out whole (null with PeladorDB_TextWithNul). */
 PeladorDB_ScaleRow* PeladorDB_ReadScaleRowByID (sqlite3* connection, const char* id, PeladorDB_SQLiteResult* result);
 
 /** The row with the id (malloc'd, with its pitch array), or null. A mapping text

@@ -57,13 +57,21 @@ std::string peladordb::toPitchJson (const std::vector<Pitch>& pitches)
 
 std::vector<peladordb::Pitch> peladordb::parsePitchJson (const char* text)
 {
+    return readPitchJson (text).value_or (std::vector<Pitch>());
+}
+
+std::optional<std::vector<peladordb::Pitch>> peladordb::readPitchJson (const char* text)
+{
     std::vector<Pitch> pitches;
 
-    if (text == nullptr)
+    if (text == nullptr || *text == 0)
         return pitches;
 
     const auto parsed = nlohmann::json::parse (text, nullptr, false);
-    if (parsed.is_discarded() || ! parsed.is_array())
+    if (parsed.is_discarded())
+        return std::nullopt;
+
+    if (! parsed.is_array())
         return pitches;
 
     pitches.reserve (parsed.size());

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ namespace peladordb
         JSON array. Elements that are not objects, or members that are not strings,
         give empty texts. */
     std::vector<Pitch> parsePitchJson (const char* text);
+
+    /** As parsePitchJson, but nothing when the text is not JSON at all (cut short, or JSON
+        that no reader takes, such as an escaped lone surrogate): loading such a list
+        as no pitches would let the next save write an empty list over it. An empty text
+        holds nothing to lose and reads as no pitches. */
+    std::optional<std::vector<Pitch>> readPitchJson (const char* text);
 }
 
 /** The JSON object of one pitch: "expression", and "name" when it is not empty. */

@@ -24,10 +24,7 @@ namespace
         {
             auto unit = unitAt (i);
 
-            if (unit == 0)
-                break;   // where the text ends for JUCE
-
-            if (unit >= 0xdc00 && unit <= 0xdfff)
+            if (unit == 0 || (unit >= 0xdc00 && unit <= 0xdfff))
                 return std::nullopt;
 
             if (unit >= 0xd800 && unit <= 0xdbff)
@@ -112,11 +109,6 @@ namespace
         });
     }
 
-    std::string_view upToNul (std::string_view bytes) noexcept
-    {
-        return bytes.substr (0, bytes.find ('\0'));
-    }
-
     std::string_view bytesOf (const juce::String& text) noexcept
     {
         // A String's bytes end at the first NUL byte, whatever its letters decode to.
@@ -135,9 +127,9 @@ bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
     const auto* byte = static_cast<const unsigned char*> (data);
     const auto* end = byte + numBytes;
 
-    while (byte < end && *byte != 0)
+    while (byte < end)
     {
-        const auto length = validSequenceLength (byte, end);
+        const auto length = *byte != 0 ? validSequenceLength (byte, end) : 0;
 
         if (length == 0)
             return false;
@@ -150,8 +142,6 @@ bool FileText::isValidUtf8 (const void* data, size_t numBytes) noexcept
 
 std::optional<juce::String> FileText::fromUtf8 (std::string_view bytes)
 {
-    bytes = upToNul (bytes);
-
     if (! isValidUtf8 (bytes.data(), bytes.size()))
         return std::nullopt;
 
@@ -160,8 +150,6 @@ std::optional<juce::String> FileText::fromUtf8 (std::string_view bytes)
 
 juce::String FileText::toDisplayText (std::string_view bytes)
 {
-    bytes = upToNul (bytes);
-
     if (isValidUtf8 (bytes.data(), bytes.size()))
         return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 
@@ -174,7 +162,7 @@ juce::String FileText::toDisplayText (std::string_view bytes)
 
     while (byte < end)
     {
-        if (const auto length = validSequenceLength (byte, end); length > 0)
+        if (const auto length = *byte != 0 ? validSequenceLength (byte, end) : 0; length > 0)
         {
             valid.append (reinterpret_cast<const char*> (byte), length);
             byte += length;

@@ -14,19 +14,20 @@
 */
 namespace FileText
 {
-    /** Whether the bytes are strict UTF-8 up to the end or the first NUL byte (where the text
-        ends for JUCE): every sequence complete, in its shortest form, no surrogate and nothing
-        above U+10FFFF. JUCE's own check lets overlong forms through ("C0 80" is a NUL in two
-        bytes); a String holding one counts its letters up to that NUL but copies its bytes
-        past it, so substring and friends write beyond their buffer. */
+    /** Whether the bytes are strict UTF-8 text: every sequence complete, in its shortest form,
+        no surrogate, nothing above U+10FFFF and no NUL. JUCE's own check lets overlong forms
+        through ("C0 80" is a NUL in two bytes); a String holding one counts its letters up to
+        that NUL but copies its bytes past it, so substring and friends write beyond their
+        buffer. A raw NUL byte is no letter of any text either: JUCE's strings end there, so
+        whatever follows it (the rest of a scale, of a file) would be dropped without a word. */
     bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 
-    /** The bytes as text when they are valid UTF-8 (see isValidUtf8), cut where a NUL ends
-        them; nothing otherwise. For readers that refuse what is not text. */
+    /** The bytes as text when they are valid UTF-8 (see isValidUtf8, so without a NUL);
+        nothing otherwise. For readers that refuse what is not text. */
     std::optional<juce::String> fromUtf8 (std::string_view bytes);
 
     /** The bytes as text to show, whatever they are: valid UTF-8 as it is, each byte of
-        anything else as the replacement character U+FFFD. Cut where a NUL ends them. */
+        anything else (a NUL included) as the replacement character U+FFFD. */
     juce::String toDisplayText (std::string_view bytes);
 
     /** Whether the text holds only letters that a strict reader reads back (see isValidUtf8).
@@ -58,6 +59,6 @@ namespace FileText
 
     /** The text of a text file as juce::File::loadFileAsString reads it, UTF-16 after its
         byte-order mark, else UTF-8 (a byte-order mark dropped); nothing when the bytes are not
-        valid text in that encoding (invalid UTF-8, an unpaired UTF-16 surrogate). */
+        valid text in that encoding (invalid UTF-8, an unpaired UTF-16 surrogate, a NUL). */
     std::optional<juce::String> decode (const void* data, size_t numBytes);
 }

@@ -421,4 +421,20 @@ juce::String decodeText (const void* data, size_t numBytes)
 
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
+
+std::optional<juce::String> readText (const void* data, size_t numBytes, juce::String& error)
+{
+    const std::string_view bytes (static_cast<const char*> (data), data != nullptr ? numBytes : 0);
+
+    if (bytes.find ('\0') == std::string_view::npos)
+        return decodeText (data, numBytes);
+
+    LineReader lines (bytes);
+    std::string_view line;
+
+    while (lines.next (line) && line.find ('\0') == std::string_view::npos) {}
+
+    error = "line " + juce::String (lines.getLineNumber()) + ": holds a NUL byte, which is not text";
+    return std::nullopt;
+}
 }

@@ -112,6 +112,12 @@ namespace ScalaFile
 
     /** Decodes the bytes of a file: UTF-8 when they are valid UTF-8 as FileText::isValidUtf8
         checks it (a byte-order mark is dropped), else Latin-1, the encoding of many older Scala
-        files, in which every byte is a letter of its own. */
+        files, in which every byte is a letter of its own. A NUL byte ends the text, as it ends
+        every juce::String; readers of files use readText, which refuses such bytes. */
     juce::String decodeText (const void* data, size_t numBytes);
+
+    /** The text of a file's bytes as decodeText decodes it, or nothing when the bytes hold a
+        NUL: no text file has one, and the text would end there, cutting the scale short without
+        a word. The reason then goes to error, naming the line as parse() does. */
+    std::optional<juce::String> readText (const void* data, size_t numBytes, juce::String& error);
 }

@@ -73,8 +73,11 @@ void TuningData::valueTreePropertyChanged (juce::ValueTree& node, const juce::Id
 
     reportChange();
 
-    if (! (node == state && property == IDs::dirty))
-        markDirty();
+    // Waiting for a note to learn the root from is no edit: only the learned root is.
+    if (node == state && (property == IDs::dirty || property == IDs::rootNoteLearning || property == IDs::rootFreqLearning))
+        return;
+
+    markDirty();
 }
 
 void TuningData::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)

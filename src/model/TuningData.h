@@ -16,7 +16,8 @@ class TunerTextCache;
 
     The wrapper listens to its whole subtree. Every change below it is reported to
     the tuning listeners and marks the tuning dirty through the undo manager, so
-    undoing a change also undoes the dirty flag it raised. setState() copies
+    undoing a change also undoes the dirty flag it raised; the learning flags, which
+    only wait for a played note, are reported but mark nothing. setState() copies
     another tuning in as one "load". The mapping queries (which pitch each MIDI
     note plays, where the root sits) are what the frequency table, the keyboards
     and the views build on.

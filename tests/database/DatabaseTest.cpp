@@ -250,7 +250,7 @@ TEST_F (DatabaseFile, StoredMappingTextsLoadAsTheirMeaningSays)
     struct Case { const char* text; bool modeEnabled; std::vector<int> keyPitches; }; // -1: unmapped
     const Case cases[] = {
         { "null", false, {} },
-        { "not json", false, {} },
+        { "", false, {} },
         { "{\"a\":1}", false, {} },
         { "[]", true, {} },
         { "[1,0]", true, { 1, 0 } },
@@ -754,6 +754,118 @@ TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
     ASSERT_TRUE (goodId);
     EXPECT_NE (db->loadScale (juce::String (*goodId)), nullptr);
     EXPECT_EQ (db->getLastRefusal(), "");
+    EXPECT_EQ (error.count, 0);
+}
+
+TEST_F (DatabaseFile, RowWhoseListsAreNoJsonAtAllIsRefusedAndKeepsItsText)
+{
+    auto db = open();
+
+    // Valid UTF-8 that the JSON reader refuses: loaded as no pitches (or no mapping), the row
+    // would be saved back empty. Valid JSON of another kind still reads as it did: no pitches.
+    struct Case { const char* name; const char* pitches; const char* mapping; const char* refusal; size_t pitchCount; };
+    const Case cases[] = {
+        { "a lone surrogate escape", "[{\"expression\":\"\\ud800\"}]", "null", Database::unreadablePitchesMessage, 0 },
+        { "a pitch list cut short",  "[{\"expression\":\"3/2\"},{\"expression\":\"2/", "null", Database::unreadablePitchesMessage, 0 },
+        { "words, no JSON",          "3/2 5/4 2/1", "null", Database::unreadablePitchesMessage, 0 },
+        { "JSON and then more",      "[{\"expression\":\"3/2\"}] [", "null", Database::unreadablePitchesMessage, 0 },
+        { "a mapping cut short",     "[{\"expression\":\"3/2\"}]", "[0,0,nu", Database::unreadableMappingMessage, 0 },
+        { "a mapping of words",      "[{\"expression\":\"3/2\"}]", "not json", Database::unreadableMappingMessage, 0 },
+        { "JSON that is no list",    "{\"expression\":\"3/2\"}", "null", "", 0 },
+        { "an empty pitch list",     "", "", "", 0 },
+        { "a whole list",            "[{\"expression\":\"3/2\"},{\"expression\":\"2/1\"}]", "[1,0]", "", 2 },
+    };
+
+    int number = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32).toStdString();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2 (db->getConnection(), "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
+                                                 "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
+                                                 "VALUES(?, 'Title', 'Short', '', '', ?, '2/1', -1, -1, 0, ?)",
+                            -1, &statement, nullptr);
+        sqlite3_bind_text (statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text (statement, 2, c.pitches, -1, SQLITE_STATIC);
+        sqlite3_bind_text (statement, 3, c.mapping, -1, SQLITE_STATIC);
+        ASSERT_EQ (sqlite3_step (statement), SQLITE_DONE);
+        sqlite3_finalize (statement);
+
+        const auto loaded = db->loadScale (id);
+        EXPECT_EQ (db->getLastRefusal(), c.refusal);
+        EXPECT_EQ (db->getLastError(), "") << "the file itself could be read";
+
+        if (juce::String (c.refusal).isNotEmpty())
+        {
+            EXPECT_EQ (loaded, nullptr);
+        }
+        else
+        {
+            ASSERT_NE (loaded, nullptr);
+            EXPECT_EQ (loaded->scale.getPitches (false).size(), c.pitchCount);
+        }
+
+        EXPECT_EQ (columnText (*db, "SELECT Pitches FROM Scale WHERE Id = ?", id), c.pitches);
+        EXPECT_EQ (columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", id), c.mapping);
+    }
+
+    EXPECT_EQ (error.count, 0);
+}
+
+TEST_F (DatabaseFile, RowWhoseTextHoldsANulIsRefusedRatherThanCutShort)
+{
+    auto db = open();
+
+    // Other software may store a NUL inside a text; read as a C string the text would end there,
+    // and a save would write what is left over the whole.
+    struct Case { const char* field; std::string columns; };
+    const Case cases[] = {
+        { "title",              "CAST(X'41004243' AS TEXT), 'Short', '', '', '[]', '2/1', 'null'" },
+        { "short title",        "'Title', CAST(X'41004243' AS TEXT), '', '', '[]', '2/1', 'null'" },
+        { "description",        "'Title', 'Short', CAST(X'41004243' AS TEXT), '', '[]', '2/1', 'null'" },
+        { "author",             "'Title', 'Short', '', CAST(X'41004243' AS TEXT), '[]', '2/1', 'null'" },
+        { "pitches",            "'Title', 'Short', '', '', '[{\"expression\":\"3/2\"}' || CAST(X'00' AS TEXT) || ',{\"expression\":\"5/4\"}]', '2/1', 'null'" },
+        { "pitch (escaped)",    "'Title', 'Short', '', '', '[{\"expression\":\"3\\u0000/2\"}]', '2/1', 'null'" },
+        { "pitch name (escaped)", "'Title', 'Short', '', '', '[{\"expression\":\"3/2\",\"name\":\"a\\u0000b\"}]', '2/1', 'null'" },
+        { "period",             "'Title', 'Short', '', '', '[]', '4' || CAST(X'00' AS TEXT) || '/3', 'null'" },
+        { "mapping",            "'Title', 'Short', '', '', '[{\"expression\":\"3/2\"}]', '2/1', '[0' || CAST(X'00' AS TEXT) || ',0]'" },
+    };
+
+    int number = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.field);
+        const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
+        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
+                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id.toStdString() + "', " + c.columns + ", -1, -1, 0)";
+        ASSERT_EQ (sqlite3_exec (db->getConnection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+
+        EXPECT_EQ (db->loadScale (id), nullptr);
+        EXPECT_EQ (db->getLastRefusal(), Database::unreadableTextMessage);
+        EXPECT_EQ (db->getLastError(), "") << "the file itself could be read";
+    }
+
+    EXPECT_EQ (db->getScales ({}).size(), std::size (cases)) << "listed, so that they can be deleted";
+
+    // A row keyed by an id with a NUL inside would be loaded or deleted by the part before it.
+    TestTuning prefix ("Prefix", { "3/2" });
+    prefix.tuning.scale.id = "0123456789abcdef";
+    ASSERT_TRUE (db->addScale (prefix.tuning, "Prefix", "Prefix", "", "", true));
+    ASSERT_EQ (sqlite3_exec (db->getConnection(), "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, "
+                                                  "Period) VALUES(CAST(X'30313233343536373839616263646566004142' AS TEXT), "
+                                                  "'Id with a NUL', 'Odd', '', '', '[]', '2/1')",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+
+    for (const auto& search : { juce::String(), juce::String ("Odd") })
+    {
+        SCOPED_TRACE (search);
+        for (const auto& entry : db->getScales (search))
+            EXPECT_NE (entry.title, "Id with a NUL");
+    }
+
     EXPECT_EQ (error.count, 0);
 }
 

@@ -20,7 +20,9 @@ TEST (FileText, TellsUtf8ThatCanBeReadWithinItsBytes)
         { "plain ASCII",                        "<Tuning/>",                    true },
         { "empty",                              "",                             true },
         { "two-, three- and four-byte letters", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true },
-        { "text ends at a NUL",                 std::string ("ok\0\xfa", 4),    true },
+        { "a NUL inside",                       std::string ("ok\0\xfa", 4),    false },
+        { "a NUL inside before valid text",     std::string ("3/2\0" "5/4", 7),  false },
+        { "a NUL at the very end",              std::string ("ok\0", 3),        false },
         { "a lead byte cut off at the end",     "<a\xe2\x82",                  false },
         { "a lone lead byte at the end",        "<a\xf4",                      false },
         { "a five-byte lead before a NUL",      std::string ("<a\xfa\0", 4),   false },
@@ -59,6 +61,8 @@ TEST (FileText, DecodesAsAFileIsReadAndRefusesWhatIsNotText)
     EXPECT_EQ (decode (std::string ("\xfe\xff\0<\0a", 6)), juce::String ("<a"));
     EXPECT_FALSE (decode (std::string ("\xff\xfe" "<\0" "\x3c\xd8", 6)).has_value()) << "a high surrogate at the very end";
     EXPECT_FALSE (decode (std::string ("\xff\xfe" "\x00\xdc" "<\0", 6)).has_value()) << "a lone low surrogate";
+    EXPECT_FALSE (decode (std::string ("\xff\xfe" "<\0" "\0\0" "a\0", 8)).has_value()) << "a NUL, where JUCE would end the text";
+    EXPECT_FALSE (decode (std::string ("\xef\xbb\xbf<a/>\0<b/>", 12)).has_value()) << "a NUL after a UTF-8 byte-order mark";
 }
 
 TEST (FileText, RefusesXmlThatJucesReaderWouldNeverFinishOrReadPast)
@@ -121,7 +125,8 @@ TEST (FileText, ReadsStrictUtf8OrRefusesAndShowsAnyBytesAsText)
     const Case cases[] = {
         { "plain text",                 "3/2",                              true,  "3/2" },
         { "letters of every length",    "\xc3\xa9\xe2\x82\xac",             true,  "\xc3\xa9\xe2\x82\xac" },
-        { "cut where a NUL ends it",    std::string ("ab\0\xe0\x80\x80", 6), true,  "ab" },
+        { "a NUL inside",               std::string ("ab\0cd", 5),          false, "ab\xef\xbf\xbd" "cd" },
+        { "a NUL before invalid bytes", std::string ("ab\0\xe0\x80\x80", 6), false, "ab\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
         { "Latin-1",                    "L\xe9t\xe9",                       false, "L\xef\xbf\xbdt\xef\xbf\xbd" },
         { "a NUL in three bytes",       "=\xe0\x80\x80" "AA",               false, "=\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "AA" },
         { "a surrogate",                "\xed\xa0\x80!",                    false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!" },

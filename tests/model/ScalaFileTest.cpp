@@ -208,6 +208,32 @@ TEST (ScalaFile, DecodesUtf8AndLatin1)
     }
 }
 
+TEST (ScalaFile, ReadsTheTextOfAFileOrSaysWhichLineHoldsANul)
+{
+    struct Case { const char* name; std::string bytes; const char* text; const char* error; };
+    const Case cases[] = {
+        { "no NUL",                      "! a.scl\nA\n1\n2/1\n",                         "! a.scl\nA\n1\n2/1\n", "" },
+        { "Latin-1 without a NUL",       "! a.scl\nS\xfc" "d\n1\n2/1",                   "! a.scl\nS\xc3\xbc" "d\n1\n2/1", "" },
+        { "a NUL inside the period",     std::string ("! a.scl\nA\n2\n3/2\n4\0/3\n", 21), nullptr, "line 5: holds a NUL byte, which is not text" },
+        { "a NUL in the first line",     std::string ("\0! a.scl\nA\n1\n2/1", 16),       nullptr, "line 1: holds a NUL byte, which is not text" },
+        { "lines ended by CR LF and CR", std::string ("! a\r\nA\r1\r\n2/1\0", 14),       nullptr, "line 4: holds a NUL byte, which is not text" },
+        { "a NUL after Latin-1",         std::string ("! a\nS\xfc" "d\n1\n2/1 \0", 15), nullptr, "line 4: holds a NUL byte, which is not text" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String error;
+        const auto text = ScalaFile::readText (c.bytes.data(), c.bytes.size(), error);
+
+        EXPECT_EQ (text.has_value(), c.text != nullptr);
+        EXPECT_EQ (error, c.error);
+
+        if (text.has_value() && c.text != nullptr)
+            EXPECT_EQ (*text, juce::String::fromUTF8 (c.text));
+    }
+}
+
 //==============================================================================
 // The real files of the shared test data: scales from the published archive and from other
 // software's test suites, good and malformed ones.

@@ -373,17 +373,23 @@ std::unique_ptr<ScaleData> FileActions::readScalaFile (const juce::File& file, j
         case ReadProblem::none:       break;
     }
 
-    const auto text = ScalaFile::decodeText (bytes.getData(), bytes.getSize());
+    // A broken file is named with the reason, so the user can mend it.
+    juce::String error;
+    const auto text = ScalaFile::readText (bytes.getData(), bytes.getSize(), error);
 
-    if (text.isEmpty())
+    if (! text.has_value())
+    {
+        errors.add (file.getFileName() + ": " + error);
+        return nullptr;
+    }
+
+    if (text->isEmpty())
     {
         errors.add ("File empty: " + file.getFileName());
         return nullptr;
     }
 
-    // A broken file is named with the reason, so the user can mend it.
-    juce::String error;
-    auto scale = ScaleData::fromScalaSCLFile (text, file.getFileName().upToLastOccurrenceOf (".", false, false), error);
+    auto scale = ScaleData::fromScalaSCLFile (*text, file.getFileName().upToLastOccurrenceOf (".", false, false), error);
 
     if (scale == nullptr)
         errors.add (file.getFileName() + ": " + error);

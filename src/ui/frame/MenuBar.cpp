@@ -250,7 +250,12 @@ void MenuBar::currentTuningChanged()
 
     if (title.isNotEmpty())
     {
-        tuningNameLabel.setText (tuning.isUnsaved() ? title + " *" : title, juce::dontSendNotification);
+        // An undo can bring back the id of a row deleted since (and another program may delete
+        // it): such a tuning is stored nowhere, whatever its dirty flag says.
+        const auto& library = tuning.scale.database.get() == DatabaseType::User ? processor.userDatabase
+                                                                                : processor.publicDatabase;
+        const bool unsaved = tuning.isUnsaved() || library.isMissing (tuning.scale.id.get());
+        tuningNameLabel.setText (unsaved ? title + " *" : title, juce::dontSendNotification);
         tuningNameLabel.setEnabled (true);
     }
     else

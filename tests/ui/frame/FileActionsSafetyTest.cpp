@@ -96,6 +96,55 @@ TEST_F (FileActionsSafetyTest, ABlobWithInvalidTextIsNoStateOfThisProgram)
     }
 }
 
+TEST_F (FileActionsSafetyTest, TextWithANulIsRefusedRatherThanCutShort)
+{
+    // In each file a NUL byte ends the text early for JUCE, where what comes before it still
+    // reads as a whole file: the rest would be dropped without a word.
+    const auto nul = std::string (1, '\0');
+    const auto tuningText = FileActions::createTuningFileText (*processor->rootData.currentTuning).toStdString();
+    const auto userTunings = "<UserTunings>" + tuningText.substr (tuningText.find ("<Tuning")) + "</UserTunings>";
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto stateLength = juce::ByteOrder::littleEndianInt (state.begin() + 4);
+    std::string preset (state.begin(), state.begin() + 8 + stateLength);
+    preset += nul + "<Data/>" + nul;   // the text's length (little-endian) takes in all but the last NUL
+
+    for (int i = 0; i < 4; ++i)
+        preset[(size_t) (4 + i)] = (char) (((stateLength + 8) >> (8 * i)) & 0xff);
+
+    struct Case { const char* file; std::string bytes; std::function<FileActionResult (const juce::File&)> load;
+                  const char* title; const char* message; };
+    const Case cases[] = {
+        { "cut.tuning",  tuningText + nul + "<!-- more -->",  [this] (auto& f) { return actions.loadTuningFile (f); },
+          FileActions::loadingErrorTitle, FileActions::notATuningFileMessage },
+        { "cut.xml",     userTunings + nul + "<Tuning/>",     [this] (auto& f) { return actions.importUserTunings (f); },
+          FileActions::userTuningsErrorTitle, FileActions::invalidUserTuningsMessage },
+        { "cut.preset",  preset,                              [this] (auto& f) { return actions.loadPreset (f); },
+          FileActions::loadingErrorTitle, FileActions::notAPresetMessage },
+        { "cut.scl",     "! cut.scl\nCut short\n2\n3/2\n4" + nul + "/3\n",
+          [this] (auto& f) { return actions.importScala ({ f }); },
+          FileActions::importErrorsTitle, "cut.scl: line 5: holds a NUL byte, which is not text" },
+    };
+
+    const auto before = stateText();
+    const auto presetName = processor->rootData.presetName.get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = folder.getChildFile (c.file);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        const auto result = c.load (file);
+        EXPECT_EQ (result.title, c.title);
+        EXPECT_EQ (result.message, c.message);
+        EXPECT_EQ (stateText(), before);
+        EXPECT_EQ (processor->rootData.presetName.get(), presetName);
+        EXPECT_TRUE (processor->userDatabase.getScales ({}).empty());
+    }
+}
+
 TEST_F (FileActionsSafetyTest, CharacterReferencesAreReadAsValidTextAndBinaryValuesAreChecked)
 {
     // Each file is valid UTF-8, but its character references stand for a surrogate and for

@@ -134,6 +134,14 @@ namespace
             sqlite3* other = nullptr;
         };
 
+        /** Does something as one undo step of its own, as the undo manager's timer groups it. */
+        void step (const std::function<void()>& action)
+        {
+            processor->undoManager.beginNewTransaction();
+            action();
+            processor->undoManager.beginNewTransaction();
+        }
+
         std::unique_ptr<Browser> browser;
         std::unique_ptr<Dialog> shownDialog;
         juce::StringArray reports, questions;
@@ -262,6 +270,58 @@ TEST_F (BrowserTest, PressingARowThatCannotBeReadSaysWhyAndKeepsTheTuning)
     EXPECT_EQ (reports.size(), 2);
 }
 
+TEST_F (BrowserTest, PressingARowWhoseListsAreNoJsonSaysWhyAndKeepsItsText)
+{
+    struct Case { const char* name; const char* pitches; const char* mapping; const char* reason; };
+    const Case cases[] = {
+        { "a lone surrogate escape", "[{\"expression\":\"\\ud800\"}]",               "null",    Database::unreadablePitchesMessage },
+        { "a pitch list cut short",  "[{\"expression\":\"9/8\"},{\"expression\":\"3/", "null",    Database::unreadablePitchesMessage },
+        { "a mapping cut short",     "[{\"expression\":\"9/8\"}]",                     "[0,null", Database::unreadableMappingMessage },
+    };
+
+    showLibrary (DatabaseType::User);
+    int number = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        reports.clear();
+        const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
+        auto* connection = processor->userDatabase.getConnection();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2 (connection, "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
+                                        "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
+                                        "VALUES(?, 'Unreadable', 'Unreadable', '', '', ?, '2/1', -1, -1, 0, ?)",
+                            -1, &statement, nullptr);
+        sqlite3_bind_text (statement, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text (statement, 2, c.pitches, -1, SQLITE_STATIC);
+        sqlite3_bind_text (statement, 3, c.mapping, -1, SQLITE_STATIC);
+        ASSERT_EQ (sqlite3_step (statement), SQLITE_DONE);
+        sqlite3_finalize (statement);
+
+        browser->updateListBoxContent();
+        const int row = rowOf (id);
+        ASSERT_GE (row, 0);
+        auto* rowItem = item (row);
+        ASSERT_NE (rowItem, nullptr);
+
+        const auto before = tuning().state.createXml()->toString();
+        rowItem->mouseDown (frametest::mouseEvent (*rowItem, { 20, 5 }));
+
+        ASSERT_EQ (reports.size(), 1);
+        EXPECT_EQ (reports[0], "Error reading database|This scale of user.sqlite3 could not be read (" + juce::String (c.reason) + ").");
+        EXPECT_EQ (tuning().state.createXml()->toString(), before);
+
+        browser->saveCurrent();
+        sqlite3_prepare_v2 (connection, "SELECT Pitches, Mapping FROM Scale WHERE Id = ?", -1, &statement, nullptr);
+        sqlite3_bind_text (statement, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ (sqlite3_step (statement), SQLITE_ROW);
+        EXPECT_STREQ (reinterpret_cast<const char*> (sqlite3_column_text (statement, 0)), c.pitches);
+        EXPECT_STREQ (reinterpret_cast<const char*> (sqlite3_column_text (statement, 1)), c.mapping);
+        sqlite3_finalize (statement);
+    }
+}
+
 TEST_F (BrowserTest, ADamagedLibraryListsAndSearchesWhatCanBeReadAndSaysWhatCannot)
 {
     constexpr int rowCount = 300;
@@ -387,6 +447,51 @@ TEST_F (BrowserTest, DeletingTheCurrentScalesRowClearsItsIdAndDisablesSave)
     EXPECT_TRUE (tuning().scale.id.get().isEmpty());
     EXPECT_FALSE (browser->saveButton.isEnabled());
     EXPECT_EQ (tuning().scale.title.get(), "Current");
+}
+
+TEST_F (BrowserTest, ATuningWhoseRowIsGoneShowsAsUnsavedAfterAnUndo)
+{
+    struct Case { const char* name; std::function<void (const juce::String& a, const juce::String& b)> steps; };
+    const Case cases[] = {
+        { "the current row deleted, an edit undone", [this] (auto& a, auto&)
+          {
+              browser->loadScale (a, DatabaseType::User);
+              step ([this] { tuning().scale.period = "3/1"; });
+              browser->deleteScale (a);
+              step ([this] { processor->undoManager.undo(); });
+          } },
+        { "the current row deleted, its load undone and redone", [this] (auto& a, auto&)
+          {
+              step ([&] { browser->loadScale (a, DatabaseType::User); });
+              browser->deleteScale (a);
+              step ([this] { processor->undoManager.undo(); });
+              step ([this] { processor->undoManager.undo(); });
+              step ([this] { processor->undoManager.redo(); });
+          } },
+        { "a row deleted after another was loaded over it", [this] (auto& a, auto& b)
+          {
+              step ([&] { browser->loadScale (a, DatabaseType::User); });
+              step ([&] { browser->loadScale (b, DatabaseType::User); });
+              browser->deleteScale (a);
+              step ([this] { processor->undoManager.undo(); });
+          } },
+    };
+
+    createEditor();
+    showLibrary (DatabaseType::User);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto a = addUserScale ("Deleted one");
+        const auto b = addUserScale ("Kept one");
+        processor->undoManager.clearUndoHistory();
+        c.steps (a, b);
+
+        ASSERT_EQ (tuning().scale.title.get(), "Deleted one");
+        EXPECT_EQ (main().menuBar.tuningNameLabel.getText(), "Deleted one *");
+        processor->userDatabase.deleteScale (b);
+    }
 }
 
 TEST_F (BrowserTest, AFailedDeleteIsReportedAndTheRowStays)

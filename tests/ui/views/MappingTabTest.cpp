@@ -208,6 +208,44 @@ TEST_F (MappingTabTest, LearningARootFromAPlayedNote)
     processor->releaseResources();
 }
 
+TEST_F (MappingTabTest, LearningAndCancellingLeavesASavedTuningSaved)
+{
+    struct Case { const char* name; juce::TextButton& (*button) (MappingTab&); };
+    const Case cases[] = {
+        { "root note",      [] (MappingTab& t) -> juce::TextButton& { return t.rootNoteSetting.learnButton; } },
+        { "root frequency", [] (MappingTab& t) -> juce::TextButton& { return t.rootFrequencySetting.learnButton; } },
+    };
+
+    setPitches (twelve);
+    tuning().scale.title.setValue ("Stored", nullptr);
+    const auto id = processor->userDatabase.addScale (tuning());
+    ASSERT_TRUE (id.has_value());
+    tuning().scale.id.setValue (juce::String (*id), nullptr);
+    tuning().scale.database.setValue (DatabaseType::User, nullptr);
+    createEditor();
+    ASSERT_TRUE (update());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tuning().dirty.setValue (false, nullptr);
+        processor->undoManager.clearUndoHistory();
+        auto& learn = c.button (mappingTab());
+
+        for (const auto* step : { "learn", "cancel" })
+        {
+            SCOPED_TRACE (step);
+            learn.onClick();
+            ASSERT_TRUE (update());
+            EXPECT_FALSE (tuning().dirty.get());
+            EXPECT_FALSE (processor->undoManager.canUndo());
+            EXPECT_EQ (main().menuBar.tuningNameLabel.getText(), "Stored");
+        }
+
+        EXPECT_EQ (learn.getButtonText(), "Learn");
+    }
+}
+
 //==============================================================================
 TEST_F (MappingTabTest, CustomMappingKeysFollowNotesInScale)
 {
