@@ -4,8 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/ChildTest.h"
+#include "app/WindowManagerAtoms.h"
 #include "support/ForeignFocusKeeper.h"
-#include "support/WindowManagerAtoms.h"
 #include "support/StudioEdition.h"
 
 #include <cstdlib>
@@ -16,19 +16,27 @@ namespace
     class JuceEnvironment : public ::testing::Environment
     {
     public:
+        explicit JuceEnvironment (std::unique_ptr<WindowManagerAtoms> atomsToKeep) : atoms (std::move (atomsToKeep)) {}
+
         void SetUp() override
         {
             juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-            focusKeeper = std::make_unique<ForeignFocusKeeper>();
+
+            // A display of the child's own has no other program to take the focus; and the
+            // keeper would open JUCE's display before the test meets it as a program would.
+            if (! childtest::isOnBareDisplay())
+                focusKeeper = std::make_unique<ForeignFocusKeeper>();
         }
 
         void TearDown() override
         {
             focusKeeper = nullptr;
+            atoms = nullptr;
             juceInit = nullptr;
         }
 
     private:
+        std::unique_ptr<WindowManagerAtoms> atoms;
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
         std::unique_ptr<ForeignFocusKeeper> focusKeeper;
     };
@@ -62,14 +70,17 @@ int main (int argc, char** argv)
     // a harmless X error on a bare Xvfb does not end the test run.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
-    // Child processes run the risky parts, among them plug-in editors built on GTK.
-    if (childtest::isChild())
-        windowmanageratoms::keep();
+    // Child processes run the risky parts, among them plug-in editors built on GTK: as the
+    // programs do at start, before JUCE opens its display. A child on a display of its own
+    // starts without them, as a program that does not make them would.
+    std::unique_ptr<WindowManagerAtoms> atoms;
+    if (childtest::isChild() && ! childtest::isOnBareDisplay())
+        atoms = std::make_unique<WindowManagerAtoms>();
 
     // As Kelvara Studio's entry point does; tests of the MIDI-effect edition select it themselves.
     Edition::select (studioEdition());
 
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment (std::move (atoms)));
     return RUN_ALL_TESTS();
 }

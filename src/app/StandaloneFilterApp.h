@@ -5,12 +5,16 @@
 #include "app/KelvaraStandaloneFilterWindow.h"
 #include "app/SettingsFile.h"
 #include "app/TerminationSignal.h"
+#include "app/WindowManagerAtoms.h"
 #include "editions/Edition.h"
 
 /*  The JUCE application object of both programs; each entry point names its edition.
 
     It owns the standalone settings file (named after the edition's product name) and the
     main window. Several instances may run at once; a second start leaves the first alone.
+
+    On an X server without a window manager it first makes the atoms that a window manager
+    would have made (WindowManagerAtoms), before JUCE opens its display.
 
     A saved state that cannot be restored (an unreadable "filterState", or a damaged settings
     file with no good copy to take its place) is said once at start, and the file that held it
@@ -61,6 +65,8 @@ protected:
 
     void saveEverything();
 
+    // Made first: before anything opens JUCE's display, and kept while the program runs.
+    WindowManagerAtoms windowManagerAtoms;
     std::unique_ptr<SettingsFile> settingsFile;
     std::unique_ptr<KelvaraStandaloneFilterWindow> mainWindow;
     std::unique_ptr<TerminationSignal> terminationSignal;

@@ -61,21 +61,36 @@ void InstrumentEditorDisplay::showLoadedPluginEditorNow (ShowLoadedPluginEditorT
     if (main == nullptr)
         return;
 
+    // The plug-in's editor code runs from its making until some time after it is on screen.
+    auto guard = rootData.synthMode.get() != SynthMode::None ? std::make_unique<EditorOpeningGuard> (host) : nullptr;
+
     auto editor = createInstrumentEditor();
     if (editor == nullptr)
         return;
 
+    auto& shownEditor = *editor;
+
     if (type == ShowLoadedPluginEditorType::Detached)
     {
         loadedPluginEditorWindow = new LoadedPluginEditorDetached (*this, std::move (editor));
+    }
+    else if (type == ShowLoadedPluginEditorType::OverlayResizingWindow || type == ShowLoadedPluginEditorType::Overlay)
+    {
+        if (type == ShowLoadedPluginEditorType::OverlayResizingWindow)
+            growWindowToFit (*main, editor->getWidth(), editor->getHeight());
+
+        main->showOverlay (std::make_unique<LoadedPluginEditorOverlay> (*this, std::move (editor)));
+    }
+    else
+    {
         return;
     }
 
-    if (type == ShowLoadedPluginEditorType::OverlayResizingWindow)
-        growWindowToFit (*main, editor->getWidth(), editor->getHeight());
-
-    if (type == ShowLoadedPluginEditorType::OverlayResizingWindow || type == ShowLoadedPluginEditorType::Overlay)
-        main->showOverlay (std::make_unique<LoadedPluginEditorOverlay> (*this, std::move (editor)));
+    if (guard != nullptr && guard->isGuarding())
+    {
+        guard->watch (shownEditor);
+        openingGuard = std::move (guard);
+    }
 }
 
 juce::Rectangle<int> InstrumentEditorDisplay::sizeToFitLoadedPluginEditor (juce::Rectangle<int> current, int editorWidth, int editorHeight)

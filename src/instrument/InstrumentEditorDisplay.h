@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/AsyncCallback.h"
+#include "instrument/EditorOpeningGuard.h"
 
 class PluginEditor;
 class PluginHostProcessor;
@@ -17,7 +18,8 @@ class RootData;
     One display belongs to each main window's plug-in area (PluginHostEditor), which finds the
     window's main component as its nearest PluginEditor ancestor; it owns the detached window and
     the deferred showing, and deletes both when it goes. At most one instrument editor is shown:
-    every request first closes the one shown. Message thread only.
+    every request first closes the one shown. The first opening of a hosted instrument's editor
+    in a run is guarded by the crash record (EditorOpeningGuard). Message thread only.
 */
 class InstrumentEditorDisplay
 {
@@ -66,6 +68,9 @@ private:
     static void growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight);
 
     juce::Component& placeInWindow;
+
+    // The first opening of the hosted instrument's editor, until it has opened.
+    std::unique_ptr<EditorOpeningGuard> openingGuard;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (InstrumentEditorDisplay)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentEditorDisplay)

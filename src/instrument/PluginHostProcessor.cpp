@@ -105,6 +105,32 @@ void PluginHostProcessor::saveBeforeRunningPluginCode()
         processor.saveEverythingNow();
 }
 
+juce::String PluginHostProcessor::enterFirstEditorOpening()
+{
+    auto* instance = getInstance();
+    if (instance == nullptr)
+        return {};
+
+    const auto file = instance->getPluginDescription().fileOrIdentifier;
+    if (file.isEmpty() || editorsOpened.contains (file))
+        return {};
+
+    saveBeforeRunningPluginCode();
+    crashRecord.enter (file);
+    return file;
+}
+
+void PluginHostProcessor::leaveEditorOpening (const juce::String& file, bool opened)
+{
+    if (file.isEmpty())
+        return;
+
+    if (opened)
+        editorsOpened.addIfNotAlreadyThere (file);
+
+    crashRecord.leave (file);
+}
+
 bool PluginHostProcessor::scanAndAddFile (const juce::String& fileOrIdentifier)
 {
     saveBeforeRunningPluginCode();

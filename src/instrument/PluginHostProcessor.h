@@ -35,10 +35,10 @@ class AttachableParameter;
     detached and the instrument's editors closed right before every change of the slot, so
     neither outlives its instance.
 
-    Running a plug-in's code may kill the program. Before a scan or a load the program's state
-    and settings are saved, and while the plug-in's code runs its file is named in the crash
-    record (PluginCrashRecord); a plug-in the record names at start is blacklisted and not
-    loaded until it is turned on again in the Plugin Manager. Once opened, a plug-in's library
+    Running a plug-in's code may kill the program. Before a scan, a load or the first opening
+    of its editor the program's state and settings are saved, and while the plug-in's code runs
+    its file is named in the crash record (PluginCrashRecord); a plug-in the record names at
+    start is blacklisted and not loaded until it is turned on again in the Plugin Manager. Once opened, a plug-in's library
     stays loaded (PluginLibraries).
 
     Message thread only, except processing (audio thread, through the graph) and
@@ -74,6 +74,18 @@ public:
     /** Saves the state and the settings as a quit would (through the main processor's
         saveEverythingNow), right before the program runs a plug-in's code. */
     void saveBeforeRunningPluginCode();
+
+    /** Call right before the instance's editor is made. The first time in this run that an
+        editor of the instance's plug-in opens, everything is saved and its file is named in the
+        crash record, as for a load: an editor that ends the program keeps its plug-in off at
+        the next start. Returns the file named, to be given to leaveEditorOpening(), or "" when
+        nothing was named (no instance, or its editor has opened before). */
+    juce::String enterFirstEditorOpening();
+
+    /** Ends an enterFirstEditorOpening(). When the editor has opened (it was shown long enough
+        for whatever it does on screen to have run), later openings of that plug-in's editor are
+        not guarded again. */
+    void leaveEditorOpening (const juce::String& file, bool opened);
 
     /** Keeps the state of the instrument that the tree names in loadedPluginState, without an
         undo step: the running instance's state while the slot holds it, otherwise the last
@@ -179,6 +191,9 @@ private:
     bool namedPluginUnavailable = false;
 
     PluginCrashRecord crashRecord;
+
+    // The plug-in files whose editor has opened in this run.
+    juce::StringArray editorsOpened;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginHostProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHostProcessor)

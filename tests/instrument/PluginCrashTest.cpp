@@ -19,11 +19,12 @@
 
 #include <csignal>
 
-/*  A plug-in that kills the program while it is scanned or loaded costs the user no work: the
-    state and the settings are saved right before, and the crash record names the plug-in. At
-    the next start a plug-in that crashed while it was loaded stays off, says why, and the rest
-    of the state is as it was. The crashes happen in child processes of the test, each the
-    program as a desktop would run it (the holder with its settings file). */
+/*  A plug-in that kills the program while it is scanned or loaded, or when its editor first
+    opens, costs the user no work: the state and the settings are saved right before, and the
+    crash record names the plug-in. At the next start a plug-in that crashed while it was loaded
+    or showed its editor stays off, says why, and the rest of the state is as it was. The
+    crashes happen in child processes of the test, each the program as a desktop would run it
+    (the holder with its settings file, and its editor on screen). */
 using namespace standalone_test;
 
 namespace
@@ -45,6 +46,7 @@ namespace
 
         void TearDown() override
         {
+            editor = nullptr;
             holder = nullptr;
             settings = nullptr;
             RootData::resetSharedTuningGroupsForTesting();
@@ -64,6 +66,23 @@ namespace
             {
                 errors.add (title + " | " + message);
             };
+
+            // On screen, where a chosen instrument shows its editor after it has loaded.
+            editor.reset (program().createEditorIfNeeded());
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+        }
+
+        /** Makes the plug-in in the file known and chooses it, as the plug-in menu does. */
+        juce::String choose (const juce::File& file)
+        {
+            if (! host().scanAndAddFile (file.getFullPathName()))
+                return {};
+
+            const auto identifier = testplugins::identifierIn (host().knownPlugins, file);
+            root().synthMode = SynthMode::RetunedMidi;
+            root().loadedPlugin = identifier;
+            return identifier;
         }
 
         KelvaraStudioAudioProcessor& program() { return *dynamic_cast<KelvaraStudioAudioProcessor*> (holder->processor.get()); }
@@ -91,6 +110,7 @@ namespace
         ScopedWrapperTypeRestorer wrapperTypeRestorer;
         std::unique_ptr<SettingsFile> settings;
         std::unique_ptr<KelvaraStandalonePluginHolder> holder;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
         juce::StringArray errors;
     };
 }
@@ -130,7 +150,23 @@ TEST_F (CrashingPlugin, DISABLED_ChildLoadsAPluginWhoseStateAborts)
     FAIL() << "restoring the state should have ended the program";
 }
 
-TEST_F (CrashingPlugin, DISABLED_ChildStartsAgainAfterALoadCrashed)
+TEST_F (CrashingPlugin, DISABLED_ChildShowsAnEditorThatAborts)
+{
+    if (! childtest::isChild())
+        GTEST_SKIP() << "started by CrashingPlugin";
+
+    startProgram();
+    makeTheLastChange();
+    ASSERT_TRUE (choose (testplugins::editorCrashingVst2()).isNotEmpty());
+
+    // It loads, and its editor is shown, which kills the program on the way.
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return host().getInstance() != nullptr; }));
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return host().getInstance()->getActiveEditor() != nullptr; }));
+    ASSERT_TRUE (frametest::runPostedMessages());
+    FAIL() << "showing the editor should have ended the program";
+}
+
+TEST_F (CrashingPlugin, DISABLED_ChildStartsAgainAfterAPluginCrashed)
 {
     if (! childtest::isChild())
         GTEST_SKIP() << "started by CrashingPlugin";
@@ -144,7 +180,10 @@ TEST_F (CrashingPlugin, DISABLED_ChildStartsAgainAfterALoadCrashed)
     EXPECT_EQ (host().getInstance(), nullptr);
     EXPECT_TRUE (identifier.isNotEmpty());
     EXPECT_EQ (root().currentTuning->scale.title.get(), lastChange);
-    EXPECT_TRUE (host().knownPlugins.getBlacklistedFiles().contains (testplugins::stateCrashingVst2().getFullPathName()));
+
+    const auto* type = host().knownPlugins.getTypeForIdentifierString (identifier).get();
+    ASSERT_NE (type, nullptr);
+    EXPECT_TRUE (host().knownPlugins.getBlacklistedFiles().contains (type->fileOrIdentifier));
 }
 
 TEST_F (CrashingPlugin, AScanThatKillsTheProgramCostsNoWorkAndIsRemembered)
@@ -167,6 +206,22 @@ TEST_F (CrashingPlugin, ALoadThatKillsTheProgramCostsNoWorkAndKeepsThePluginOffA
     EXPECT_TRUE (state->getStringAttribute ("loadedPlugin").isNotEmpty());
     EXPECT_TRUE (PluginCrashRecord::read().contains (testplugins::stateCrashingVst2().getFullPathName()));
 
-    const auto nextStart = childtest::run ("CrashingPlugin.DISABLED_ChildStartsAgainAfterALoadCrashed");
+    const auto nextStart = childtest::run ("CrashingPlugin.DISABLED_ChildStartsAgainAfterAPluginCrashed");
     EXPECT_TRUE (nextStart.passed()) << nextStart.output.getLastCharacters (3000);
+}
+
+TEST_F (CrashingPlugin, AnEditorThatKillsTheProgramCostsNoWorkAndKeepsThePluginOffAtTheNextStart)
+{
+    expectAborted (childtest::run ("CrashingPlugin.DISABLED_ChildShowsAnEditorThatAborts"));
+
+    const auto state = savedState();
+    ASSERT_NE (state, nullptr) << "a state was saved before the editor opened";
+    EXPECT_TRUE (state->toString().contains (lastChange));
+    EXPECT_TRUE (state->getStringAttribute ("loadedPlugin").isNotEmpty());
+    EXPECT_TRUE (PluginCrashRecord::read().contains (testplugins::editorCrashingVst2().getFullPathName()));
+
+    // The next start, with the editor on screen again, says why the plug-in is off and lives.
+    const auto nextStart = childtest::run ("CrashingPlugin.DISABLED_ChildStartsAgainAfterAPluginCrashed");
+    EXPECT_TRUE (nextStart.passed()) << "exit code " << nextStart.exitCode << ", signal " << nextStart.signal << "\n"
+                                     << nextStart.output.getLastCharacters (3000);
 }

@@ -34,11 +34,19 @@ namespace childtest
         bool passed() const noexcept { return finished && exited && exitCode == 0 && ranItsTestAndPassed; }
     };
 
-    /** Whether this process is a child started by run(). */
+    /** Whether this process is a child started by run() or runOnBareDisplay(). */
     bool isChild();
+
+    /** Whether this process is a child started by runOnBareDisplay(). */
+    bool isOnBareDisplay();
 
     /** Runs the one test (its full name, "Suite.Name") in a child process of this executable and
         waits for it to end, at most timeoutMs (then it is killed). The child passes only when it
         ran that test and the test passed: one that skips, or a name that names no test, fails. */
     Outcome run (const juce::String& testName, int timeoutMs = 120000);
+
+    /** As run(), with the child on the X display given (":12", see BareXServer), which it meets
+        as a program started there would: the test runner makes no window-manager atoms on it
+        and keeps no focus for it, so JUCE opens its display only when the test first needs it. */
+    Outcome runOnBareDisplay (const juce::String& testName, const juce::String& display, int timeoutMs = 120000);
 }

@@ -25,6 +25,13 @@ namespace testplugins
         return juce::File (juce::String (KELVARA_TEST_BINARY_DIR)).getChildFile ("fixtures/vst2/broken_vst2_state_crashing.so");
     }
 
+    /** A VST2 instrument built with the tests that scans, loads and takes its state, but aborts
+        when its editor opens (on screen): it kills the first showing of its editor. */
+    inline juce::File editorCrashingVst2()
+    {
+        return juce::File (juce::String (KELVARA_TEST_BINARY_DIR)).getChildFile ("fixtures/vst2/broken_vst2_editor_crashing.so");
+    }
+
     /** The identifier of the (first) known plug-in from the file or bundle, or "". */
     inline juce::String identifierIn (const juce::KnownPluginList& list, const juce::File& file)
     {
