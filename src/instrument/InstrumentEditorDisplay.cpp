@@ -76,8 +76,10 @@ void InstrumentEditorDisplay::showLoadedPluginEditorNow (ShowLoadedPluginEditorT
     }
     else if (type == ShowLoadedPluginEditorType::OverlayResizingWindow || type == ShowLoadedPluginEditorType::Overlay)
     {
-        if (type == ShowLoadedPluginEditorType::OverlayResizingWindow)
-            growWindowToFit (*main, editor->getWidth(), editor->getHeight());
+        // Drawn at the interface scale, an editor may not fit a window that is large enough at
+        // 100 %: the window grows for it where the display has room, rather than the editor going
+        // to a window of its own.
+        growWindowToFit (*main, editor->getWidth(), editor->getHeight(), type == ShowLoadedPluginEditorType::Overlay);
 
         main->showOverlay (std::make_unique<LoadedPluginEditorOverlay> (*this, std::move (editor)));
     }
@@ -102,7 +104,7 @@ juce::Rectangle<int> InstrumentEditorDisplay::sizeToFitLoadedPluginEditor (juce:
              juce::jmax (current.getHeight(), editorHeight + 2 + LoadedPluginEditorOverlay::titleBarHeight + margin) };
 }
 
-void InstrumentEditorDisplay::growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight)
+void InstrumentEditorDisplay::growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight, bool onlyWithinDisplay)
 {
     auto* topEditor = main.findParentComponentOfClass<juce::AudioProcessorEditor>();
     if (topEditor == nullptr)
@@ -125,6 +127,14 @@ void InstrumentEditorDisplay::growWindowToFit (PluginEditor& main, int editorWid
 
     for (int step = 0; step < 4 && mainSize().y < needed.getHeight(); ++step)
         ++size.y;
+
+    if (onlyWithinDisplay)
+    {
+        const auto userArea = KelvaraStudioAudioProcessorEditor::getUserArea();
+
+        if (! userArea.isEmpty() && (size.x > userArea.getWidth() || size.y > userArea.getHeight()))
+            return;
+    }
 
     topEditor->setSize (size.x, size.y);
 }

@@ -55,6 +55,9 @@ public:
         framed in the overlay without moving to its own window (never smaller than current). */
     static juce::Rectangle<int> sizeToFitLoadedPluginEditor (juce::Rectangle<int> current, int editorWidth, int editorHeight);
 
+    /** The main component of the window the display belongs to, or null. */
+    PluginEditor* findMainComponent() const;
+
     PluginHostProcessor& host;
     RootData& rootData;
 
@@ -63,9 +66,8 @@ public:
     AsyncCallback showLoadedPluginEditorCallback;
 
 private:
-    PluginEditor* findMainComponent() const;
     void showLoadedPluginEditorNow (ShowLoadedPluginEditorType type);
-    static void growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight);
+    static void growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight, bool onlyWithinDisplay);
 
     juce::Component& placeInWindow;
 

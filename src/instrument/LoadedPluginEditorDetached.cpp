@@ -1,6 +1,7 @@
 #include "instrument/LoadedPluginEditorDetached.h"
 
 #include "ui/frame/CustomLookAndFeel.h"
+#include "ui/frame/PluginEditor.h"
 #include "ui/frame/UIColours.h"
 
 LoadedPluginEditorDetached::LoadedPluginEditorDetached (InstrumentEditorDisplay& displayToUse,
@@ -23,6 +24,13 @@ LoadedPluginEditorDetached::LoadedPluginEditorDetached (InstrumentEditorDisplay&
     if (! editorSize.isEmpty())
         lastEditorBounds = getContentComponent()->getBounds();
 
+    // The main component's transform carries the interface scale; it tells its listeners
+    // when that changes.
+    mainComponent = displayToUse.findMainComponent();
+    if (mainComponent != nullptr)
+        mainComponent->addComponentListener (this);
+    followInterfaceScale();
+
     fitToEditor();
     setVisible (true);
     toFront (true);
@@ -30,14 +38,54 @@ LoadedPluginEditorDetached::LoadedPluginEditorDetached (InstrumentEditorDisplay&
 
 LoadedPluginEditorDetached::~LoadedPluginEditorDetached()
 {
+    if (mainComponent != nullptr)
+        mainComponent->removeComponentListener (this);
+
     if (auto* editor = getContentComponent())
         editor->removeComponentListener (this);
 
     clearContentComponent();
 }
 
-void LoadedPluginEditorDetached::componentBeingDeleted (juce::Component&)
+float LoadedPluginEditorDetached::getDesktopScaleFactor() const
 {
+    // The window system draws a desktop window at this factor: the editor and its frame show
+    // at the size they have in the main window.
+    return interfaceScale * juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void LoadedPluginEditorDetached::followInterfaceScale()
+{
+    const auto newScale = mainComponent != nullptr ? juce::Component::getApproximateScaleFactorForComponent (mainComponent.getComponent())
+                                                   : 1.0f;
+
+    if (newScale <= 0.0f || juce::approximatelyEqual (newScale, interfaceScale))
+        return;
+
+    interfaceScale = newScale;
+
+    // The window's bounds, in its own units, stand for another place and size on the screen now.
+    if (auto* peer = getPeer())
+        peer->updateBounds();
+
+    fitToEditor();
+    repaint();
+}
+
+void LoadedPluginEditorDetached::componentMovedOrResized (juce::Component& component, bool, bool)
+{
+    if (&component == mainComponent.getComponent())
+        followInterfaceScale();
+}
+
+void LoadedPluginEditorDetached::componentBeingDeleted (juce::Component& component)
+{
+    if (&component == mainComponent.getComponent())
+    {
+        component.removeComponentListener (this);
+        return;
+    }
+
     // Its instance left the slot and deleted it (the window's weak hold on it lets go by itself).
     juce::Component::SafePointer<juce::Component> self (this);
     juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
@@ -66,8 +114,11 @@ void LoadedPluginEditorDetached::fitToEditor()
     const juce::Rectangle<int> wanted (getX(), getY(), content->getWidth() + border.getLeftAndRight(),
                                        content->getHeight() + border.getTopAndBottom());
 
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (wanted.isEmpty() ? getScreenBounds() : wanted))
-        setBounds (placeWithin (display->userArea, wanted));
+    // The displays are measured in unscaled units, the window's bounds in its own.
+    const auto onScreen = (wanted.toFloat() * interfaceScale).getSmallestIntegerContainer();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen))
+        setBounds (placeWithin ((display->userArea.toFloat() / interfaceScale).toNearestIntEdges(), wanted));
     else
         setBounds (wanted.withPosition (60, 60));
 }

@@ -18,6 +18,7 @@ public:
 
     // A change of parent must not refresh the look as a document window otherwise does.
     void parentHierarchyChanged() override {}
+    float getDesktopScaleFactor() const override;
     void paint (juce::Graphics&) override;
     void childBoundsChanged (juce::Component* child) override;
     void closeButtonPressed() override;
@@ -32,11 +33,20 @@ public:
     float scale = 1.0f;
     juce::Rectangle<int> lastEditorBounds;
 
+    /** The main window's interface scale, at which the whole window is drawn. */
+    float interfaceScale = 1.0f;
+
 private:
     /** Sizes the window to its editor and keeps it inside the display's usable area. */
     void fitToEditor();
 
+    /** Takes the main window's interface scale and fits the window to the display again. */
+    void followInterfaceScale();
+
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
+
+    juce::Component::SafePointer<juce::Component> mainComponent;
 
     juce::WeakReference<InstrumentEditorDisplay> display;
 

@@ -124,12 +124,15 @@ void SimpleSynthEditor::resized()
     knobRow.removeFromTop (38);
     auto knobs = knobRow.removeFromTop (50);
     knobRow.removeFromTop (15);
+    // The 11-pixel row is lower than the labels' font: they reach into the space around it so
+    // that their text, centred on the row, keeps its ascenders and descenders at any scale.
+    const auto knobLabels = knobRow.expanded (0, 3);
     int x = 32;
     for (auto [knob, label] : { std::pair<juce::Slider*, juce::Label*> { &attack, &attackLabel }, { &decay, &decayLabel },
                                 { &sustain, &sustainLabel }, { &release, &releaseLabel } })
     {
         knob->setBounds (x, knobs.getY(), 50, 50);
-        label->setBounds (x, knobRow.getY(), 50, 11);
+        label->setBounds (knobLabels.withX (x).withWidth (50));
         x += 83;
     }
 

@@ -326,3 +326,93 @@ TEST_F (LoadedPluginEditorTest, AnInstrumentEditorShownWhileAnotherLoadsClosesWi
     main().showOverlay (nullptr);
     EXPECT_EQ (host.getInstance()->getActiveEditor(), nullptr);
 }
+
+TEST_F (LoadedPluginEditorTest, TheSynthPanelOpensInTheMainWindowAtTheInterfaceScaleWhereverItFits)
+{
+    using Display = ScopedDisplays;
+    const juce::Rectangle<int> large (0, 0, 2000, 1300), fullHd (0, 25, 1920, 1055), low (0, 0, 1280, 540);
+    struct Case { juce::Rectangle<int> userArea; int percent; bool inMainWindow; };
+    const Case cases[] = {
+        { large, 100, true }, { large, 125, true }, { large, 150, true },
+        { fullHd, 125, true }, { fullHd, 150, true },
+        { low, 100, false },   // the framed panel is higher than the display can make the window
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.percent) + " % on " + c.userArea.toString());
+        Display screen (juce::Array<juce::Displays::Display> { Display::makeDisplay (c.userArea.withY (0), c.userArea) });
+        settings().setValue ("globalScale", c.percent);
+        editor = nullptr;
+        root().windowSize = juce::Point<int> (1100, 600);
+        createEditor();
+        const float scale = editor->getScale();
+
+        ASSERT_TRUE (show (Type::Overlay));
+
+        // A window that grew for the panel stays within the display.
+        EXPECT_LE (editor->getWidth(), c.userArea.getWidth());
+        EXPECT_LE (editor->getHeight(), c.userArea.getHeight());
+
+        if (! c.inMainWindow)
+        {
+            ASSERT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }));
+            EXPECT_EQ (overlay(), nullptr);
+            window()->closeButtonPressed();
+            continue;
+        }
+
+        ASSERT_NE (overlay(), nullptr);
+        EXPECT_EQ (window(), nullptr);
+        EXPECT_TRUE (Overlay::frameFits (overlay()->getLocalBounds(), overlay()->paintContext.frameBounds));
+
+        // Drawn in the window at the interface scale.
+        auto& panel = *overlay()->editor;
+        const auto drawn = editor->getLocalArea (&panel, panel.getLocalBounds());
+        EXPECT_NEAR (drawn.getWidth(), 570.0f * scale, 1.0f);
+        EXPECT_NEAR (drawn.getHeight(), 476.0f * scale, 1.0f);
+        EXPECT_TRUE (editor->getLocalBounds().contains (drawn));
+
+        ASSERT_TRUE (frametest::runPostedMessages());
+        EXPECT_NE (overlay(), nullptr) << "moved to a window of its own after all";
+        frametest::writeSnapshot (frametest::snapshot (*editor), "synth-panel-overlay-" + juce::String (c.percent) + ".png");
+        main().showOverlay (nullptr);
+    }
+}
+
+TEST_F (LoadedPluginEditorTest, TheDetachedSynthPanelFollowsTheInterfaceScale)
+{
+    const auto large = ScopedDisplays::makeDisplay ({ 0, 0, 2000, 1300 }, { 0, 0, 2000, 1300 });
+    ScopedDisplays screen (juce::Array<juce::Displays::Display> { large });
+
+    // The window on the screen: its size as the window system has it.
+    const auto onScreen = [this] { return window()->getPeer()->getBounds(); };
+
+    for (const int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        settings().setValue ("globalScale", percent);
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return juce::approximatelyEqual (editor->getScale(), (float) percent / 100.0f); }));
+
+        ASSERT_TRUE (show (Type::Detached));
+        ASSERT_NE (window(), nullptr);
+        ASSERT_NE (window()->getPeer(), nullptr);
+        const float scale = (float) percent / 100.0f;
+        const auto border = window()->getContentComponentBorder();
+        EXPECT_NEAR (onScreen().getWidth(), (570.0f + (float) border.getLeftAndRight()) * scale, 1.0f);
+        EXPECT_NEAR (onScreen().getHeight(), (476.0f + (float) border.getTopAndBottom()) * scale, 1.0f);
+        EXPECT_TRUE (large.userArea.contains (onScreen()));
+
+        const auto image = window()->createComponentSnapshot (window()->getLocalBounds(), true, scale);
+        frametest::writeSnapshot (image, "synth-panel-detached-" + juce::String (percent) + ".png");
+    }
+
+    // Open while the scale changes: the window follows.
+    const auto before = onScreen();
+    settings().setValue ("globalScale", 100);
+    ASSERT_TRUE (frametest::pumpUntil ([&] { return juce::approximatelyEqual (window()->getDesktopScaleFactor(), 1.0f); }));
+    EXPECT_NEAR (onScreen().getWidth(), (float) before.getWidth() / 1.5f, 1.0f);
+    EXPECT_NEAR (onScreen().getHeight(), (float) before.getHeight() / 1.5f, 1.0f);
+    EXPECT_TRUE (large.userArea.contains (onScreen()));
+    window()->closeButtonPressed();
+}

@@ -96,8 +96,9 @@ TEST_F (SimpleSynthEditorTest, APanelOfFixedSizeWithItsControlsInPlace)
         { panel.toneLabel, { 407, 62, 110, 47 } },    { panel.shapeBox, { 32, 109, 298, 35 } },
         { panel.tone, { 403, 126, 119, 119 } },       { panel.attack, { 32, 182, 50, 50 } },
         { panel.decay, { 115, 182, 50, 50 } },        { panel.sustain, { 198, 182, 50, 50 } },
-        { panel.release, { 281, 182, 50, 50 } },      { panel.attackLabel, { 32, 247, 50, 11 } },
-        { panel.releaseLabel, { 281, 247, 50, 11 } }, { panel.delayLabel, { 32, 316, 108, 21 } },
+        { panel.release, { 281, 182, 50, 50 } },      { panel.attackLabel, { 32, 244, 50, 17 } },
+        { panel.decayLabel, { 115, 244, 50, 17 } },   { panel.sustainLabel, { 198, 244, 50, 17 } },
+        { panel.releaseLabel, { 281, 244, 50, 17 } }, { panel.delayLabel, { 32, 316, 108, 21 } },
         { panel.feedbackLabel, { 32, 367, 59, 18 } }, { panel.feedback, { 104, 367, 257, 18 } },
         { panel.delayTimeLabel, { 32, 403, 59, 18 } },{ panel.delayTime, { 104, 403, 257, 18 } },
         { panel.volume, { 405, 367, 50, 50 } },       { panel.volumeLabel, { 405, 425, 50, 15 } },
@@ -107,6 +108,36 @@ TEST_F (SimpleSynthEditorTest, APanelOfFixedSizeWithItsControlsInPlace)
         EXPECT_EQ (c.component.getBounds(), c.bounds) << c.component.getName() << " / " << c.bounds.toString();
 
     EXPECT_EQ (panel.lookAndFeel.trackImageWidth, 257 - 25);
+}
+
+TEST_F (SimpleSynthEditorTest, EveryLabelShowsItsWholeTextAtEveryScale)
+{
+    // A label lower than its font cuts the text at its edges: the tail of the "y" in "Decay"
+    // went missing. Its text must fit its height, and no ink may touch its top or bottom row
+    // at the interface scales the panel is drawn at.
+    for (auto* label : { &panel.header, &panel.shapeLabel, &panel.toneLabel, &panel.volumeLabel, &panel.attackLabel,
+                         &panel.decayLabel, &panel.sustainLabel, &panel.releaseLabel, &panel.delayLabel,
+                         &panel.feedbackLabel, &panel.delayTimeLabel, &panel.mixLabel })
+    {
+        SCOPED_TRACE (label->getText());
+        const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        EXPECT_LE (label->getFont().getHeight(), (float) textArea.getHeight());
+
+        for (const float scale : { 1.0f, 1.25f, 1.5f })
+        {
+            const auto image = label->createComponentSnapshot (label->getLocalBounds(), true, scale);
+            const auto inkIn = [&image] (int row)
+            {
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, row).getAlpha() > 0)
+                        return true;
+                return false;
+            };
+
+            EXPECT_FALSE (inkIn (0)) << "cut at the top at " << scale;
+            EXPECT_FALSE (inkIn (image.getHeight() - 1)) << "cut at the bottom at " << scale;
+        }
+    }
 }
 
 TEST_F (SimpleSynthEditorTest, ThePanelsOwnWritesDoNotComeBack)

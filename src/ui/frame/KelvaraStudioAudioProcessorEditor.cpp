@@ -77,10 +77,12 @@ float KelvaraStudioAudioProcessorEditor::getEffectiveScale (int percent, juce::R
     return juce::jlimit (1.0f, wanted, fitting);
 }
 
-juce::Point<int> KelvaraStudioAudioProcessorEditor::getMinimumSizeForScale (float scaleToUse, juce::Rectangle<int> userArea)
+juce::Point<int> KelvaraStudioAudioProcessorEditor::getMinimumSizeForScale (float scaleToUse, juce::Rectangle<int> userArea,
+                                                                             int mainHeight)
 {
+    mainHeight = juce::jmax (minimumHeight, mainHeight);
     auto width = juce::jmax (minimumWidth, (int) std::ceil ((float) minimumWidth * scaleToUse));
-    auto height = juce::jmax (minimumHeight, (int) std::ceil ((float) minimumHeight * scaleToUse));
+    auto height = juce::jmax (minimumHeight, (int) std::ceil ((float) mainHeight * scaleToUse));
 
     if (! userArea.isEmpty())
     {
@@ -91,11 +93,16 @@ juce::Point<int> KelvaraStudioAudioProcessorEditor::getMinimumSizeForScale (floa
     return { width, height };
 }
 
+juce::Point<int> KelvaraStudioAudioProcessorEditor::getMinimumSize() const
+{
+    return getMinimumSizeForScale (scale, getUserArea(), PluginEditor::getMinimumHeight (rootData.midiKeyboardSize.get()));
+}
+
 void KelvaraStudioAudioProcessorEditor::applyMinimumSize()
 {
-    // Setting the limits applies them at once: a larger scale grows the editor, and the window
-    // with it, so the main component keeps at least its minimum size.
-    const auto minimum = getMinimumSizeForScale (scale, getUserArea());
+    // Setting the limits applies them at once: a larger scale or a larger keyboard grows the
+    // editor, and the window with it, so the main component keeps at least its minimum size.
+    const auto minimum = getMinimumSize();
     setResizeLimits (minimum.x, minimum.y, maximumSize, maximumSize);
 }
 
@@ -113,7 +120,7 @@ void KelvaraStudioAudioProcessorEditor::setSavedSize()
 
     // A damaged or foreign state may hold any size; keep it within the editor's limits, as
     // the limits themselves would once applied, so the stored size and the shown one agree.
-    const auto minimum = getMinimumSizeForScale (scale, userArea);
+    const auto minimum = getMinimumSize();
     width = juce::jlimit (minimum.x, maximumSize, width);
     height = juce::jlimit (minimum.y, maximumSize, height);
 
@@ -156,8 +163,13 @@ juce::Point<int> KelvaraStudioAudioProcessorEditor::getMainComponentSize (juce::
 
 void KelvaraStudioAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree == rootData.state && property == rootData.windowSize.getPropertyID())
+    if (tree != rootData.state)
+        return;
+
+    if (property == rootData.windowSize.getPropertyID())
         setSavedSize();
+    else if (property == rootData.midiKeyboardSize.getPropertyID())
+        applyMinimumSize();
 }
 
 void KelvaraStudioAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)

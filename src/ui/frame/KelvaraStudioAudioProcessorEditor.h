@@ -52,14 +52,20 @@ public:
         given user area (an empty area: no limit). */
     static float getEffectiveScale (int percent, juce::Rectangle<int> userArea);
 
-    /** The smallest editor that holds the main component at its minimum size when drawn at the
-        scale, within the user area (an empty area: no limit) and never below the minimum. */
-    static juce::Point<int> getMinimumSizeForScale (float scale, juce::Rectangle<int> userArea);
+    /** The smallest editor that holds the main component at its minimum size (at least the
+        given height) when drawn at the scale, within the user area (an empty area: no limit)
+        and never below the minimum. */
+    static juce::Point<int> getMinimumSizeForScale (float scale, juce::Rectangle<int> userArea,
+                                                    int mainHeight = minimumHeight);
 
     /** The main component's size in an editor of the given size: the editor's size divided by
         the main component's (scale) transform and cut to whole pixels, so that, drawn scaled,
         it fills the editor. */
     static juce::Point<int> getMainComponentSize (juce::Point<int> editorSize, const juce::AffineTransform& mainTransform);
+
+    /** The primary display's user area, which the editor's size is kept within; empty when
+        no display is known. */
+    static juce::Rectangle<int> getUserArea();
 
     /** The scale the main component is drawn at now. */
     float getScale() const noexcept { return scale; }
@@ -78,8 +84,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::PropertiesFile* getUserSettings() const;
-    static juce::Rectangle<int> getUserArea();
     void applyMinimumSize();
+    juce::Point<int> getMinimumSize() const;
 
     float scale = 1.0f;
 

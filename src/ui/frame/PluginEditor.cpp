@@ -22,23 +22,35 @@ PluginEditor::~PluginEditor()
     rootData.state.removeListener (this);
 }
 
+int PluginEditor::getFooterHeight (int keyboardSize) noexcept
+{
+    return (keyboardSize >= 0 && keyboardSize <= 3) ? 80 * keyboardSize : 80;
+}
+
+int PluginEditor::getMinimumHeight (int keyboardSize) noexcept
+{
+    return 2 * margin + menuBarHeight + getFooterHeight (keyboardSize) + margin + minimumCentreHeight;
+}
+
 void PluginEditor::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int innerWidth = juce::jmax (w - 10, 0);
-    const int innerHeight = juce::jmax (h - 10, 0);
+    const int innerWidth = juce::jmax (w - 2 * margin, 0);
+    const int innerHeight = juce::jmax (h - 2 * margin, 0);
 
-    const int menuHeight = juce::jmin (innerHeight, 75);
-    menuBar.setBounds (5, 5, innerWidth, menuHeight);
+    const int menuHeight = juce::jmin (innerHeight, menuBarHeight);
+    menuBar.setBounds (margin, margin, innerWidth, menuHeight);
 
-    const int keyboardSize = rootData.midiKeyboardSize.get();
-    int footerHeight = (keyboardSize >= 0 && keyboardSize <= 3) ? 80 * keyboardSize : 80;
-    footerHeight = juce::jmin (footerHeight, innerHeight - menuHeight);
+    // The window grows with a larger keyboard where the display has room (the top-level
+    // editor's limits follow getMinimumHeight); where it has none, the keyboard gives way
+    // rather than squeeze the tuning views below a usable size.
+    const int roomForFooter = juce::jmax (0, innerHeight - menuHeight - margin - minimumCentreHeight);
+    const int footerHeight = juce::jmin (getFooterHeight (rootData.midiKeyboardSize.get()), roomForFooter);
     const int rest = innerHeight - menuHeight - footerHeight;
-    footer.setBounds (5, 5 + menuHeight + rest, innerWidth, footerHeight);
+    footer.setBounds (margin, margin + menuHeight + rest, innerWidth, footerHeight);
 
-    const int gap = juce::jmin (rest, 5);
-    centre.setBounds (5, menuHeight + gap, innerWidth - juce::jmin (innerWidth, 5), rest - gap);
+    const int gap = juce::jmin (rest, margin);
+    centre.setBounds (margin, menuHeight + gap, innerWidth - juce::jmin (innerWidth, margin), rest - gap);
 
     if (auto* shown = overlay.get())
     {

@@ -38,6 +38,20 @@ public:
     /** The overlay shown now, or null. */
     juce::Component* getOverlay() const noexcept { return overlay.get(); }
 
+    /** The footer's height for the root property midiKeyboardSize (Hidden, Small, Medium,
+        Large), before it gives way to the centre. */
+    static int getFooterHeight (int keyboardSize) noexcept;
+
+    /** The height that gives the centre its minimum with the footer at its full height for
+        the keyboard size; a main component lower than that shrinks the footer instead. */
+    static int getMinimumHeight (int keyboardSize) noexcept;
+
+    static constexpr int margin = 5, menuBarHeight = 75;
+
+    /** The least height at which every tuning view stays usable: the Info tab's title above
+        its description, the graph's circle clear of its labels. */
+    static constexpr int minimumCentreHeight = 360;
+
     KelvaraStudioAudioProcessor& processor;
     MenuBar menuBar;
     Centre centre;

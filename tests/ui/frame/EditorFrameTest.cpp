@@ -4,6 +4,8 @@
 #include "engine/MidiKeyboardInputState.h"
 #include "ui/frame/Dialog.h"
 #include "ui/frame/MidiKeyboard.h"
+#include "ui/views/InfoTab.h"
+#include "ui/views/RadialTab.h"
 
 using editortest::EditorTest;
 using frametest::pumpUntil;
@@ -189,10 +191,85 @@ TEST_F (EditorTest, FooterHeightFollowsTheKeyboardSize)
     {
         SCOPED_TRACE (c.size);
         root().midiKeyboardSize = c.size;
+        const int bottom = main().getHeight() - 5;
         EXPECT_EQ (main().footer.getHeight(), c.footerHeight);
-        EXPECT_EQ (main().footer.getBottom(), 595);
-        EXPECT_EQ (main().centre.getBottom(), 595 - c.footerHeight - 5);
+        EXPECT_EQ (main().footer.getBottom(), bottom);
+        EXPECT_EQ (main().centre.getBottom(), bottom - c.footerHeight - 5);
         EXPECT_NE (main().footer.keyboard, nullptr);
+    }
+}
+
+namespace
+{
+    /** Where each tuning view stops being usable: the Info tab's title must lie inside the tab
+        above its description, and the graph's circle must leave its dots clear of their labels. */
+    void expectUsableViews (PluginEditor& main)
+    {
+        auto& tabs = main.centre.tabbedView;
+        auto& info = dynamic_cast<InfoTab&> (*tabs.infoTab->content);
+        auto& graph = dynamic_cast<RadialTab&> (*tabs.graphTab->content).radialGraph;
+
+        EXPECT_GE (main.centre.getHeight(), PluginEditor::minimumCentreHeight);
+        EXPECT_GE (info.titleArea.getY(), 0) << info.titleArea.toString();
+        EXPECT_LE (info.titleArea.getBottom(), info.descriptionEditor.getY());
+        EXPECT_LE (info.authorArea.getBottom(), juce::roundToInt (info.pitchBarArea.getY()));
+        EXPECT_GE (graph.circleBounds.getWidth(), 300.0f) << graph.circleBounds.toString();
+    }
+}
+
+TEST_F (EditorTest, EveryViewKeepsAUsableSizeWithAnyKeyboardAtEveryScale)
+{
+    // The window grows with the keyboard wherever the display has room for it.
+    const auto large = editortest::ScopedDisplays::makeDisplay ({ 0, 0, 2000, 1300 }, { 0, 0, 2000, 1300 });
+
+    for (const auto& displays : { juce::Array<juce::Displays::Display> { large }, editortest::ScopedDisplays::fullHd() })
+    {
+        editortest::ScopedDisplays screen (displays);
+
+        for (const int percent : { 100, 125, 150 })
+        {
+            for (const bool sizeKnownAtStart : { false, true })
+            {
+                settings().setValue (ApplicationSettings::globalScaleKey, percent);
+                editor = nullptr;
+                root().midiKeyboardSize = sizeKnownAtStart ? 3 : 1;
+                root().windowSize = juce::Point<int> (1100, 600);
+                auto& e = createEditor();
+
+                for (const int size : { 3, 2, 0, 3 })
+                {
+                    SCOPED_TRACE (juce::String (percent) + " % on " + userArea().toString() + ", keyboard " + juce::String (size)
+                                  + (sizeKnownAtStart ? " from the start" : ""));
+                    root().midiKeyboardSize = size;
+
+                    EXPECT_EQ (main().footer.getHeight(), PluginEditor::getFooterHeight (size));
+                    EXPECT_TRUE (userArea().withZeroOrigin().contains (e.getLocalBounds()));
+                    expectUsableViews (main());
+                }
+            }
+        }
+    }
+}
+
+TEST_F (EditorTest, OnADisplayTooLowForTheWindowTheKeyboardGivesWay)
+{
+    struct Case { juce::Rectangle<int> userArea; int percent; };
+    const Case cases[] = { { { 0, 0, 1366, 728 }, 125 }, { { 0, 0, 1280, 600 }, 100 }, { { 0, 0, 1920, 1000 }, 150 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.percent) + " % on " + c.userArea.toString());
+        editortest::ScopedDisplays screen (juce::Array<juce::Displays::Display> { editortest::ScopedDisplays::makeDisplay (c.userArea, c.userArea) });
+        settings().setValue (ApplicationSettings::globalScaleKey, c.percent);
+        editor = nullptr;
+        root().midiKeyboardSize = 1;
+        auto& e = createEditor();
+
+        root().midiKeyboardSize = 3;
+        EXPECT_EQ (e.getHeight(), c.userArea.getHeight());
+        EXPECT_LT (main().footer.getHeight(), PluginEditor::getFooterHeight (3));
+        EXPECT_GE (main().footer.getHeight(), PluginEditor::getFooterHeight (1));
+        expectUsableViews (main());
     }
 }
 

@@ -122,3 +122,35 @@ TEST_F (ViewsGalleryTest, SingleLineFieldsCentreTheirText)
     render (equal, "equal-temperament");
     render (saveAs, "save-as");
 }
+
+TEST_F (ViewsGalleryTest, LargeKeyboardAtEveryInterfaceScale)
+{
+    // The whole window as a 2000 x 1300 screen shows it, opened at its default size: the
+    // window grows for the large keyboard and the views keep their size above it.
+    const auto screen = editortest::ScopedDisplays::makeDisplay ({ 0, 0, 2000, 1300 }, { 0, 0, 2000, 1300 });
+    editortest::ScopedDisplays displays (juce::Array<juce::Displays::Display> { screen });
+    setPitches (twelve);
+    root().currentTuning->scale.title = "Duodene";
+
+    for (const int percent : { 100, 125, 150 })
+    {
+        SCOPED_TRACE (percent);
+        settings().setValue (ApplicationSettings::globalScaleKey, percent);
+        editor = nullptr;
+        root().windowSize = juce::Point<int> (1100, 600);
+        createEditor();
+        root().midiKeyboardSize = 3;
+
+        for (const auto& [tab, name] : { std::pair { 0, "info" }, { 1, "graph" }, { 3, "table" }, { 4, "mapping" } })
+        {
+            root().currentTab = tab;
+            ASSERT_TRUE (frametest::runPostedMessages());
+            const auto image = frametest::snapshot (*editor);
+            EXPECT_TRUE (frametest::writeSnapshot (image, "views-gallery-large-keyboard-" + juce::String (name) + "-"
+                                                              + juce::String (percent) + ".png").existsAsFile());
+        }
+
+        EXPECT_EQ (main().footer.getHeight(), 240);
+        EXPECT_GE (main().centre.getHeight(), PluginEditor::minimumCentreHeight);
+    }
+}
