@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential g++ cmake ninja-build ccache lld pkg-config
+    build-essential g++ cmake ninja-build ccache lld pkg-config patch
     juce-modules-source fst-dev
     libsqlite3-dev nlohmann-json3-dev libnanoflann-dev uuid-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev

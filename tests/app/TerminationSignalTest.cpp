@@ -6,6 +6,7 @@
 #include "engine/KelvaraStudioAudioProcessor.h"
 #include "StandaloneTestDoubles.h"
 #include "ui/frame/FrameTestHelpers.h"
+#include "support/ChildTest.h"
 #include "support/StudioEdition.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +84,28 @@ TEST (TerminationSignal, SeveralSignalsGiveOneRequestAndTheOldHandlerComesBack)
     struct sigaction after {};
     ::sigaction (SIGTERM, nullptr, &after);
     EXPECT_EQ (after.sa_handler, before.sa_handler);
+}
+
+TEST (TerminationSignalChild, DISABLED_MessageThreadNeverTakesTheRequest)
+{
+    if (! childtest::isChild())
+        GTEST_SKIP() << "started by TerminationSignal.EndsTheProgramWhenTheMessageThreadStaysBusy";
+
+    TerminationSignal signal ([] {}, std::chrono::milliseconds (200));
+    ASSERT_TRUE (signal.isWatching());
+    ASSERT_EQ (::raise (SIGTERM), 0);
+
+    // Busy for good: the message loop never runs again.
+    for (;;)
+        ::pause();
+}
+
+TEST (TerminationSignal, EndsTheProgramWhenTheMessageThreadStaysBusy)
+{
+    // A message thread laying out a huge text for minutes left SIGTERM unanswered all that time.
+    const auto outcome = childtest::run ("TerminationSignalChild.DISABLED_MessageThreadNeverTakesTheRequest", 60000);
+
+    ASSERT_TRUE (outcome.finished) << outcome.output;
+    EXPECT_FALSE (outcome.exited) << outcome.output;
+    EXPECT_EQ (outcome.signal, SIGTERM) << outcome.output;
 }
