@@ -111,8 +111,6 @@ TEST (TuningData, EveryKindOfChangeBelowTheTuningMarksItDirty)
         { "pitches reordered", [] (TuningData& t, juce::UndoManager& um) { t.scale.state.moveChild (0, 1, &um); } },
         { "key added", [] (TuningData& t, juce::UndoManager& um) { t.mapping.state.appendChild (juce::ValueTree (IDs::Key), &um); } },
         { "mapping mode", [] (TuningData& t, juce::UndoManager&) { t.mapping.modeEnabled = true; } },
-        { "root note learning (no undo)", [] (TuningData& t, juce::UndoManager&) { t.rootNoteLearning = true; } },
-        { "root frequency learning (no undo)", [] (TuningData& t, juce::UndoManager&) { t.rootFreqLearning = true; } },
     };
 
     for (const auto& c : cases)
@@ -128,6 +126,28 @@ TEST (TuningData, EveryKindOfChangeBelowTheTuningMarksItDirty)
         EXPECT_TRUE (tuning.dirty.get());
         EXPECT_GE (listener.count ("changed"), 2);
         EXPECT_TRUE (undoManager.canUndo()); // at least the dirty flag is undoable
+        tuning.tuningListeners.remove (&listener);
+    }
+}
+
+TEST (TuningData, WaitingToLearnTheRootIsReportedButIsNoEdit)
+{
+    for (const auto& flag : { IDs::rootNoteLearning, IDs::rootFreqLearning })
+    {
+        SCOPED_TRACE (flag.toString());
+        juce::UndoManager undoManager;
+        TuningData tuning (makeTuningTree ({ "3/2", "2/1" }), &undoManager);
+        RecordingTuningListener listener;
+        tuning.tuningListeners.add (&listener);
+
+        for (const bool learning : { true, false })
+        {
+            tuning.state.setProperty (flag, learning, nullptr);
+            EXPECT_FALSE (tuning.dirty.get());
+            EXPECT_FALSE (undoManager.canUndo());
+        }
+
+        EXPECT_EQ (listener.count ("changed"), 2);
         tuning.tuningListeners.remove (&listener);
     }
 }

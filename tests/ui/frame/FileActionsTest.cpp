@@ -630,9 +630,9 @@ TEST_F (FileActionsTest, ExportLeavesOutARowThatCannotBeLoadedAndSaysSo)
 {
     addUserTuning ("Alpha", { "1/1", "3/2" });
 
-    // An id with a NUL inside is listed up to the NUL, and no row has that shorter id.
+    // A pitch list cut short: exported as no pitches, it would be an empty scale.
     const auto sql = "INSERT INTO Scale (Id, Title, ShortTitle, Description, Author, Pitches, Period) "
-                     "VALUES (CAST(X'41004142' AS TEXT), 'Broken', 'Broken', '', '', '[]', '2/1')";
+                     "VALUES ('0123456789abcdef0123456789abcdef', 'Broken', 'Broken', '', '', '[{\"expression\":\"3/', '2/1')";
     ASSERT_EQ (sqlite3_exec (processor->userDatabase.getConnection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_EQ (processor->userDatabase.getScales ({}).size(), 2u);
 
@@ -642,6 +642,7 @@ TEST_F (FileActionsTest, ExportLeavesOutARowThatCannotBeLoadedAndSaysSo)
     EXPECT_TRUE (result.succeeded);
     EXPECT_EQ (result.title, "Export errors");
     EXPECT_TRUE (result.message.contains ("\"Broken\""));
+    EXPECT_TRUE (result.message.contains (Database::unreadablePitchesMessage));
 
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
