@@ -60,7 +60,7 @@ namespace
     };
 }
 
-TEST_F (InstrumentChangeTest, AKeyHeldWhileTheInstrumentChangesSoundsOnTheNewOneAtItsNextPress)
+TEST_F (InstrumentChangeTest, AKeyHeldWhileTheInstrumentChangesSoundsAtItsNextPressOnEitherInstrument)
 {
     const Instrument builtIn { "built-in synthesizer", nullptr };
     const Instrument vst3 { "test VST3", testVst3 };
@@ -92,9 +92,14 @@ TEST_F (InstrumentChangeTest, AKeyHeldWhileTheInstrumentChangesSoundsOnTheNewOne
         ASSERT_TRUE (waitFor (isInPlace));
         play (off (1, key), 0.5);
 
-        EXPECT_GT (play (on (1, key), 0.2), 0.01f) << "the first press on the new instrument sounds";
+        // Back on the first instrument, which never heard the key let go, and on to the new one
+        // again: the first press sounds on each.
+        ASSERT_TRUE (waitFor (request (c.from)));
+        EXPECT_GT (play (on (1, key), 0.2), 0.01f) << "the first press back on the first instrument sounds";
         play (off (1, key), 0.5);
-        EXPECT_GT (play (on (1, key), 0.2), 0.01f) << "and so does the next one";
+
+        ASSERT_TRUE (waitFor (request (c.to)));
+        EXPECT_GT (play (on (1, key), 0.2), 0.01f) << "the first press on the new instrument sounds";
         play (off (1, key), 0.1);
 
         processor->releaseResources();
