@@ -37,8 +37,7 @@ namespace
 
     /** For each key of a custom mapping, the position in the stored (value-sorted)
         pitch list of the first pitch in tree order with the key's uuid, or null. */
-    std::string toMappingJson (const TuningData& tuning,
-                               const std::vector<std::shared_ptr<PitchData>>& sortedPitches)
+    std::string toMappingJson (const TuningData& tuning, const std::vector<juce::ValueTree>& sortedPitches)
     {
         if (! tuning.mapping.modeEnabled.get())
             return "null";
@@ -50,7 +49,7 @@ namespace
         auto storedPositionOf = [&sortedPitches] (const PitchData& pitch) -> std::optional<size_t>
         {
             for (size_t i = 0; i < sortedPitches.size(); ++i)
-                if (sortedPitches[i]->state == pitch.state)
+                if (sortedPitches[i] == pitch.state)
                     return i;
             return std::nullopt;
         };
@@ -149,16 +148,37 @@ namespace
 
     /** The row that stores a tuning: pitches sorted by value (expression and name,
         whole), the custom mapping as positions in that order. */
+    /** The scale's pitch nodes in ascending order of value, as getPitches (true) orders them. */
+    std::vector<juce::ValueTree> pitchNodesByValue (const ScaleData& scale)
+    {
+        // Read from the nodes: a wrapper per pitch would read each pitch's uuid for nothing, and an
+        // import stores thousands of scales.
+        std::vector<juce::ValueTree> treeOrder;
+        treeOrder.reserve ((size_t) scale.state.getNumChildren());
+
+        for (const auto& child : scale.state)
+            if (child.hasType (IDs::Pitch))
+                treeOrder.push_back (child);
+
+        std::vector<juce::ValueTree> sorted;
+        sorted.reserve (treeOrder.size());
+
+        for (auto position : ScaleData::getOrderByValue (scale.getPitchValues()))
+            sorted.push_back (std::move (treeOrder[(size_t) position]));
+
+        return sorted;
+    }
+
     peladordb::Scale toPeladorDBScale (const TuningData& tuning)
     {
         peladordb::Scale row;
         const auto& scale = tuning.scale;
 
-        const auto sortedPitches = scale.getPitches (true);
+        const auto sortedPitches = pitchNodesByValue (scale);
         row.pitches.reserve (sortedPitches.size());
 
         for (const auto& pitch : sortedPitches)
-            row.pitches.push_back ({ toUtf8 (pitch->expression.get()), toUtf8 (pitch->name.get()) });
+            row.pitches.push_back ({ toUtf8 (pitch[IDs::expression].toString()), toUtf8 (pitch[IDs::name].toString()) });
 
         row.mapping = toMappingJson (tuning, sortedPitches);
         row.id = toUtf8 (scale.id.get());
@@ -260,6 +280,7 @@ Database::Database (bool isUserDatabase, const juce::String& pathToUse, ErrorRep
     : userDatabase (isUserDatabase), path (pathToUse.toStdString()), errorReporter (std::move (errorReporterToUse))
 {
     const auto result = openAndPrepareTable();
+    watchRowChanges();
 
     if (isSuccess (result))
         return;
@@ -292,7 +313,37 @@ const PeladorDB_SQLiteResult& Database::remember (const PeladorDB_SQLiteResult& 
 
 Database::~Database()
 {
+    if (connection != nullptr)
+        sqlite3_update_hook (connection, nullptr, nullptr);
+
+    // SQLite keeps a connection open while a statement of it is left.
+    PeladorDB_FinalizeKeptStatement (&keptInsert);
     PeladorDB_CloseDatabase (connection);
+}
+
+void Database::watchRowChanges()
+{
+    if (connection == nullptr)
+        return;
+
+    // The hook sees every row written through the connection, whoever wrote it: the lists of
+    // the rows follow an import, a save and a delete alike, without each writer having to
+    // tell them. It runs inside SQLite's step, where nothing may use the connection, so the
+    // listeners are told later, once for the whole run of changes.
+    sqlite3_update_hook (connection, [] (void* self, int, const char* database, const char* table, sqlite3_int64)
+    {
+        if (std::strcmp (table, "Scale") != 0 || std::strcmp (database, "main") != 0)
+            return;
+
+        auto& owner = *static_cast<Database*> (self);
+        ++owner.changeCount;
+        owner.triggerAsyncUpdate();
+    }, this);
+}
+
+void Database::handleAsyncUpdate()
+{
+    listeners.call ([this] (Listener& listener) { listener.libraryChanged (*this); });
 }
 
 PeladorDB_SQLiteResult Database::openAndPrepareTable()
@@ -517,7 +568,7 @@ std::optional<std::string> Database::addScale (const TuningData& tuning, const j
     const auto libraryRow = toLibraryRow (row, pitchesJson);
 
     PeladorDB_SQLiteResult result;
-    if (! isSuccess (remember (PeladorDB_InsertScaleRow (&result, connection, &libraryRow))))
+    if (! isSuccess (remember (PeladorDB_InsertScaleRowKept (&result, connection, &keptInsert, &libraryRow))))
         return std::nullopt;
 
     return row.id;

@@ -20,6 +20,9 @@
     - Another program (or another instance) may use the same file at the same time:
       connections wait for each other's locks, changes that belong together are
       one transaction, and searching writes nothing to the file.
+    - Whatever changes the rows through this connection (this class, the library's
+      functions on it, plain SQL) is told to the listeners afterwards, once for a
+      run of changes, from the message loop.
     - Message thread only.
 */
 
@@ -27,7 +30,7 @@
 #include "database/PeladorJson.h"
 #include "database/ScaleTitleList.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
@@ -72,9 +75,26 @@ namespace peladordb
     };
 }
 
-class Database
+class Database : private juce::AsyncUpdater
 {
 public:
+    /** Hears that rows of the library were added, changed or deleted through this
+        connection. Told from the message loop after the change, once for all the
+        changes made since the last call (an import of thousands of files is one). */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void libraryChanged (Database& database) = 0;
+    };
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** Counts the row changes made through this connection (rolled back ones too): a
+        reader that noted it when it read the rows knows whether they may have changed. */
+    juce::uint64 getChangeCount() const noexcept { return changeCount; }
+
     /** Receives the title and text of an error that the user should see. By default
         the error is shown in an asynchronous native warning box. */
     using ErrorReporter = std::function<void (const juce::String& title, const juce::String& message)>;
@@ -212,15 +232,20 @@ private:
     void reportListError (const juce::String& error) const;
     void showError (const juce::String& title, const juce::String& message) const;
     const PeladorDB_SQLiteResult& remember (const PeladorDB_SQLiteResult& result) const;
+    void handleAsyncUpdate() override;
+    void watchRowChanges();
     static bool hasBeenRebuilt (const std::string& path);
     static void markRebuilt (const std::string& path);
 
     const bool userDatabase;
     const std::string path;
     sqlite3* connection = nullptr;
+    sqlite3_stmt* keptInsert = nullptr;   // prepared at the first add, finalized before closing
     juce::String openError;
     ErrorReporter errorReporter;
     mutable juce::String lastError, lastRefusal, reportedListError;
+    juce::uint64 changeCount = 0;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (Database)
 };

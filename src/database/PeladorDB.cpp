@@ -2,9 +2,9 @@
 
 #include "database/ScaleSearchRank.h"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -65,16 +66,43 @@ namespace
     // disk slows every commit, so the wait allows for several seconds of contention.
     constexpr int busyTimeoutMilliseconds = 5000;
 
-    /** Owns a prepared statement and finalizes it on every path out of a function. */
+    /** Owns a prepared statement and finalizes it on every path out of a function; or, given
+        the caller's slot for it, prepares it into the slot once and leaves it there after each
+        use, reset and with its parameters cleared, for the next call. */
     class Statement
     {
     public:
-        Statement (sqlite3* connection, const char* sql)
+        Statement (sqlite3* connection, const char* sql, sqlite3_stmt** keptStatement = nullptr)
+            : kept (keptStatement)
         {
-            prepareCode = sqlite3_prepare_v2 (connection, sql, -1, &statement, nullptr);
+            if (kept != nullptr && *kept != nullptr)
+            {
+                statement = *kept;
+                prepareCode = SQLITE_OK;
+                return;
+            }
+
+            prepareCode = sqlite3_prepare_v3 (connection, sql, -1, kept != nullptr ? SQLITE_PREPARE_PERSISTENT : 0,
+                                              &statement, nullptr);
+
+            if (kept != nullptr && isPrepared())
+                *kept = statement;
         }
 
-        ~Statement() { sqlite3_finalize (statement); }
+        ~Statement()
+        {
+            if (kept != nullptr && statement != nullptr && statement == *kept)
+            {
+                // A statement left stepped would hold the file's lock, and its parameters would
+                // point at texts that are gone; the next call starts from a clean one.
+                sqlite3_reset (statement);
+                sqlite3_clear_bindings (statement);
+            }
+            else
+            {
+                sqlite3_finalize (statement);
+            }
+        }
 
         Statement (const Statement&) = delete;
         Statement& operator= (const Statement&) = delete;
@@ -97,6 +125,7 @@ namespace
         }
 
     private:
+        sqlite3_stmt** kept = nullptr;
         sqlite3_stmt* statement = nullptr;
         int prepareCode = SQLITE_ERROR;
     };
@@ -1014,17 +1043,87 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_EndTransaction (PeladorDB_SQLiteResu
 
 // ---- Ids ------------------------------------------------------------------------
 
+namespace
+{
+    /** What makes this process's ids its own: a random node (with the multicast bit set, which
+        RFC 4122 asks of a node that is no network card's address) and a random clock sequence. */
+    struct IdOrigin
+    {
+        unsigned char node[6];
+        std::uint16_t clockSequence;
+    };
+
+    const IdOrigin& idOrigin()
+    {
+        static const IdOrigin origin = []
+        {
+            std::random_device entropy;
+            IdOrigin o {};
+
+            for (auto& byte : o.node)
+                byte = (unsigned char) (entropy() & 0xff);
+
+            o.node[0] |= 0x01;
+            o.clockSequence = (std::uint16_t) (entropy() & 0x3fff);
+            return o;
+        }();
+
+        return origin;
+    }
+
+    /** A new time-based (version 1) uuid. libuuid's uuid_generate_time asks a daemon over a
+        socket, or locks and rewrites a clock file, for each id, and an import makes thousands;
+        the same kind of id is made here from the clock alone. Its time counts 100 ns steps from
+        the start of the Gregorian calendar, and never repeats within the process, however fast
+        ids are asked for. */
+    void makeTimeBasedUuid (unsigned char (&uuid)[16])
+    {
+        static std::atomic<std::uint64_t> lastTime { 0 };
+        constexpr std::uint64_t gregorianToUnix = 0x01B21DD213814000ull;   // in 100 ns steps
+
+        const auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
+        const auto now = (std::uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (sinceUnixEpoch).count() / 100
+                         + gregorianToUnix;
+
+        auto previous = lastTime.load (std::memory_order_relaxed);
+        std::uint64_t time = 0;
+
+        do
+            time = std::max (now, previous + 1);
+        while (! lastTime.compare_exchange_weak (previous, time, std::memory_order_relaxed));
+
+        const auto& origin = idOrigin();
+        const auto timeLow = (std::uint32_t) time;
+        const auto timeMid = (std::uint16_t) (time >> 32);
+        const auto timeHighAndVersion = (std::uint16_t) (((time >> 48) & 0x0fff) | 0x1000);
+        const auto clockSequence = (std::uint16_t) (origin.clockSequence | 0x8000);   // the RFC 4122 variant
+
+        const unsigned char fields[10] = { (unsigned char) (timeLow >> 24), (unsigned char) (timeLow >> 16),
+                                           (unsigned char) (timeLow >> 8), (unsigned char) timeLow,
+                                           (unsigned char) (timeMid >> 8), (unsigned char) timeMid,
+                                           (unsigned char) (timeHighAndVersion >> 8), (unsigned char) timeHighAndVersion,
+                                           (unsigned char) (clockSequence >> 8), (unsigned char) clockSequence };
+        std::memcpy (uuid, fields, sizeof (fields));
+        std::memcpy (uuid + sizeof (fields), origin.node, sizeof (origin.node));
+    }
+}
+
 extern "C" char* PeladorDB_GetUUIDString (void)
 {
-    uuid_t uuid;
-    uuid_generate_time (uuid);
+    unsigned char uuid[16];
+    makeTimeBasedUuid (uuid);
 
     auto* text = static_cast<char*> (std::malloc (33));
     if (text == nullptr)
         return nullptr;
 
-    for (size_t i = 0; i < sizeof (uuid_t); ++i)
-        std::snprintf (text + 2 * i, 3, "%02x", static_cast<unsigned> (uuid[i]));
+    constexpr char digits[] = "0123456789abcdef";
+
+    for (size_t i = 0; i < sizeof (uuid); ++i)
+    {
+        text[2 * i] = digits[uuid[i] >> 4];
+        text[2 * i + 1] = digits[uuid[i] & 0x0f];
+    }
 
     text[32] = '\0';
     return text;
@@ -1032,8 +1131,23 @@ extern "C" char* PeladorDB_GetUUIDString (void)
 
 // ---- Rows -----------------------------------------------------------------------
 
+extern "C" void PeladorDB_FinalizeKeptStatement (sqlite3_stmt** kept)
+{
+    if (kept == nullptr)
+        return;
+
+    sqlite3_finalize (*kept);
+    *kept = nullptr;
+}
+
 extern "C" PeladorDB_SQLiteResult PeladorDB_InsertScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                             const PeladorDB_ScaleRow* row)
+{
+    return PeladorDB_InsertScaleRowKept (result, connection, nullptr, row);
+}
+
+extern "C" PeladorDB_SQLiteResult PeladorDB_InsertScaleRowKept (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                                sqlite3_stmt** kept, const PeladorDB_ScaleRow* row)
 {
     if (connection == nullptr)
         return noConnection (result);
@@ -1045,7 +1159,7 @@ extern "C" PeladorDB_SQLiteResult PeladorDB_InsertScaleRow (PeladorDB_SQLiteResu
     // the added columns come last.
     Statement statement (connection, "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
                                      "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
-                                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+                                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", kept);
     if (! statement.isPrepared())
         return makeResult (result, statement.getPrepareCode(), sqlite3_errmsg (connection));
 

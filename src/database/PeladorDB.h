@@ -188,6 +188,17 @@ char* PeladorDB_CreateScale (sqlite3* connection, const char* title, const char*
 PeladorDB_SQLiteResult PeladorDB_InsertScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,
                                                  const PeladorDB_ScaleRow* row);
 
+/** As PeladorDB_InsertScaleRow, for callers that insert many rows (an import of thousands of
+    files): the statement is prepared into *kept at the first call and used again by the later
+    ones. Every call, successful or not, leaves it reset with its parameters cleared. The caller
+    owns it and finalizes it with PeladorDB_FinalizeKeptStatement before closing the connection
+    (which refuses to close while a statement is left). */
+PeladorDB_SQLiteResult PeladorDB_InsertScaleRowKept (PeladorDB_SQLiteResult* result, sqlite3* connection,
+                                                     sqlite3_stmt** kept, const PeladorDB_ScaleRow* row);
+
+/** Finalizes a statement kept by PeladorDB_InsertScaleRowKept and sets *kept to null; null does nothing. */
+void PeladorDB_FinalizeKeptStatement (sqlite3_stmt** kept);
+
 /** Rewrites the row with row->id, texts whole; root values of -1 leave the stored
     ones unchanged. No row with the id is a failure (PeladorDB_NoSuchScale). */
 PeladorDB_SQLiteResult PeladorDB_UpdateScaleRow (PeladorDB_SQLiteResult* result, sqlite3* connection,

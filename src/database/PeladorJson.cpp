@@ -1,5 +1,6 @@
 #include "database/PeladorJson.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,13 +47,59 @@ namespace
     }
 }
 
+namespace
+{
+    /** Appends the text as a JSON string, exactly as the JSON library writes it. Pitch texts are
+        nearly always plain ASCII without quotes or backslashes, which need no escaping and are
+        copied as they are; anything else is left to the library. */
+    void appendJsonString (std::string& json, const std::string& text)
+    {
+        const bool plain = std::all_of (text.begin(), text.end(), [] (char c)
+        {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+
+        if (plain)
+        {
+            json += '"';
+            json += text;
+            json += '"';
+        }
+        else
+        {
+            json += nlohmann::json (text).dump (-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+    }
+}
+
 std::string peladordb::toPitchJson (const std::vector<Pitch>& pitches)
 {
-    auto array = nlohmann::json::array();
-    for (const auto& pitch : pitches)
-        array.push_back (toJsonObject (pitch.expression, pitch.name));
+    // Written straight into the text: a JSON object per pitch, built and then written out, cost
+    // an import of thousands of files more than the rest of storing a row.
+    std::string json;
+    json.reserve (2 + pitches.size() * 32);
+    json += '[';
 
-    return array.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const auto& pitch : pitches)
+    {
+        if (json.size() > 1)
+            json += ',';
+
+        // The keys in the order the library writes them (sorted).
+        json += "{\"expression\":";
+        appendJsonString (json, pitch.expression);
+
+        if (! pitch.name.empty())
+        {
+            json += ",\"name\":";
+            appendJsonString (json, pitch.name);
+        }
+
+        json += '}';
+    }
+
+    json += ']';
+    return json;
 }
 
 std::vector<peladordb::Pitch> peladordb::parsePitchJson (const char* text)

@@ -2,6 +2,7 @@
 
 #include "model/RandomUuid.h"
 
+#include "model/MappingData.h"
 #include "model/ScaleData.h"
 #include "model/StringParser.h"
 
@@ -46,11 +47,12 @@ void PitchData::giveUuidIfMissing (juce::ValueTree pitchNode)
     if (! pitchNode.hasType (IDs::Pitch))
         return;
 
-    TypedValue<juce::Uuid> pitchUuid (pitchNode, IDs::uuid, nullptr, juce::Uuid::null());
-
-    if (pitchUuid.get().isNull())
+    // Read straight from the stored text: every pitch of every tuning built over a loaded tree
+    // (thousands at an import) is checked.
+    if (MappingData::readStoredUuid (pitchNode[IDs::uuid]).isNull())
     {
         const ScopedMissingUuidAssignment assigning;
+        TypedValue<juce::Uuid> pitchUuid (pitchNode, IDs::uuid, nullptr, juce::Uuid::null());
         pitchUuid = makeRandomUuid();
     }
 }

@@ -12,6 +12,8 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace
@@ -1256,4 +1258,180 @@ TEST_F (DatabaseFile, ImportTakesTheCollectionAuthorAndKeepsIds)
     const auto third = db->loadScale ("33333333333333333333333333333333");
     ASSERT_NE (third, nullptr);
     EXPECT_EQ (third->scale.author.get(), "Solo");
+}
+
+//==============================================================================
+namespace
+{
+    /** How many of the process's open files are the file (Linux: the links in /proc/self/fd). */
+    int openHandlesOf (const juce::File& file)
+    {
+        int handles = 0;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*",
+                                                                juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            if (entry.getFile().getLinkedTarget() == file)
+                ++handles;
+
+        return handles;
+    }
+
+    struct ChangeCounter : Database::Listener
+    {
+        void libraryChanged (Database&) override { ++calls; }
+        int calls = 0;
+    };
+
+    /** Runs the message loop until the condition holds or a generous time is up. */
+    template <typename Condition>
+    bool pumpUntil (Condition condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return condition();
+    }
+}
+
+TEST_F (DatabaseFile, AddsKeepStoringAroundRefusedAndRolledBackInserts)
+{
+    auto db = open();
+    sqlite3_exec (db->getConnection(),
+                  "CREATE TRIGGER Refuse BEFORE INSERT ON Scale WHEN NEW.Title = 'refused' "
+                  "BEGIN SELECT RAISE(ABORT, 'the row was refused'); END;"
+                  "CREATE TRIGGER RollBack BEFORE INSERT ON Scale WHEN NEW.Title = 'full' "
+                  "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END;",
+                  nullptr, nullptr, nullptr);
+
+    // Each run of adds, the same statement serving all of them: in a transaction or not, with an
+    // insert refused on its own or one that takes the whole transaction with it.
+    const struct
+    {
+        bool inTransaction;
+        std::vector<const char*> titles;
+        std::vector<std::string> expectedAfter;   // the titles stored once the run is over
+    } cases[] = {
+        { false, { "a", "refused", "b", "refused", "c" }, { "a", "b", "c" } },
+        { true, { "d", "refused", "e" }, { "a", "b", "c", "d", "e" } },
+        { true, { "lost", "full", "f" }, { "a", "b", "c", "d", "e", "f" } },
+        { false, { "full", "g" }, { "a", "b", "c", "d", "e", "f", "g" } },
+    };
+
+    sqlite3_stmt* firstKept = nullptr;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.titles.front()) + (c.inTransaction ? " in a transaction" : ""));
+
+        if (c.inTransaction)
+        {
+            ASSERT_TRUE (isSuccess (db->beginTransaction()));
+        }
+
+        for (const auto* title : c.titles)
+        {
+            TestTuning tuning (title, { "5/4" });
+            const auto id = db->addScale (tuning.tuning);
+
+            // The connection keeps one insert statement, prepared at the first add, for all of them.
+            auto* kept = sqlite3_next_stmt (db->getConnection(), nullptr);
+            firstKept = firstKept != nullptr ? firstKept : kept;
+            EXPECT_NE (kept, nullptr);
+            EXPECT_EQ (kept, firstKept) << title;
+            EXPECT_EQ (sqlite3_next_stmt (db->getConnection(), kept), nullptr);
+            EXPECT_FALSE (kept != nullptr && sqlite3_stmt_busy (kept));
+            const bool refused = juce::String (title) == "refused" || juce::String (title) == "full";
+            EXPECT_EQ (id.has_value(), ! refused) << title;
+
+            if (id.has_value())
+            {
+                EXPECT_NE (db->loadScale (juce::String (*id)), nullptr) << title;
+            }
+        }
+
+        if (db->isInTransaction())
+        {
+            EXPECT_TRUE (isSuccess (db->endTransaction (true)));
+        }
+
+        EXPECT_EQ (titlesOf (db->getScales ({})), c.expectedAfter);
+    }
+
+}
+
+TEST_F (DatabaseFile, ClosingLeavesNoHandleOnTheFile)
+{
+    const auto file = folder.getChildFile ("user.sqlite3");
+
+    {
+        auto db = open();
+        TestTuning tuning ("Kept", { "3/2" });
+        ASSERT_TRUE (db->addScale (tuning.tuning));
+        ASSERT_TRUE (db->addScale (tuning.tuning));
+        ASSERT_GT (openHandlesOf (file), 0);
+    }
+
+    // A statement left unfinalized keeps SQLite from closing the connection: the file would
+    // stay open (and its locks held) for the rest of the program.
+    EXPECT_EQ (openHandlesOf (file), 0);
+}
+
+TEST_F (DatabaseFile, RowChangesThroughTheConnectionAreToldOnceAfterwards)
+{
+    auto db = open();
+    ChangeCounter counter;
+    db->addListener (&counter);
+
+    const struct
+    {
+        const char* what;
+        std::function<void (Database&)> change;
+        bool told;
+    } cases[] = {
+        { "adds in a transaction", [] (Database& d)
+          {
+              d.beginTransaction();
+              for (int i = 0; i < 20; ++i)
+                  d.addScale (TestTuning ("Added", { "3/2" }).tuning);
+              d.endTransaction (true);
+          }, true },
+        { "plain SQL", [] (Database& d)
+          {
+              sqlite3_exec (d.getConnection(), "UPDATE Scale SET Title = 'Renamed'", nullptr, nullptr, nullptr);
+          }, true },
+        { "a delete", [] (Database& d) { d.deleteScale (juce::String (d.getScales ({}).front().id)); }, true },
+        { "a listing", [] (Database& d) { d.getScales ({}); d.getScales ("Renamed"); }, false },
+        { "a refused add", [] (Database& d)
+          {
+              sqlite3_exec (d.getConnection(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+              d.addScale (TestTuning ("Refused").tuning);
+              sqlite3_exec (d.getConnection(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        counter.calls = 0;
+        const auto changesBefore = db->getChangeCount();
+
+        c.change (*db);
+        EXPECT_EQ (counter.calls, 0) << "told while the change is still being made";
+        EXPECT_EQ (db->getChangeCount() != changesBefore, c.told);
+
+        if (c.told)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return counter.calls > 0; }));
+        }
+
+        // Whatever else is waiting in the message loop, the run of changes is told once.
+        auto delivered = std::make_shared<bool> (false);   // shared: a late delivery writes into live memory
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return *delivered; }));
+        EXPECT_EQ (counter.calls, c.told ? 1 : 0);
+    }
+
+    db->removeListener (&counter);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -918,4 +919,124 @@ TEST_F (PeladorDBFile, FileOfThisVersionServesOlderProgramsAsBefore)
     EXPECT_TRUE (search ("common", result).empty());
     insert ("Delta", "rare");
     EXPECT_EQ (sorted (search ("rare", result)), (std::vector<std::string> { "Delta", "Gamma" }));
+}
+
+//==============================================================================
+TEST_F (PeladorDBFile, AKeptInsertIsPreparedOnceAndLeftCleanAfterEveryInsertGoodOrBad)
+{
+    // The file refuses one title, as a rule of another program's schema might.
+    ASSERT_EQ (sqlite3_exec (db, "CREATE TRIGGER RefuseOne BEFORE INSERT ON Scale WHEN NEW.Title = 'refused' "
+                                 "BEGIN SELECT RAISE(ABORT, 'the row was refused'); END;",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const struct
+    {
+        const char* title;
+        bool stored;
+    } cases[] = { { "first", true }, { "refused", false }, { "second", true }, { "refused", false }, { "third", true } };
+
+    sqlite3_stmt* kept = nullptr;
+    sqlite3_stmt* firstKept = nullptr;
+    int stored = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        const auto id = std::string (32, 'a' + (char) stored);
+        const PeladorDB_ScaleRow row { id.c_str(), c.title, "short", "", nullptr, "[]", "2/1", 440.0, 69, 0, "null" };
+
+        PeladorDB_SQLiteResult result;
+        PeladorDB_InsertScaleRowKept (&result, db, &kept, &row);
+
+        EXPECT_EQ (result.code == SQLITE_DONE, c.stored) << result.message;
+        stored += c.stored ? 1 : 0;
+
+        ASSERT_NE (kept, nullptr);
+        firstKept = firstKept != nullptr ? firstKept : kept;
+        EXPECT_EQ (kept, firstKept) << "prepared again";
+        EXPECT_EQ (sqlite3_next_stmt (db, nullptr), kept) << "one statement, the kept one";
+        EXPECT_EQ (sqlite3_next_stmt (db, kept), nullptr);
+
+        // Reset, so it holds no lock and no transaction; its parameters cleared, so no text of
+        // this call is read by the next.
+        EXPECT_FALSE (sqlite3_stmt_busy (kept));
+        EXPECT_NE (sqlite3_get_autocommit (db), 0);
+        auto* expanded = sqlite3_expanded_sql (kept);
+        ASSERT_NE (expanded, nullptr);
+        EXPECT_NE (std::strstr (expanded, "VALUES(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"), nullptr)
+            << expanded;
+        sqlite3_free (expanded);
+    }
+
+    EXPECT_EQ (PeladorDB_GetNumberOfScales (db), stored);
+
+    PeladorDB_FinalizeKeptStatement (&kept);
+    EXPECT_EQ (kept, nullptr);
+    EXPECT_EQ (sqlite3_next_stmt (db, nullptr), nullptr);
+    PeladorDB_FinalizeKeptStatement (&kept);   // nothing left: does nothing
+}
+
+TEST (PeladorDBJson, PitchListTextIsWhatTheJsonLibraryWrites)
+{
+    const struct
+    {
+        std::string expression, name;
+    } cases[] = {
+        { "3/2", "" },
+        { "701.955c", "fifth" },
+        { "7\\12", "" },
+        { "say \"hi\"", "a \\ b" },
+        { std::string ("tab\there\nline\x01\x1f\x7f", 17), "" },
+        { "d\xc3\xa9j\xc3\xa0 vu \xe2\x82\xac", "\xf0\x9f\x8e\xb5" },
+        { "bad \xff\xfe bytes \xc3", "cut \xe2\x82" },
+        { "", "" },
+    };
+
+    std::vector<peladordb::Pitch> pitches;
+    auto expected = nlohmann::json::array();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expression);
+        pitches.push_back ({ c.expression, c.name });
+
+        auto object = nlohmann::json::object();
+        object["expression"] = c.expression;
+
+        if (! c.name.empty())
+            object["name"] = c.name;
+
+        expected.push_back (object);
+        const auto dump = [] (const nlohmann::json& json) { return json.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+
+        EXPECT_EQ (peladordb::toPitchJson ({ pitches.back() }), dump (nlohmann::json::array ({ object })));
+        EXPECT_EQ (peladordb::toPitchJson (pitches), dump (expected));
+    }
+
+    EXPECT_EQ (peladordb::toPitchJson ({}), "[]");
+}
+
+TEST (PeladorDBIds, AreTimeBasedAndNeverRepeatHoweverFastTheyAreMade)
+{
+    std::set<std::string> ids;
+    std::string previousTime;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        char* id = PeladorDB_GetUUIDString();
+        ASSERT_NE (id, nullptr);
+        const std::string text (id);
+        std::free (id);
+
+        ASSERT_EQ (text.size(), 32u);
+        ASSERT_EQ (text.find_first_not_of ("0123456789abcdef"), std::string::npos) << text;
+        ASSERT_EQ (text[12], '1') << "version 1: time-based";
+        ASSERT_NE (std::string ("89ab").find (text[16]), std::string::npos) << "the RFC 4122 variant";
+        ASSERT_TRUE (ids.insert (text).second) << "repeated: " << text;
+
+        // Time high, middle and low: later ids carry later times.
+        const auto time = text.substr (13, 3) + text.substr (8, 4) + text.substr (0, 8);
+        ASSERT_GT (time, previousTime);
+        previousTime = time;
+    }
 }

@@ -3,12 +3,15 @@
 #include "app/SafeFileWriter.h"
 #include "database/Database.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/ChangeBatch.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
 #include "model/RootData.h"
 #include "model/ScalaFile.h"
 #include "model/ScaleData.h"
 #include "model/TuningData.h"
+
+#include <limits>
 
 namespace
 {
@@ -24,6 +27,56 @@ namespace
     juce::String unreadableDatabaseMessage (const juce::String& reason)
     {
         return "Couldn't read the user database (" + reason + "). Nothing was exported.";
+    }
+
+    enum class FileRead { done, unreadable, tooLarge };
+
+    /** Reads the whole of a file known to exist as a file, when it is no larger than maxBytes. */
+    FileRead readExistingFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+    {
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+            return FileRead::unreadable;
+
+        // The size is asked once, of the open file; an import reads thousands of files, and each
+        // question is a call into the system.
+        const auto length = stream.getTotalLength();
+
+        if (length > maxBytes)
+            return FileRead::tooLarge;
+
+        // Read to the end, one byte past the limit at most: the file may grow after the check.
+        data.setSize ((size_t) juce::jmax<juce::int64> (0, length) + 1);
+        size_t filled = 0;
+
+        for (;;)
+        {
+            if (filled == data.getSize())
+            {
+                if ((juce::int64) filled > maxBytes)
+                    break;
+
+                data.setSize ((size_t) juce::jmin<juce::int64> (maxBytes + 1, (juce::int64) filled * 2));
+            }
+
+            const auto wanted = (int) juce::jmin<size_t> (data.getSize() - filled, (size_t) std::numeric_limits<int>::max());
+            const auto got = stream.read (static_cast<char*> (data.getData()) + filled, wanted);
+
+            if (got <= 0)
+                break;
+
+            filled += (size_t) got;
+        }
+
+        if ((juce::int64) filled > maxBytes)
+        {
+            data.reset();
+            return FileRead::tooLarge;
+        }
+
+        data.setSize (filled);
+        return FileRead::done;
     }
 }
 
@@ -221,8 +274,9 @@ namespace
                 database.endTransaction (false);
         }
 
-        /** Adds the file's scale; false, with the reason in errors, when it could not be. */
-        bool store (const TuningData& tuning, const juce::File& file, juce::StringArray& errors)
+        /** Adds the file's scale and gives its row's id; nothing, with the reason in errors,
+            when it could not be. */
+        std::optional<std::string> store (const TuningData& tuning, const juce::File& file, juce::StringArray& errors)
         {
             if (inTransaction && juce::Time::getMillisecondCounterHiRes() - started > maxTransactionMs)
                 commit (errors);
@@ -230,7 +284,9 @@ namespace
             if (! inTransaction && transactionsWork)
                 begin();
 
-            if (! database.addScale (tuning).has_value())
+            auto id = database.addScale (tuning);
+
+            if (! id.has_value())
             {
                 const auto reason = database.getLastError();
                 errors.add (couldNotAddLine (file, reason));
@@ -239,14 +295,14 @@ namespace
                 if (inTransaction && ! database.isInTransaction())
                     loseUncommitted (errors, reason);
 
-                return false;
+                return std::nullopt;
             }
 
             if (inTransaction)
                 uncommitted.add (file);
 
             lost.removeAllInstancesOf (file);   // chosen twice: this time it is there
-            return true;
+            return id;
         }
 
         /** Commits what is still open. */
@@ -333,12 +389,28 @@ FileActionResult FileActions::importScala (const juce::Array<juce::File>& files)
         if (scale == nullptr)
             continue;
 
-        TuningData tuning (juce::ValueTree (IDs::Tuning), nullptr);
-        tuning.scale.setState (*scale);
+        const bool becomesCurrent = file.getFullPathName().equalsIgnoreCase (lastPath) && rootData.currentTuning != nullptr;
+        juce::ValueTree tuningNode (IDs::Tuning);
+
+        // The scale read is stored as it is, not copied into a tuning first: an import stores
+        // thousands. The last file's row holds what the current tuning becomes (its root and
+        // mapping stay), so that the current tuning can be that row, saved as it is.
+        if (! becomesCurrent)
+            tuningNode.appendChild (scale->state, nullptr);
+
+        TuningData tuning (tuningNode, nullptr);
+
+        if (becomesCurrent)
+        {
+            tuning.setState (*rootData.currentTuning);
+            tuning.scale.setState (*scale);
+        }
 
         // A file that could not be stored goes no further: it does not become the current scale.
-        if (writes.store (tuning, file, errors) && file.getFullPathName().equalsIgnoreCase (lastPath))
+        if (const auto id = writes.store (tuning, file, errors); id.has_value() && becomesCurrent)
         {
+            scale->id = juce::String::fromUTF8 (id->c_str());
+            scale->database = DatabaseType::User;
             lastScale = std::move (scale);
             lastFile = file;
         }
@@ -346,9 +418,14 @@ FileActionResult FileActions::importScala (const juce::Array<juce::File>& files)
 
     writes.finish (errors);
 
-    // The last chosen file becomes the current scale; its root and mapping stay.
+    // The last chosen file becomes the current scale, linked to its row and not marked unsaved:
+    // a Save then updates that row instead of the tuning asking for a second copy.
     if (lastScale != nullptr && ! writes.wasLost (lastFile) && rootData.currentTuning != nullptr)
+    {
+        const ChangeBatch batch;
         rootData.currentTuning->scale.setState (*lastScale);
+        rootData.currentTuning->dirty = false;
+    }
 
     if (! errors.isEmpty())
         return FileActionResult::doneWithReport (importErrorsTitle, errors.joinIntoString ("\n"));
@@ -366,11 +443,11 @@ std::unique_ptr<ScaleData> FileActions::readScalaFile (const juce::File& file, j
 
     juce::MemoryBlock bytes;
 
-    switch (readWhole (file, limits.maxScalaBytes, bytes))
+    switch (readExistingFile (file, limits.maxScalaBytes, bytes))
     {
-        case ReadProblem::unreadable: errors.add ("File not readable: " + file.getFileName()); return nullptr;
-        case ReadProblem::tooLarge:   errors.add ("File too large: " + file.getFileName()); return nullptr;
-        case ReadProblem::none:       break;
+        case FileRead::unreadable: errors.add ("File not readable: " + file.getFileName()); return nullptr;
+        case FileRead::tooLarge:   errors.add ("File too large: " + file.getFileName()); return nullptr;
+        case FileRead::done:       break;
     }
 
     // A broken file is named with the reason, so the user can mend it.
@@ -436,26 +513,16 @@ FileActions::ReadProblem FileActions::readWhole (const juce::File& file, juce::i
     if (! file.existsAsFile())
         return ReadProblem::unreadable;
 
-    if (file.getSize() > maxBytes)
-        return ReadProblem::tooLarge;
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return ReadProblem::unreadable;
-
-    // The size is checked again while reading: the file may grow after the check.
-    data.reset();
-    stream.readIntoMemoryBlock (data, maxBytes + 1);
-
-    if ((juce::int64) data.getSize() > maxBytes)
+    switch (readExistingFile (file, maxBytes, data))
     {
-        data.reset();
-        return ReadProblem::tooLarge;
+        case FileRead::unreadable: return ReadProblem::unreadable;
+        case FileRead::tooLarge:   return ReadProblem::tooLarge;
+        case FileRead::done:       break;
     }
 
     return ReadProblem::none;
 }
+
 
 juce::String FileActions::tooLargeMessage (const juce::File& file)
 {

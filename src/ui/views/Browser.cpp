@@ -200,11 +200,15 @@ Browser::Browser (KelvaraStudioAudioProcessor& processorToUse)
 
     rootData.state.addListener (this);
     rootData.addCurrentTuningListener (this);
+    processor.userDatabase.addListener (this);
+    processor.publicDatabase.addListener (this);
     currentTuningChanged();
 }
 
 Browser::~Browser()
 {
+    processor.publicDatabase.removeListener (this);
+    processor.userDatabase.removeListener (this);
     rootData.removeCurrentTuningListener (this);
     rootData.state.removeListener (this);
     searchBar.setLookAndFeel (nullptr);
@@ -247,8 +251,23 @@ int Browser::getNumRows()
 
 void Browser::updateListBoxContent()
 {
-    items = getDatabase (getVisibleDatabase()).getScaleTitles (searchBar.getText());
+    auto& database = getDatabase (getVisibleDatabase());
+    listedChangeCount = database.getChangeCount();
+    items = database.getScaleTitles (searchBar.getText());
     listBox.updateContent();
+}
+
+void Browser::libraryChanged (Database& database)
+{
+    // Rows already read since the change need not be read again.
+    if (&database != &getDatabase (getVisibleDatabase()) || database.getChangeCount() == listedChangeCount)
+        return;
+
+    updateListBoxContent();
+
+    // An import makes its last scale current before the list could hold its row.
+    if (currentRowNotListed)
+        scrollToCurrentRow();
 }
 
 juce::Component* Browser::refreshComponentForRow (int row, bool, juce::Component* existing)
@@ -351,12 +370,14 @@ void Browser::scrollToCurrentRow()
         return;
 
     const auto key = lastCurrentId.toStdString();
+    currentRowNotListed = ! key.empty();
 
     for (size_t row = 0; row < items.size(); ++row)
     {
         if (items[row].id == key)
         {
             listBox.scrollToEnsureRowIsOnscreen ((int) row);
+            currentRowNotListed = false;
             break;
         }
     }
@@ -498,9 +519,6 @@ void Browser::importScala()
 void Browser::importScalaFiles (const juce::Array<juce::File>& files)
 {
     const auto result = fileActions.importScala (files);
-
-    // The new rows show at once rather than at the next search.
-    updateListBoxContent();
 
     if (result.hasReport() && report != nullptr)
         report (result.title, result.message);

@@ -74,7 +74,8 @@ private:
 class Browser : public juce::Component,
                 public juce::ListBoxModel,
                 private juce::ValueTree::Listener,
-                private RootData::CurrentTuningListener
+                private RootData::CurrentTuningListener,
+                private Database::Listener
 {
 public:
     explicit Browser (KelvaraStudioAudioProcessor& processor);
@@ -164,10 +165,16 @@ private:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void currentTuningChanged() override;
+    void libraryChanged (Database& database) override;
 
     void setVisibleDatabase (DatabaseType type);
     void pointAtSavedRow (TuningData& tuning, const juce::String& id, const MetaDataDialog::Values& values);
     void scrollToCurrentRow();
+
+    // The visible library's change count when its rows were last read, and whether the current
+    // tuning's row was not among them (a row added after the tuning took its id).
+    juce::uint64 listedChangeCount = 0;
+    bool currentRowNotListed = false;
     void launchFileChooser (const SettingsMenu::ChooserRequest& request, SettingsMenu::ChosenCallback onChosen);
     static void showWarning (const juce::String& title, const juce::String& message);
     static void askOkCancel (const juce::String& title, const juce::String& question, std::function<void()> proceed);

@@ -839,6 +839,53 @@ TEST_F (FileActionsTest, ImportScalaAddsEveryGoodFileAndMakesTheLastOneCurrent)
     EXPECT_EQ (setting (ApplicationSettings::mostRecentImportDirectoryKey), folder.getFullPathName());
 }
 
+TEST_F (FileActionsTest, ImportScalaMakesTheCurrentTuningTheLastFilesRowShownAsSaved)
+{
+    const auto first = writeFile ("first.scl", "! first.scl\nFirst\n2\n5/4\n2/1\n");
+    const auto last = writeFile ("last.scl", "! last.scl\nLast\n3\n100.0\n3/2\n2/1\n");
+
+    auto& tuning = *root.currentTuning;
+    tuning.rootNote = 62;
+    juce::String previousId;
+
+    // A second import of the same files stores them again, and the current tuning follows the
+    // newest row of the last file.
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE ("import " + juce::String (round));
+        const auto before = xmlOf (tuning.state);
+        processor->undoManager.beginNewTransaction();
+
+        const auto result = actions.importScala ({ first, last });
+        ASSERT_FALSE (result.hasReport()) << result.message;
+        EXPECT_EQ (userTitles().size(), 2u * (size_t) round);
+
+        const auto id = tuning.scale.id.get();
+        EXPECT_NE (id, previousId);
+        EXPECT_EQ (tuning.scale.database.get(), DatabaseType::User);
+        EXPECT_FALSE (tuning.dirty.get());
+        EXPECT_FALSE (tuning.isUnsaved());
+
+        // The row is what the current tuning is: the file's scale with the root that stayed.
+        const auto stored = processor->userDatabase.loadScale (id);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->scale.title.get(), "last");
+        EXPECT_EQ (pitchTexts (stored->scale), pitchTexts (tuning.scale));
+        EXPECT_EQ (stored->scale.period.get(), tuning.scale.period.get());
+        EXPECT_EQ (stored->rootNote.get(), 62);
+        EXPECT_EQ (tuning.rootNote.get(), 62);
+
+        // Undone, the tuning is again the one before, with its own id and mark; redone, the row.
+        processor->undoManager.undo();
+        EXPECT_EQ (withoutUuids (xmlOf (tuning.state)), withoutUuids (before));
+        processor->undoManager.redo();
+        EXPECT_EQ (tuning.scale.id.get(), id);
+        EXPECT_FALSE (tuning.isUnsaved());
+
+        previousId = id;
+    }
+}
+
 TEST_F (FileActionsTest, ImportScalaReportsEveryFileItCouldNotTake)
 {
     const auto current = xmlOf (root.currentTuning->state);

@@ -5,6 +5,7 @@
 
 #include "model/IDs.h"
 #include "support/DamagedDatabase.h"
+#include "ui/frame/FileActions.h"
 #include "ui/views/Browser.h"
 #include "ui/views/EqualTemperamentDialog.h"
 #include "ui/views/MetaDataDialog.h"
@@ -917,10 +918,10 @@ TEST_F (BrowserTest, ImportingSeveralScalaFilesReportsEachBadOneAndAppliesTheLas
     };
     browser->importScala();
 
-    EXPECT_EQ (browser->getNumRows(), before + 2);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return browser->getNumRows() == before + 2; })) << browser->getNumRows();
     EXPECT_EQ (tuning().scale.getPitches (false).size(), 3u);
     EXPECT_EQ (tuning().scale.title.get(), "last");
-    EXPECT_TRUE (tuning().scale.id.get().isEmpty());
+    EXPECT_GE (rowOf (tuning().scale.id.get()), 0) << "the current tuning is the last file's row";
 
     ASSERT_EQ (reports.size(), 1);
     EXPECT_TRUE (reports[0].startsWith ("Import errors|"));
@@ -933,6 +934,50 @@ TEST_F (BrowserTest, ImportingSeveralScalaFilesReportsEachBadOneAndAppliesTheLas
     browser->launchChooser = [] (const SettingsMenu::ChooserRequest&, SettingsMenu::ChosenCallback done) { done ({}); };
     browser->importScala();
     EXPECT_TRUE (reports.isEmpty());
+}
+
+TEST_F (BrowserTest, RowsImportedFromTheSettingsMenuShowAtOnceWithTheLastCurrentAndSaved)
+{
+    const auto folder = home->getFolder().getChildFile ("menu-scales");
+    folder.createDirectory();
+    const auto first = folder.getChildFile ("first.scl");
+    first.replaceWithText ("! first.scl\nFirst\n2\n5/4\n2/1\n");
+    const auto last = folder.getChildFile ("last.scl");
+    last.replaceWithText ("! last.scl\nThe last one\n3\n9/8\n5/4\n2/1\n");
+
+    // Enough rows before the imported ones that the last file's row is below the visible ones.
+    for (int i = 0; i < 30; ++i)
+        addUserScale ("A scale " + juce::String (i).paddedLeft ('0', 2));
+
+    showLibrary (DatabaseType::User);
+    FileActions settingsMenuActions (*processor);
+
+    // Imported twice, the library holds both copies and the list shows them all.
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE ("import " + juce::String (round));
+        const int before = browser->getNumRows();
+        ASSERT_FALSE (settingsMenuActions.importScala ({ first, last }).hasReport());
+
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return browser->getNumRows() == before + 2; })) << browser->getNumRows();
+
+        const auto row = rowOf (tuning().scale.id.get());
+        ASSERT_GE (row, 0) << "the current tuning is the last file's row";
+        auto* current = item (row);
+        ASSERT_NE (current, nullptr) << "the list shows the current row";
+        EXPECT_TRUE (current->isCurrent);
+        EXPECT_EQ (current->label.getText(), "last") << "shown as saved";
+        EXPECT_TRUE (browser->saveButton.isEnabled());
+    }
+
+    // Save updates that row rather than storing another.
+    const int rows = browser->getNumRows();
+    tuning().scale.description = "edited";
+    browser->saveCurrent();
+    EXPECT_FALSE (tuning().isUnsaved());
+    ASSERT_TRUE (frametest::runPostedMessages());
+    EXPECT_EQ (browser->getNumRows(), rows);
+    EXPECT_EQ (processor->userDatabase.loadScale (tuning().scale.id.get())->scale.description.get(), "edited");
 }
 
 TEST_F (BrowserTest, ScalaImportStartsInAFolderThatExists)
