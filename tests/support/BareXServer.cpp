@@ -77,12 +77,19 @@ BareXServer::BareXServer()
     const auto number = readDisplayNumber (ends[0]);
     close (ends[0]);
 
-    if (number.isNotEmpty())
+    if (number.isEmpty())
+        return;
+
+    keeper = XOpenDisplay ((":" + number).toRawUTF8());
+    if (keeper != nullptr)
         displayName = ":" + number;
 }
 
 BareXServer::~BareXServer()
 {
+    if (keeper != nullptr)
+        XCloseDisplay (keeper);
+
     if (pid == 0)
         return;
 

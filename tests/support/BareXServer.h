@@ -4,10 +4,16 @@
 
 #include <sys/types.h>
 
+struct _XDisplay;
+
 /*  An X server of a test's own (Xvfb) for its lifetime: no window manager, and none of the atoms
     a window manager or another program would have made on a shared display, as on a machine
     whose programs start before a window manager does. Hand its name to
-    childtest::runOnBareDisplay. */
+    childtest::runOnBareDisplay.
+
+    The server resets (and forgets every atom) whenever its last client leaves, and a reset
+    closes connections that arrive meanwhile. So the object keeps a connection of its own open,
+    as the other programs of a desktop session would; it makes no atoms. */
 class BareXServer
 {
 public:
@@ -30,6 +36,7 @@ public:
 private:
     pid_t pid = 0;
     juce::String displayName;
+    _XDisplay* keeper = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (BareXServer)
 };
