@@ -15,6 +15,7 @@
 #include "support/TestPlugins.h"
 #include "support/TopLevelWindowWatcher.h"
 #include "StandaloneTestDoubles.h"
+#include "TestStandaloneApp.h"
 #include "support/WindowPixels.h"
 #include "ui/frame/EditorTestFixture.h"
 #include "ui/frame/KelvaraStudioAudioProcessorEditor.h"
@@ -29,22 +30,6 @@ using namespace standalone_test;
 
 namespace
 {
-    // The application object of a test; the edition goes back to Kelvara Studio afterwards.
-    // Quitting is only counted: ending the message loop would end it for every later test.
-    class TestApp : public StandaloneFilterApp
-    {
-    public:
-        explicit TestApp (const Edition& edition) : StandaloneFilterApp (edition) {}
-        ~TestApp() override { Edition::select (studioEdition()); }
-
-        int quitRequests = 0;
-        juce::StringArray startMessages;
-
-    protected:
-        void quitApplication() override { ++quitRequests; }
-        void showStartMessage (const juce::String& message) override { startMessages.add (message); }
-    };
-
     KelvaraStudioAudioProcessor& processorOf (StandaloneFilterApp& app)
     {
         return *dynamic_cast<KelvaraStudioAudioProcessor*> (app.getMainWindow()->getAudioProcessor());

@@ -7,6 +7,7 @@
 #include "app/WindowManagerAtoms.h"
 #include "instrument/PluginCrashRecord.h"
 #include "StandaloneTestDoubles.h"
+#include "TestStandaloneApp.h"
 #include "support/BareXServer.h"
 #include "support/ChildTest.h"
 #include "support/StudioEdition.h"
@@ -42,21 +43,6 @@ namespace
 
     private:
         juce::String previous;
-    };
-
-    // The program's application object; quitting is only counted, start messages are kept.
-    class TestApp : public StandaloneFilterApp
-    {
-    public:
-        explicit TestApp (const Edition& edition) : StandaloneFilterApp (edition) {}
-        ~TestApp() override { Edition::select (studioEdition()); }
-
-        int quitRequests = 0;
-        juce::StringArray startMessages;
-
-    protected:
-        void quitApplication() override { ++quitRequests; }
-        void showStartMessage (const juce::String& message) override { startMessages.add (message); }
     };
 
     bool editorIsShowing (PluginHostProcessor& host)

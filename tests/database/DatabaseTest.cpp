@@ -699,6 +699,18 @@ TEST_F (DatabaseFile, TableWithoutTheMappingColumnGetsItAndItsRowsLoadSaveAndSea
     EXPECT_EQ (db->getScales ({}).size(), 2u);
 }
 
+namespace
+{
+    /** Stores a row as another program could have: `columns` is the SQL of its title, short title,
+        description, author, pitches, period and mapping, in that order. */
+    void insertRowOfColumns (sqlite3* connection, const std::string& id, const std::string& columns)
+    {
+        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
+                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id + "', " + columns + ", -1, -1, 0)";
+        ASSERT_EQ (sqlite3_exec (connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+}
+
 TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
 {
     auto db = open();
@@ -725,9 +737,7 @@ TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
     {
         SCOPED_TRACE (c.field);
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
-        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
-                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id.toStdString() + "', " + c.columns + ", -1, -1, 0)";
-        ASSERT_EQ (sqlite3_exec (db->getConnection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        ASSERT_NO_FATAL_FAILURE (insertRowOfColumns (db->getConnection(), id.toStdString(), c.columns));
 
         EXPECT_EQ (db->loadScale (id), nullptr);
         EXPECT_EQ (db->getLastRefusal(), Database::unreadableTextMessage);
@@ -841,9 +851,7 @@ TEST_F (DatabaseFile, RowWhoseTextHoldsANulIsRefusedRatherThanCutShort)
     {
         SCOPED_TRACE (c.field);
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
-        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
-                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id.toStdString() + "', " + c.columns + ", -1, -1, 0)";
-        ASSERT_EQ (sqlite3_exec (db->getConnection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        ASSERT_NO_FATAL_FAILURE (insertRowOfColumns (db->getConnection(), id.toStdString(), c.columns));
 
         EXPECT_EQ (db->loadScale (id), nullptr);
         EXPECT_EQ (db->getLastRefusal(), Database::unreadableTextMessage);
