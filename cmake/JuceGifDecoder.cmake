@@ -11,27 +11,11 @@
 # The replacement is checked: a JUCE whose text differs stops the configure step instead of
 # building something unpatched.
 
-function(kelvara_replace_once_checked text_var before after)
-    string(FIND "${${text_var}}" "${before}" first)
-    string(FIND "${${text_var}}" "${before}" last REVERSE)
-
-    if(first EQUAL -1 OR NOT first EQUAL last)
-        message(FATAL_ERROR "juce_graphics differs from JUCE 7.0.5: cannot mend its GIF decoder")
-    endif()
-
-    string(REPLACE "${before}" "${after}" replaced "${${text_var}}")
-    set(${text_var} "${replaced}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchedModule.cmake)
 
 function(kelvara_use_checked_juce_gif_decoder)
-    get_target_property(module_path juce_graphics INTERFACE_JUCE_MODULE_PATH)
-    set(original_module "${module_path}/juce_graphics")
-    set(patched_parent "${CMAKE_BINARY_DIR}/juce-patched")
-    set(patched_module "${patched_parent}/juce_graphics")
+    kelvara_copy_juce_module(juce_graphics patched_module)
     set(gif_file "${patched_module}/image_formats/juce_GIFLoader.cpp")
-
-    file(REMOVE_RECURSE "${patched_module}")
-    file(COPY "${original_module}" DESTINATION "${patched_parent}")
     file(READ "${gif_file}" text)
 
     # The decoder's source has Windows line ends; the copy gets plain ones.
@@ -39,15 +23,14 @@ function(kelvara_use_checked_juce_gif_decoder)
     set(eol "\n")
     set(indent "            ")
 
-    kelvara_replace_once_checked(text
+    kelvara_replace_checked(text
         "${indent}buffer[0] = buffer [lastByteIndex - 2];${eol}${indent}buffer[1] = buffer [lastByteIndex - 1];${eol}${eol}${indent}const int n = readDataBlock (buffer + 2);${eol}"
-        "${indent}if (lastByteIndex >= 2)${eol}${indent}{${eol}${indent}    buffer[0] = buffer [lastByteIndex - 2];${eol}${indent}    buffer[1] = buffer [lastByteIndex - 1];${eol}${indent}}${eol}${eol}${indent}const int n = jmax (0, readDataBlock (buffer + 2));${eol}")
+        "${indent}if (lastByteIndex >= 2)${eol}${indent}{${eol}${indent}    buffer[0] = buffer [lastByteIndex - 2];${eol}${indent}    buffer[1] = buffer [lastByteIndex - 1];${eol}${indent}}${eol}${eol}${indent}const int n = jmax (0, readDataBlock (buffer + 2));${eol}"
+        1 "juce_graphics differs from JUCE 7.0.5: cannot mend its GIF decoder")
 
     file(WRITE "${gif_file}" "${text}")
 
-    get_target_property(sources juce_graphics INTERFACE_SOURCES)
-    list(TRANSFORM sources REPLACE "^${original_module}/" "${patched_module}/")
-    set_target_properties(juce_graphics PROPERTIES INTERFACE_SOURCES "${sources}")
+    kelvara_build_juce_module_from_copy(juce_graphics)
 
     # The tests compile the mended decoder once more with every array index checked.
     set(KELVARA_PATCHED_GIF_DECODER "${gif_file}" PARENT_SCOPE)

@@ -22,42 +22,31 @@
 # Every replacement is checked: a JUCE whose text differs stops the configure step instead of
 # building something unpatched.
 
-function(kelvara_replace_checked text_var before after)
-    string(FIND "${${text_var}}" "${before}" position)
-
-    if(position EQUAL -1)
-        message(FATAL_ERROR "juce_gui_basics differs from JUCE 7.0.5: cannot make its timers idle")
-    endif()
-
-    string(REPLACE "${before}" "${after}" replaced "${${text_var}}")
-    set(${text_var} "${replaced}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchedModule.cmake)
 
 function(kelvara_use_idle_juce_timers)
-    get_target_property(module_path juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
-    set(original_module "${module_path}/juce_gui_basics")
-    set(patched_parent "${CMAKE_BINARY_DIR}/juce-patched")
-    set(patched_module "${patched_parent}/juce_gui_basics")
+    set(kelvara_idle_timers_failure "juce_gui_basics differs from JUCE 7.0.5: cannot make its timers idle")
+    kelvara_copy_juce_module(juce_gui_basics patched_module)
     set(windowing_file "${patched_module}/native/juce_linux_Windowing.cpp")
-
-    file(REMOVE_RECURSE "${patched_module}")
-    file(COPY "${original_module}" DESTINATION "${patched_parent}")
     file(READ "${windowing_file}" text)
 
     # A repaint request starts the timer again if it had stopped.
     kelvara_replace_checked(text
         "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
-        "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning())\n            updateVBlankTimer();\n    }")
+        "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning())\n            updateVBlankTimer();\n    }"
+        any "${kelvara_idle_timers_failure}")
 
     # After each tick: stop when there is nothing left to paint and no one listens for ticks.
     kelvara_replace_checked(text
         "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n    }"
-        "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))\n            vBlankManager.stopTimer();\n    }")
+        "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))\n            vBlankManager.stopTimer();\n    }"
+        any "${kelvara_idle_timers_failure}")
 
     # The repaint manager tells when it is idle.
     kelvara_replace_checked(text
         "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }"
-        "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool isIdle() const\n        {\n            return regionsNeedingRepaint.isEmpty() && image.isNull()\n                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;\n        }")
+        "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool isIdle() const\n        {\n            return regionsNeedingRepaint.isEmpty() && image.isNull()\n                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;\n        }"
+        any "${kelvara_idle_timers_failure}")
 
     file(WRITE "${windowing_file}" "${text}")
 
@@ -67,15 +56,18 @@ function(kelvara_use_idle_juce_timers)
     # Events that Xlib read into its queue while waiting for a reply are handled soon after.
     kelvara_replace_checked(text
         "namespace juce\n{\n\n#if JUCE_DEBUG && ! defined (JUCE_DEBUG_XERRORS)"
-        "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n\nnamespace juce\n{\n\n#if JUCE_DEBUG && ! defined (JUCE_DEBUG_XERRORS)")
+        "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n\nnamespace juce\n{\n\n#if JUCE_DEBUG && ! defined (JUCE_DEBUG_XERRORS)"
+        any "${kelvara_idle_timers_failure}")
 
     kelvara_replace_checked(text
         "XWindowSystemUtilities::ScopedXLock::ScopedXLock()\n{"
-        "static std::atomic<bool> queuedEventsDispatchPending { false };\n\nstatic void dispatchQueuedEventsSoon (::Display* display)\n{\n    if (X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) == 0 || queuedEventsDispatchPending.exchange (true))\n        return;\n\n    const auto posted = MessageManager::callAsync ([]\n    {\n        queuedEventsDispatchPending = false;\n\n        if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n            if (auto* d = xWindow->getDisplay())\n                LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (d));\n    });\n\n    if (! posted)\n        queuedEventsDispatchPending = false;\n}\n\nXWindowSystemUtilities::ScopedXLock::ScopedXLock()\n{")
+        "static std::atomic<bool> queuedEventsDispatchPending { false };\n\nstatic void dispatchQueuedEventsSoon (::Display* display)\n{\n    if (X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) == 0 || queuedEventsDispatchPending.exchange (true))\n        return;\n\n    const auto posted = MessageManager::callAsync ([]\n    {\n        queuedEventsDispatchPending = false;\n\n        if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n            if (auto* d = xWindow->getDisplay())\n                LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (d));\n    });\n\n    if (! posted)\n        queuedEventsDispatchPending = false;\n}\n\nXWindowSystemUtilities::ScopedXLock::ScopedXLock()\n{"
+        any "${kelvara_idle_timers_failure}")
 
     kelvara_replace_checked(text
         "        if (auto* d = xWindow->getDisplay())\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n}"
-        "        if (auto* d = xWindow->getDisplay())\n        {\n            dispatchQueuedEventsSoon (d);\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n        }\n}")
+        "        if (auto* d = xWindow->getDisplay())\n        {\n            dispatchQueuedEventsSoon (d);\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n        }\n}"
+        any "${kelvara_idle_timers_failure}")
 
     file(WRITE "${x11_file}" "${text}")
 
@@ -85,11 +77,10 @@ function(kelvara_use_idle_juce_timers)
     # A mouse found where it was polls again later, at most a second later.
     kelvara_replace_checked(text
         "    if (lastFakeMouseMove != getMousePositionFloat())\n        sendMouseMove();\n}"
-        "    if (lastFakeMouseMove != getMousePositionFloat())\n        sendMouseMove();\n    else\n        startTimer (jmin (1000, getTimerInterval() * 2));\n}")
+        "    if (lastFakeMouseMove != getMousePositionFloat())\n        sendMouseMove();\n    else\n        startTimer (jmin (1000, getTimerInterval() * 2));\n}"
+        any "${kelvara_idle_timers_failure}")
 
     file(WRITE "${desktop_file}" "${text}")
 
-    get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
-    list(TRANSFORM sources REPLACE "^${original_module}/" "${patched_module}/")
-    set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${sources}")
+    kelvara_build_juce_module_from_copy(juce_gui_basics)
 endfunction()
