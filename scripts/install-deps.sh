@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential g++ cmake ninja-build ccache lld pkg-config patch
     juce-modules-source fst-dev
-    libsqlite3-dev nlohmann-json3-dev libnanoflann-dev uuid-dev
+    libsqlite3-dev nlohmann-json3-dev libnanoflann-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl1-mesa-dev libpng-dev libjpeg-dev

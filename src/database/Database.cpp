@@ -146,8 +146,6 @@ namespace
         return text.toStdString();
     }
 
-    /** The row that stores a tuning: pitches sorted by value (expression and name,
-        whole), the custom mapping as positions in that order. */
     /** The scale's pitch nodes in ascending order of value, as getPitches (true) orders them. */
     std::vector<juce::ValueTree> pitchNodesByValue (const ScaleData& scale)
     {
@@ -169,6 +167,8 @@ namespace
         return sorted;
     }
 
+    /** The row that stores a tuning: pitches sorted by value (expression and name,
+        whole), the custom mapping as positions in that order. */
     peladordb::Scale toPeladorDBScale (const TuningData& tuning)
     {
         peladordb::Scale row;
@@ -738,17 +738,11 @@ bool Database::isMissing (const juce::String& id) const
     if (connection == nullptr || id.isEmpty())
         return false;
 
-    sqlite3_stmt* statement = nullptr;
-
-    if (sqlite3_prepare_v2 (connection, "SELECT 1 FROM Scale WHERE Id = ? LIMIT 1", -1, &statement, nullptr) != SQLITE_OK)
-    {
-        sqlite3_finalize (statement);
-        return false;
-    }
-
-    sqlite3_bind_text (statement, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
-    const auto missing = sqlite3_step (statement) == SQLITE_DONE;
-    sqlite3_finalize (statement);
+    // Only a read that found no row says so; a row that cannot be handed out is still there.
+    PeladorDB_SQLiteResult result;
+    auto* stored = PeladorDB_ReadScaleRowByID (connection, id.toRawUTF8(), &result);
+    const bool missing = stored == nullptr && result.code == SQLITE_DONE;
+    std::free (stored);
     return missing;
 }
 

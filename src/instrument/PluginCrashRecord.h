@@ -7,9 +7,10 @@
 /**
     The crash record beside the application settings file ("RecentlyCrashedPluginsList"): the
     plug-in files whose code the program is running in a way that may kill it (a scan, a load
-    and the restoring of its state, the first opening of its editor), one a line, in the form JUCE's plug-in scanner reads and
-    writes. A name still there when the program starts again means the program died inside
-    that plug-in; the host then keeps it off and the Plugin Manager shows it red.
+    and the restoring of its state, the first opening of its editor), one a line, in the form
+    JUCE's plug-in scanner reads and writes. A name still there when the program starts again
+    means the program died inside that plug-in; the host then keeps it off and the Plugin
+    Manager shows it red.
 
     The record is read again before each change, so the scanner's own entries (the Plugin
     Manager scans on a thread of its own) are kept. A file named by several pending loads stays

@@ -38,8 +38,8 @@ class AttachableParameter;
     Running a plug-in's code may kill the program. Before a scan, a load or the first opening
     of its editor the program's state and settings are saved, and while the plug-in's code runs
     its file is named in the crash record (PluginCrashRecord); a plug-in the record names at
-    start is blacklisted and not loaded until it is turned on again in the Plugin Manager. Once opened, a plug-in's library
-    stays loaded (PluginLibraries).
+    start is blacklisted and not loaded until it is turned on again in the Plugin Manager. Once
+    opened, a plug-in's library stays loaded (PluginLibraries).
 
     Message thread only, except processing (audio thread, through the graph) and
     audioProcessorChanged (any thread; it only triggers an update).

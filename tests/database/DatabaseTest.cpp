@@ -7,6 +7,8 @@
 #include "model/IDs.h"
 #include "model/TuningData.h"
 #include "support/DamagedDatabase.h"
+#include "support/RawLibraryRow.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -699,18 +701,6 @@ TEST_F (DatabaseFile, TableWithoutTheMappingColumnGetsItAndItsRowsLoadSaveAndSea
     EXPECT_EQ (db->getScales ({}).size(), 2u);
 }
 
-namespace
-{
-    /** Stores a row as another program could have: `columns` is the SQL of its title, short title,
-        description, author, pitches, period and mapping, in that order. */
-    void insertRowOfColumns (sqlite3* connection, const std::string& id, const std::string& columns)
-    {
-        const auto sql = "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, Mapping, "
-                         "RootFrequency, RootNote, WhiteKeysOnly) VALUES('" + id + "', " + columns + ", -1, -1, 0)";
-        ASSERT_EQ (sqlite3_exec (connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-}
-
 TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
 {
     auto db = open();
@@ -737,7 +727,7 @@ TEST_F (DatabaseFile, RowWhoseTextsAreNotStrictUtf8IsListedButRefused)
     {
         SCOPED_TRACE (c.field);
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
-        ASSERT_NO_FATAL_FAILURE (insertRowOfColumns (db->getConnection(), id.toStdString(), c.columns));
+        ASSERT_NO_FATAL_FAILURE (rawrow::insertWithColumns (db->getConnection(), id.toStdString(), c.columns));
 
         EXPECT_EQ (db->loadScale (id), nullptr);
         EXPECT_EQ (db->getLastRefusal(), Database::unreadableTextMessage);
@@ -794,16 +784,7 @@ TEST_F (DatabaseFile, RowWhoseListsAreNoJsonAtAllIsRefusedAndKeepsItsText)
     {
         SCOPED_TRACE (c.name);
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32).toStdString();
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2 (db->getConnection(), "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
-                                                 "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
-                                                 "VALUES(?, 'Title', 'Short', '', '', ?, '2/1', -1, -1, 0, ?)",
-                            -1, &statement, nullptr);
-        sqlite3_bind_text (statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text (statement, 2, c.pitches, -1, SQLITE_STATIC);
-        sqlite3_bind_text (statement, 3, c.mapping, -1, SQLITE_STATIC);
-        ASSERT_EQ (sqlite3_step (statement), SQLITE_DONE);
-        sqlite3_finalize (statement);
+        ASSERT_NO_FATAL_FAILURE (rawrow::insertWithLists (db->getConnection(), id, "Title", c.pitches, c.mapping));
 
         const auto loaded = db->loadScale (id);
         EXPECT_EQ (db->getLastRefusal(), c.refusal);
@@ -851,7 +832,7 @@ TEST_F (DatabaseFile, RowWhoseTextHoldsANulIsRefusedRatherThanCutShort)
     {
         SCOPED_TRACE (c.field);
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
-        ASSERT_NO_FATAL_FAILURE (insertRowOfColumns (db->getConnection(), id.toStdString(), c.columns));
+        ASSERT_NO_FATAL_FAILURE (rawrow::insertWithColumns (db->getConnection(), id.toStdString(), c.columns));
 
         EXPECT_EQ (db->loadScale (id), nullptr);
         EXPECT_EQ (db->getLastRefusal(), Database::unreadableTextMessage);
@@ -1289,18 +1270,6 @@ namespace
         void libraryChanged (Database&) override { ++calls; }
         int calls = 0;
     };
-
-    /** Runs the message loop until the condition holds or a generous time is up. */
-    template <typename Condition>
-    bool pumpUntil (Condition condition)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return condition();
-    }
 }
 
 TEST_F (DatabaseFile, AddsKeepStoringAroundRefusedAndRolledBackInserts)
@@ -1431,13 +1400,13 @@ TEST_F (DatabaseFile, RowChangesThroughTheConnectionAreToldOnceAfterwards)
 
         if (c.told)
         {
-            EXPECT_TRUE (pumpUntil ([&] { return counter.calls > 0; }));
+            EXPECT_TRUE (frametest::pumpUntil ([&] { return counter.calls > 0; }));
         }
 
         // Whatever else is waiting in the message loop, the run of changes is told once.
         auto delivered = std::make_shared<bool> (false);   // shared: a late delivery writes into live memory
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        ASSERT_TRUE (pumpUntil ([&] { return *delivered; }));
+        ASSERT_TRUE (frametest::pumpUntil ([&] { return *delivered; }));
         EXPECT_EQ (counter.calls, c.told ? 1 : 0);
     }
 

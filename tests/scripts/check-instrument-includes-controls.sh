@@ -14,6 +14,8 @@ fi
 check=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/scripts/control-cases.sh
+source "$(dirname "$0")/control-cases.sh"
 
 # Each case: the file (under src) that gets the include line, the line, and whether the check passes.
 cases=(
@@ -35,8 +37,6 @@ cases=(
     'engine/Engine.cpp|#include "../instrument"|fails'
 )
 
-failures=0
-
 for entry in "${cases[@]}"; do
     IFS='|' read -r file line expected <<< "$entry"
 
@@ -49,22 +49,7 @@ for entry in "${cases[@]}"; do
     mkdir -p "$(dirname "$tree/$file")"
     printf '#include <vector>\n%s\n' "$line" >> "$tree/$file"
 
-    if bash "$check" "$tree" > "$work/output" 2>&1; then
-        outcome=passes
-    else
-        outcome=fails
-    fi
-
-    if [ "$outcome" = "$expected" ]; then
-        echo "ok: $file with '$line' $outcome"
-    else
-        echo "WRONG: $file with '$line' $outcome, it should be that it $expected:"
-        sed 's/^/    /' "$work/output"
-        failures=$((failures + 1))
-    fi
+    run_case "$file with '$line'" "$expected" "$work/output" bash "$check" "$tree"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures of ${#cases[@]} cases wrong"
-    exit 1
-fi
+finish_cases "${#cases[@]}"

@@ -16,6 +16,8 @@ source_dir=$(cd "$1" && pwd -P)
 project="$source_dir/tests/scripts/fake-discovery"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/scripts/control-cases.sh
+source "$(dirname "$0")/control-cases.sh"
 
 # Each case: its name, how the program lists its tests ("unbuilt": there is no program), more
 # ctest arguments, and whether the run passes.
@@ -26,8 +28,6 @@ cases=(
     'the test program was not built|unbuilt||fails'
     'no test matches|lists|-R NoSuchTest|fails'
 )
-
-failures=0
 
 for entry in "${cases[@]}"; do
     IFS='|' read -r name listing arguments expected <<< "$entry"
@@ -43,22 +43,8 @@ for entry in "${cases[@]}"; do
     fi
 
     # shellcheck disable=SC2086 # the arguments are words
-    if FAKE_LISTING=$listing bash "$source_dir/scripts/run-tests.sh" "$build" 1 $arguments > "$work/output" 2>&1; then
-        outcome=passes
-    else
-        outcome=fails
-    fi
-
-    if [ "$outcome" = "$expected" ]; then
-        echo "ok: $name: the run $outcome"
-    else
-        echo "WRONG: $name: the run $outcome, it should be that it $expected:"
-        sed 's/^/    /' "$work/output"
-        failures=$((failures + 1))
-    fi
+    run_case "$name: the run" "$expected" "$work/output" \
+        env FAKE_LISTING="$listing" bash "$source_dir/scripts/run-tests.sh" "$build" 1 $arguments
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures of ${#cases[@]} cases wrong"
-    exit 1
-fi
+finish_cases "${#cases[@]}"

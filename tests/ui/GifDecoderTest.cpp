@@ -4,6 +4,7 @@
 // cursors with it, so every window that shows one of them runs this code.
 
 #include "support/ChildTest.h"
+#include "ui/frame/FrameTestHelpers.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
@@ -56,19 +57,6 @@ namespace
         juce::MemoryInputStream stream (bytes.data(), length, false);
         return juce::CheckedGIFImageFormat().decodeImage (stream);
     }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
 }
 
 TEST (GifDecoderChild, DISABLED_DecodesCursorsAndCutDataWithinItsBuffers)
@@ -88,7 +76,7 @@ TEST (GifDecoderChild, DISABLED_DecodesCursorsAndCutDataWithinItsBuffers)
         EXPECT_EQ (image.getHeight(), c.size);
 
         // The checked copy is the decoder the program runs: the same pixels.
-        EXPECT_TRUE (samePixels (image, juce::ImageFileFormat::loadFrom (c.bytes.data(), c.bytes.size())));
+        EXPECT_TRUE (frametest::samePixels (image, juce::ImageFileFormat::loadFrom (c.bytes.data(), c.bytes.size())));
     }
 
     // Cut short anywhere in its image data, a GIF gives what it holds and nothing more.

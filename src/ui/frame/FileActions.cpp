@@ -11,8 +11,6 @@
 #include "model/ScaleData.h"
 #include "model/TuningData.h"
 
-#include <limits>
-
 namespace
 {
     /** Files are replaced with Windows line ends on every system, so that a file reads
@@ -34,48 +32,26 @@ namespace
     /** Reads the whole of a file known to exist as a file, when it is no larger than maxBytes. */
     FileRead readExistingFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
     {
+        // The size is asked of the open file only: an import reads thousands of files, and each
+        // question is a call into the system.
         juce::FileInputStream stream (file);
 
         if (! stream.openedOk())
             return FileRead::unreadable;
 
-        // The size is asked once, of the open file; an import reads thousands of files, and each
-        // question is a call into the system.
-        const auto length = stream.getTotalLength();
-
-        if (length > maxBytes)
+        if (stream.getTotalLength() > maxBytes)
             return FileRead::tooLarge;
 
-        // Read to the end, one byte past the limit at most: the file may grow after the check.
-        data.setSize ((size_t) juce::jmax<juce::int64> (0, length) + 1);
-        size_t filled = 0;
+        // The size is checked again while reading: the file may grow after the check.
+        data.reset();
+        stream.readIntoMemoryBlock (data, maxBytes + 1);
 
-        for (;;)
-        {
-            if (filled == data.getSize())
-            {
-                if ((juce::int64) filled > maxBytes)
-                    break;
-
-                data.setSize ((size_t) juce::jmin<juce::int64> (maxBytes + 1, (juce::int64) filled * 2));
-            }
-
-            const auto wanted = (int) juce::jmin<size_t> (data.getSize() - filled, (size_t) std::numeric_limits<int>::max());
-            const auto got = stream.read (static_cast<char*> (data.getData()) + filled, wanted);
-
-            if (got <= 0)
-                break;
-
-            filled += (size_t) got;
-        }
-
-        if ((juce::int64) filled > maxBytes)
+        if ((juce::int64) data.getSize() > maxBytes)
         {
             data.reset();
             return FileRead::tooLarge;
         }
 
-        data.setSize (filled);
         return FileRead::done;
     }
 }
@@ -522,7 +498,6 @@ FileActions::ReadProblem FileActions::readWhole (const juce::File& file, juce::i
 
     return ReadProblem::none;
 }
-
 
 juce::String FileActions::tooLargeMessage (const juce::File& file)
 {

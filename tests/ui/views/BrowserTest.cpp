@@ -5,6 +5,7 @@
 
 #include "model/IDs.h"
 #include "support/DamagedDatabase.h"
+#include "support/RawLibraryRow.h"
 #include "ui/frame/FileActions.h"
 #include "ui/views/Browser.h"
 #include "ui/views/EqualTemperamentDialog.h"
@@ -289,16 +290,7 @@ TEST_F (BrowserTest, PressingARowWhoseListsAreNoJsonSaysWhyAndKeepsItsText)
         reports.clear();
         const auto id = juce::String::toHexString (++number).paddedLeft ('0', 32);
         auto* connection = processor->userDatabase.getConnection();
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2 (connection, "INSERT INTO Scale(Id, Title, ShortTitle, Description, Author, Pitches, Period, "
-                                        "RootFrequency, RootNote, WhiteKeysOnly, Mapping) "
-                                        "VALUES(?, 'Unreadable', 'Unreadable', '', '', ?, '2/1', -1, -1, 0, ?)",
-                            -1, &statement, nullptr);
-        sqlite3_bind_text (statement, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text (statement, 2, c.pitches, -1, SQLITE_STATIC);
-        sqlite3_bind_text (statement, 3, c.mapping, -1, SQLITE_STATIC);
-        ASSERT_EQ (sqlite3_step (statement), SQLITE_DONE);
-        sqlite3_finalize (statement);
+        ASSERT_NO_FATAL_FAILURE (rawrow::insertWithLists (connection, id.toStdString(), "Unreadable", c.pitches, c.mapping));
 
         browser->updateListBoxContent();
         const int row = rowOf (id);
@@ -314,6 +306,7 @@ TEST_F (BrowserTest, PressingARowWhoseListsAreNoJsonSaysWhyAndKeepsItsText)
         EXPECT_EQ (tuning().state.createXml()->toString(), before);
 
         browser->saveCurrent();
+        sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2 (connection, "SELECT Pitches, Mapping FROM Scale WHERE Id = ?", -1, &statement, nullptr);
         sqlite3_bind_text (statement, 1, id.toRawUTF8(), -1, SQLITE_TRANSIENT);
         ASSERT_EQ (sqlite3_step (statement), SQLITE_ROW);

@@ -1,0 +1,31 @@
+# Sourced by the negative-control scripts: runs each case's command, compares whether it passed
+# with what the case expects, and ends the script with 1 when any case came out wrong.
+
+failures=0
+
+# usage: run_case DESCRIPTION EXPECTED(passes|fails) OUTPUT_FILE COMMAND [ARGUMENTS...]
+run_case() {
+    local description=$1 expected=$2 output=$3
+    shift 3
+
+    local outcome=fails
+    if "$@" > "$output" 2>&1; then
+        outcome=passes
+    fi
+
+    if [ "$outcome" = "$expected" ]; then
+        echo "ok: $description: $outcome"
+    else
+        echo "WRONG: $description: $outcome, it should be that it $expected:"
+        sed 's/^/    /' "$output"
+        failures=$((failures + 1))
+    fi
+}
+
+# usage: finish_cases NUMBER_OF_CASES
+finish_cases() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures of $1 cases wrong"
+        exit 1
+    fi
+}
