@@ -1,27 +1,250 @@
 #!/usr/bin/env bash
-# Fails when code outside the instrument stage includes one of its headers. The layers run one
+# Fails when code outside the instrument stage can include one of its headers. The layers run one
 # way: the instrument stage (src/instrument) uses the engine and the frame, never the reverse;
 # the engine and the frame reach the stage only through InstrumentStage, which Kelvara Studio's
 # entry point hands over. That entry point is the one file outside the stage that names it.
 #
-# An include reaches the stage however it is spelt: from the source folder ("instrument/X.h",
-# <instrument/X.h>) or, when quoted, from the including file's own folder ("../instrument/X.h",
-# "../../src/instrument/X.h"), with any "." and ".." on the way.
+# The compiler looks for an included file in the including file's own folder (quoted includes
+# only) and in every include folder of the file's target. So the check fails
+# - when an include folder of the given targets (the core and everything the Midi Effect links)
+#   lies in the stage: through it, JUCE's code or the core's reaches the stage without naming it;
+# - when an include of a file outside the stage leads into the stage from its own folder, from
+#   the source folder or from any of those include folders, however it is spelt ("instrument/X.h",
+#   <instrument/X.h>, "../instrument/X.h", "../X.h" from a folder inside the stage, an absolute
+#   path), with any "." and ".." on the way.
+# The include folders come from the build's compile commands (compile_commands.json, which CMake
+# writes), so that they are the ones the compiler is given, from every target property, option or
+# flag that adds one. Folders are taken as the file system finds them (symbolic links followed).
 #
-# usage: scripts/check-instrument-includes.sh SOURCE_DIR
+# Exit code 1: something reaches the stage. Exit code 2: the check could not look (no compile
+# command of a target, a command it cannot read).
+#
+# usage: scripts/check-instrument-includes.sh SOURCE_DIR COMPILE_COMMANDS TARGET...
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 SOURCE_DIR" >&2
+if [ $# -lt 3 ]; then
+    echo "usage: $0 SOURCE_DIR COMPILE_COMMANDS TARGET..." >&2
     exit 2
 fi
 
-cd "$1"
-root=$(pwd -P)
+source_dir=$1
+compile_commands=$2
+shift 2
 
-offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
-                 --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' --include='*.mm' . \
-            | awk -v root="$root" '
+if [ ! -r "$compile_commands" ] || [ ! -d "$source_dir" ]; then
+    echo "cannot read $compile_commands or $source_dir" >&2
+    exit 2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The include folders of the targets' compile commands. CMake writes one key a line; each command
+# is a shell command line inside a JSON string. Prints "T<tab>target" for each command of a target,
+# "F<tab>target<tab>folder" for each include folder, "R<tab>target" for a command that reads
+# options from a response file and "U<tab>target" for one that cannot be split into words.
+awk -v targets="$*" '
+    function jsonValue (line,    start, text, out, at, c)
+    {
+        start = index (line, ":")
+        text = substr (line, start + 1)
+        sub (/^[ \t]*"/, "", text)
+        sub (/"[ \t]*,?[ \t]*$/, "", text)
+
+        out = ""
+        while ((at = index (text, "\\")) > 0)
+        {
+            out = out substr (text, 1, at - 1)
+            c = substr (text, at + 1, 1)
+            if (c == "n") c = "\n"
+            else if (c == "t") c = "\t"
+            out = out c
+            text = substr (text, at + 2)
+        }
+        return out text
+    }
+
+    # Splits a command line into words as a POSIX shell does (the quoting CMake writes); -1 when
+    # a quote is left open.
+    function shellWords (s, words,    n, word, inWord, c, m)
+    {
+        n = 0
+        word = ""
+        inWord = 0
+        while (s != "")
+        {
+            c = substr (s, 1, 1)
+            if (c == " " || c == "\t")
+            {
+                if (inWord)
+                {
+                    words[++n] = word
+                    word = ""
+                    inWord = 0
+                }
+                match (s, /^[ \t]+/)
+                s = substr (s, RLENGTH + 1)
+                continue
+            }
+
+            inWord = 1
+            if (c == "\047")
+            {
+                m = index (substr (s, 2), "\047")
+                if (m == 0)
+                    return -1
+                word = word substr (s, 2, m - 1)
+                s = substr (s, m + 2)
+            }
+            else if (c == "\"")
+            {
+                s = substr (s, 2)
+                for (;;)
+                {
+                    if (! match (s, /["\\]/))
+                        return -1
+                    word = word substr (s, 1, RSTART - 1)
+                    c = substr (s, RSTART, 1)
+                    if (c == "\"")
+                    {
+                        s = substr (s, RSTART + 1)
+                        break
+                    }
+                    c = substr (s, RSTART + 1, 1)
+                    word = word ((c == "\\" || c == "\"" || c == "$" || c == "`") ? c : "\\" c)
+                    s = substr (s, RSTART + 2)
+                }
+            }
+            else if (c == "\\")
+            {
+                word = word substr (s, 2, 1)
+                s = substr (s, 3)
+            }
+            else
+            {
+                match (s, /^[^ \t\047"\\]+/)
+                word = word substr (s, 1, RLENGTH)
+                s = substr (s, RLENGTH + 1)
+            }
+        }
+        if (inWord)
+            words[++n] = word
+        return n
+    }
+
+    # The target whose object file this is: CMake builds it in ".../CMakeFiles/<target>.dir/".
+    function targetOf (object,    name)
+    {
+        if (! match (object, /(^|[\/ \t"\047])CMakeFiles\/[^\/]+\.dir\//))
+            return ""
+        name = substr (object, RSTART, RLENGTH)
+        sub (/^[^C]?CMakeFiles\//, "", name)
+        sub (/\.dir\/$/, "", name)
+        return name
+    }
+
+    function mentionsWantedTarget (text,    name)
+    {
+        for (name in wanted)
+            if (index (text, "CMakeFiles/" name ".dir/") > 0)
+                return 1
+        return 0
+    }
+
+    function folderOption (word)
+    {
+        if (word == "-I" || word == "-isystem" || word == "-iquote" || word == "-idirafter")
+            return "next"
+        if (word ~ /^-I./)
+            return substr (word, 3)
+        if (word ~ /^-isystem./)
+            return substr (word, 9)
+        if (word ~ /^-iquote./)
+            return substr (word, 8)
+        if (word ~ /^-idirafter./)
+            return substr (word, 11)
+        return ""
+    }
+
+    function report (    count, words, i, target, folder)
+    {
+        if (command == "" || ! mentionsWantedTarget (command))
+            return
+        count = shellWords (command, words)
+        if (count < 0)
+        {
+            # Its words are unknown; its object file is the first file the command names
+            # in a target folder.
+            target = targetOf (command)
+            if (target in wanted)
+                print "T\t" target "\nU\t" target
+            return
+        }
+        target = ""
+        for (i = 1; i < count; ++i)
+            if (words[i] == "-o")
+                target = targetOf (words[i + 1])
+        if (! (target in wanted))
+            return
+        print "T\t" target
+        for (i = 1; i <= count; ++i)
+        {
+            if (substr (words[i], 1, 1) == "@")
+                print "R\t" target
+            folder = folderOption (words[i])
+            if (folder == "next")
+                folder = words[++i]
+            if (folder == "")
+                continue
+            if (substr (folder, 1, 1) != "/")
+                folder = directory "/" folder
+            print "F\t" target "\t" folder
+        }
+    }
+
+    BEGIN {
+        count = split (targets, names, " ")
+        for (i = 1; i <= count; ++i)
+            wanted[names[i]] = 1
+    }
+    /^[ \t]*"directory"[ \t]*:/ { directory = jsonValue($0) }
+    /^[ \t]*"command"[ \t]*:/   { command = jsonValue($0) }
+    /^[ \t]*},?[ \t]*$/         { report(); directory = ""; command = "" }
+' "$compile_commands" > "$work/commands"
+
+for target in "$@"; do
+    if ! grep -qxF "T	$target" "$work/commands"; then
+        echo "$compile_commands has no compile command of $target" >&2
+        exit 2
+    fi
+done
+
+unreadable=$(awk -F'\t' '$1 == "R" || $1 == "U" { print $2 }' "$work/commands" | sort -u)
+if [ -n "$unreadable" ]; then
+    echo "cannot read every include folder of: $unreadable (a response file or an open quote)" >&2
+    exit 2
+fi
+
+cd "$source_dir"
+root=$(pwd -P)
+stage="$root/instrument"
+
+# "folder<tab>target", each folder as the file system finds it.
+awk -F'\t' '$1 == "F" { print $3 "\t" $2 }' "$work/commands" | sort -u \
+    | while IFS=$'\t' read -r folder target; do
+          printf '%s\t%s\n' "$(realpath -m -- "$folder")" "$target"
+      done | sort -u > "$work/folders"
+
+folders_in_stage=$(awk -F'\t' -v stage="$stage" '$1 == stage || index ($1, stage "/") == 1 { print $2 ": " $1 }' "$work/folders")
+
+# The source folder, which the project includes from, counts as an include folder in any case.
+{ echo "$root"; cut -f1 "$work/folders"; } | sort -u > "$work/search"
+find "$stage" > "$work/stage-files" 2> /dev/null || true
+
+offenders=$({ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
+                   --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' --include='*.mm' . \
+                   || true; } \
+            | awk -v root="$root" -v stage="$stage" -v search="$work/search" -v stageFiles="$work/stage-files" '
                 # The path with "." and ".." worked out; above "/" stays "/".
                 function resolved (path,    count, parts, kept, i, depth, result)
                 {
@@ -45,10 +268,36 @@ offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
                     return result
                 }
 
-                function inStage (path,    stage)
+                function inStage (path)
                 {
-                    stage = root "/instrument"
                     return path == stage || index (path, stage "/") == 1
+                }
+
+                # Where the include leads into the stage from ("" when it does not). From a folder
+                # outside the stage, a spelling that leads in is wrong whether or not the file is
+                # there yet. From a folder inside it, every name leads in (that folder is wrong in
+                # itself and reported as such): what counts there is the file the compiler finds.
+                function wayIn (target, folder, quoted,    i, path)
+                {
+                    if (substr (target, 1, 1) == "/")
+                        return inStage (resolved (target)) ? "its absolute path" : ""
+                    if (quoted && inStage (resolved (root "/" folder "/" target)))
+                        return "its own folder"
+                    for (i = 1; i <= searchCount; ++i)
+                    {
+                        path = resolved (searchFolders[i] "/" target)
+                        if (inStage (path) && (! inStage (searchFolders[i]) || path in present))
+                            return searchFolders[i]
+                    }
+                    return ""
+                }
+
+                BEGIN {
+                    searchCount = 0
+                    while ((getline line < search) > 0)
+                        searchFolders[++searchCount] = line
+                    while ((getline line < stageFiles) > 0)
+                        present[line] = 1
                 }
 
                 {
@@ -67,16 +316,25 @@ offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
                     target = substr (text, RSTART + 1, RLENGTH - 2)
                     folder = file
                     sub (/\/[^\/]*$/, "", folder)
-                    quoted = substr (text, RSTART, 1) == "\""
+                    from = wayIn (target, folder, substr (text, RSTART, 1) == "\"")
 
-                    if (inStage (resolved (root "/" target)) || (quoted && inStage (resolved (root "/" folder "/" target))))
-                        print file ":" number ":" text
+                    if (from != "")
+                        print file ":" number ":" text "    (from " from ")"
                 }')
+
+if [ -n "$folders_in_stage" ]; then
+    echo "These include folders lie in the instrument stage (target: folder):"
+    echo "$folders_in_stage" | sed 's/^/    /'
+fi
 
 if [ -n "$offenders" ]; then
     echo "These files outside the instrument stage include its headers:"
     echo "$offenders" | sed 's/^/    /'
+fi
+
+if [ -n "$folders_in_stage" ] || [ -n "$offenders" ]; then
     exit 1
 fi
 
-echo "Only the instrument stage and Kelvara Studio's entry point include the stage's headers"
+echo "Only the instrument stage and Kelvara Studio's entry point include the stage's headers" \
+     "($(wc -l < "$work/search") include folders of $# targets)"

@@ -3,14 +3,23 @@
 
 failures=0
 
-# usage: run_case DESCRIPTION EXPECTED(passes|fails) OUTPUT_FILE COMMAND [ARGUMENTS...]
+# A case may expect the exit code too ("fails with 2"): a check that could not look has not
+# found what it looks for.
+#
+# usage: run_case DESCRIPTION EXPECTED(passes|fails|fails with CODE) OUTPUT_FILE COMMAND [ARGUMENTS...]
 run_case() {
     local description=$1 expected=$2 output=$3
     shift 3
 
-    local outcome=fails
-    if "$@" > "$output" 2>&1; then
-        outcome=passes
+    local code=0
+    "$@" > "$output" 2>&1 || code=$?
+
+    local outcome=passes
+    if [ "$code" -ne 0 ]; then
+        outcome=fails
+        case "$expected" in
+            "fails with "*) outcome="fails with $code" ;;
+        esac
     fi
 
     if [ "$outcome" = "$expected" ]; then
