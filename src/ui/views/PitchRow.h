@@ -22,7 +22,10 @@
 class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>
 {
 public:
-    /** Return, Up and Down in a row's editor move the editor to the next or previous row. */
+    /** Return, Up and Down in a row's editor move the editor to the row below or above. There
+        is no going round: Return on the last row only commits it (the focus stays on its label,
+        with no editor open), and Up on the first row or Down on the last leaves the editor open
+        as it is. */
     class LabelKeyListener : public juce::KeyListener
     {
     public:
