@@ -58,6 +58,9 @@ PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
             editor->addKeyListener (&labelKeyListener);
 
         updateDeleteButton();
+
+        if (onEditingChanged != nullptr)
+            onEditingChanged();
     };
     label.onEditorHide = [this] { editorHidden(); };
 
@@ -141,6 +144,9 @@ void PitchRow::editorHidden()
 {
     updateDeleteButton();
 
+    if (onEditingChanged != nullptr)
+        onEditingChanged();
+
     if (label.getText().trim().isNotEmpty())
     {
         // JUCE's text editor gives the focus away as it is deleted, which after a Return on the
@@ -198,6 +204,13 @@ void PitchRow::updateDeleteButton()
 //==============================================================================
 void PitchRow::mouseEnter (const juce::MouseEvent&) { updateDeleteButton(); }
 void PitchRow::mouseExit (const juce::MouseEvent&)  { updateDeleteButton(); }
+
+void PitchRow::moved()
+{
+    // A row sorted away from under the pointer gets no exit when what lay under the pointer was
+    // its label's editor, deleted by the commit that moved it: the row looks again itself.
+    updateDeleteButton();
+}
 
 void PitchRow::mouseDrag (const juce::MouseEvent&)
 {

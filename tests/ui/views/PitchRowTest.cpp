@@ -130,3 +130,82 @@ TEST_F (ScaleEditorTest, UpOnTheFirstRowAndDownOnTheLastKeepEditingThere)
         editor = nullptr;
     }
 }
+//==============================================================================
+TEST_F (ScaleEditorTest, OnlyTheRowUnderThePointerShowsItsCrossAfterAnEditResorts)
+{
+    // The pointer stays where the user clicked; the edited row sorts away from under it and
+    // another row takes its place.
+    struct Case { int editedRow; const char* text; const char* rowNowUnderThePointer; };
+    const Case cases[] = { { 2, "9/8", "5/4" },    // Return opens the row below, which stays put
+                           { 3, "9/8", "3/2" } };  // Return on the last row opens none
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text + juce::String (" in row ") + juce::String (c.editedRow + 1));
+        setPitches ({ "1/1", "5/4", "3/2", "7/4" });
+        showEditor();
+        auto& edited = row (c.editedRow);
+
+        clickThroughWindow (edited.label);
+        EXPECT_FALSE (showsItsCross (edited)) << "no cross while the label is edited";
+        typeThroughWindow (c.text);
+        pressReturnThroughWindow();
+
+        auto& underThePointer = row (c.editedRow);
+        ASSERT_NE (&underThePointer, &edited);
+        ASSERT_EQ (underThePointer.pitch->expression.get(), c.rowNowUnderThePointer);
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return showsItsCross (underThePointer); }));
+
+        // Whatever the window still reports about the pointer is in by now.
+        ASSERT_TRUE (frametest::runPostedMessages());
+
+        for (auto& r : rows().rows)
+        {
+            SCOPED_TRACE (r->pitch->expression.get());
+            EXPECT_EQ (showsItsCross (*r), r.get() == &underThePointer);
+        }
+
+        editor->removeFromDesktop();
+        editor = nullptr;
+    }
+}
+
+TEST_F (ScaleEditorTest, TheCrossShowsOnlyWhileThePointerIsOverItsRow)
+{
+    setPitches ({ "1/1", "5/4", "3/2" });
+    showEditor();
+
+    for (int i : { 0, 2, 1 })
+    {
+        SCOPED_TRACE (i);
+        movePointerOver (row (i));
+        EXPECT_TRUE (frametest::pumpUntil ([&] { return showsItsCross (row (i)); }));
+
+        for (int other = 0; other < 3; ++other)
+            if (other != i)
+                EXPECT_FALSE (showsItsCross (row (other))) << other;
+    }
+
+    movePointerOver (scale().titleLabel);
+    EXPECT_TRUE (frametest::pumpUntil ([&] { return ! showsItsCross (row (1)); }));
+}
+
+TEST_F (ScaleEditorTest, WhileARowIsEditedTheOtherRowsCrossesStillFollowThePointer)
+{
+    // The edited label holds the pointer's events back from every other component.
+    setPitches ({ "1/1", "5/4", "3/2" });
+    showEditor();
+    clickThroughWindow (row (2).label);
+    ASSERT_EQ (editedRow(), &row (2));
+
+    movePointerOver (row (0));
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return showsItsCross (row (0)); }));
+
+    movePointerOver (scale().titleLabel);
+    EXPECT_TRUE (frametest::pumpUntil ([this] { return ! showsItsCross (row (0)); }));
+
+    movePointerOver (row (2));
+    ASSERT_TRUE (frametest::runPostedMessages());
+    EXPECT_FALSE (showsItsCross (row (2))) << "no cross on the row being edited";
+    EXPECT_EQ (editedRow(), &row (2));
+}
