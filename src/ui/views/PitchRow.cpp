@@ -5,6 +5,17 @@
 #include "ui/frame/UIColours.h"
 #include "ui/views/AllowedUserInputsDialog.h"
 
+namespace
+{
+    /** The label of the row above or below in the list's focus order (which follows the rows
+        from top to bottom), or null at either end. */
+    juce::Component* neighbourOf (juce::Label& label, bool below)
+    {
+        juce::KeyboardFocusTraverser traverser;
+        return below ? traverser.getNextComponent (&label) : traverser.getPreviousComponent (&label);
+    }
+}
+
 bool PitchRow::LabelKeyListener::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
 {
     auto* label = originatingComponent != nullptr
@@ -14,20 +25,24 @@ bool PitchRow::LabelKeyListener::keyPressed (const juce::KeyPress& key, juce::Co
     if (label == nullptr)
         return false;
 
-    if (key == juce::KeyPress::returnKey)
-    {
-        // The editor's own Return handling still runs and commits the text.
-        label->moveKeyboardFocusToSibling (true);
+    const bool isReturn = key == juce::KeyPress::returnKey;
+    const bool isArrow = key == juce::KeyPress::upKey || key == juce::KeyPress::downKey;
+
+    if (! isReturn && ! isArrow)
         return false;
-    }
 
-    if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
-    {
-        label->moveKeyboardFocusToSibling (key == juce::KeyPress::downKey);
-        return true;
-    }
+    // The next row is the one below when the key is pressed, before the commit re-sorts the
+    // edited row. JUCE's own traversal would go round from the last row to the first (and from
+    // the first to the last), where the text typed next would silently replace a pitch the user
+    // never chose; at either end the editor stays where it is instead.
+    const bool below = key != juce::KeyPress::upKey;
 
-    return false;
+    if (neighbourOf (*label, below) != nullptr)
+        label->moveKeyboardFocusToSibling (below);
+
+    // Return goes on to the editor, which commits and closes (leaving the focus on the label);
+    // an arrow with no row to go to changes nothing.
+    return isArrow;
 }
 
 //==============================================================================
@@ -43,6 +58,9 @@ PitchRow::PitchRow (ScaleData& scale, std::shared_ptr<PitchData> pitchToShow)
             editor->addKeyListener (&labelKeyListener);
 
         updateDeleteButton();
+
+        if (onEditingChanged != nullptr)
+            onEditingChanged();
     };
     label.onEditorHide = [this] { editorHidden(); };
 
@@ -126,8 +144,20 @@ void PitchRow::editorHidden()
 {
     updateDeleteButton();
 
+    if (onEditingChanged != nullptr)
+        onEditingChanged();
+
     if (label.getText().trim().isNotEmpty())
+    {
+        // JUCE's text editor gives the focus away as it is deleted, which after a Return on the
+        // last row would leave it nowhere: the label keeps it instead, so the focus stays in the
+        // list and what is typed next opens no row. An editor closing because the focus went
+        // elsewhere (or the window lost it) no longer holds it and leaves it where it went.
+        if (label.hasKeyboardFocus (true))
+            label.grabKeyboardFocus();
+
         return;
+    }
 
     if (scaleData.state.getNumChildren() >= 2)
         label.moveKeyboardFocusToSibling (true);
@@ -174,6 +204,13 @@ void PitchRow::updateDeleteButton()
 //==============================================================================
 void PitchRow::mouseEnter (const juce::MouseEvent&) { updateDeleteButton(); }
 void PitchRow::mouseExit (const juce::MouseEvent&)  { updateDeleteButton(); }
+
+void PitchRow::moved()
+{
+    // A row sorted away from under the pointer gets no exit when what lay under the pointer was
+    // its label's editor, deleted by the commit that moved it: the row looks again itself.
+    updateDeleteButton();
+}
 
 void PitchRow::mouseDrag (const juce::MouseEvent&)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include "model/ScaleData.h"
 #include "ui/frame/DeleteButton.h"
@@ -22,7 +23,10 @@
 class PitchRow : public Row<Cents, Ratio, EDO, Expression, Number>
 {
 public:
-    /** Return, Up and Down in a row's editor move the editor to the next or previous row. */
+    /** Return, Up and Down in a row's editor move the editor to the row below or above. There
+        is no going round: Return on the last row only commits it (the focus stays on its label,
+        with no editor open), and Up on the first row or Down on the last leaves the editor open
+        as it is. */
     class LabelKeyListener : public juce::KeyListener
     {
     public:
@@ -47,8 +51,18 @@ public:
     /** The X that removes the pitch (made on first use; hidden until the pointer is over the row). */
     DeleteButton& getDeleteButton();
 
+    /** Shows the X exactly while the pointer is over the row and its label is not being edited.
+        The row calls it on its own mouse events; its list also calls it while JUCE holds those
+        events back (see PitchRows). */
+    void updateDeleteButton();
+
+    /** Called when the row's label editor opens or closes (before a row emptied by the edit
+        removes its pitch). */
+    std::function<void()> onEditingChanged;
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void moved() override;
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -64,7 +78,6 @@ private:
     void textChanged();
     void editorHidden();
     void deleteClicked();
-    void updateDeleteButton();
     void placeDeleteButton();
 
     std::unique_ptr<DeleteButton> deleteButton;

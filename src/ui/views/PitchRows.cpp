@@ -27,6 +27,7 @@ PitchRows::PitchRows (TuningData& tuningToShow, juce::MidiKeyboardState& state)
 
 PitchRows::~PitchRows()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pointerFollower);
     keyboardState.removeListener (this);
     mappingData.state.removeListener (this);
     scaleData.state.removeListener (this);
@@ -94,7 +95,59 @@ std::shared_ptr<PitchData> PitchRows::makePitch (const juce::ValueTree& pitchNod
 
 std::unique_ptr<PitchRow> PitchRows::makeRow (const juce::ValueTree& pitchNode)
 {
-    return std::make_unique<PitchRow> (scaleData, makePitch (pitchNode));
+    auto row = std::make_unique<PitchRow> (scaleData, makePitch (pitchNode));
+    row->onEditingChanged = [this] { editingChanged(); };
+    return row;
+}
+
+void PitchRows::editingChanged()
+{
+    // An edited label is modal: JUCE then sends no enter or exit to the other rows, not even to
+    // the one that a re-sort brings under the pointer. The pointer's moves still reach the
+    // desktop's listeners, so the list follows them meanwhile. Every row is looked at when an
+    // edit starts and when it ends (which settles what the pointer did while its leaving was held
+    // back); in between each move looks at the row it left and the row it reached.
+    const bool editing = std::any_of (rows.begin(), rows.end(), [] (const auto& row) { return row->label.isBeingEdited(); });
+
+    if (editing == followingPointer)
+        return;
+
+    followingPointer = editing;
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (editing)
+        desktop.addGlobalMouseListener (&pointerFollower);
+    else
+        desktop.removeGlobalMouseListener (&pointerFollower);
+
+    for (auto& row : rows)
+        row->updateDeleteButton();
+
+    rowUnderPointer = findRowUnderPointer();
+}
+
+void PitchRows::followPointer()
+{
+    auto* now = findRowUnderPointer();
+
+    if (auto* before = rowUnderPointer.getComponent(); before != nullptr && before != now)
+        before->updateDeleteButton();
+
+    if (now != nullptr)
+        now->updateDeleteButton();
+
+    rowUnderPointer = now;
+}
+
+PitchRow* PitchRows::findRowUnderPointer() const
+{
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+
+    for (auto* c = under; c != nullptr && c != this; c = c->getParentComponent())
+        if (auto* row = dynamic_cast<PitchRow*> (c); row != nullptr && row->getParentComponent() == this)
+            return row;
+
+    return nullptr;
 }
 
 void PitchRows::update()
@@ -167,6 +220,8 @@ void PitchRows::synchronise()
     // New rows are placed before they join the list, where moving them costs nothing.
     for (auto* row : added)
         addAndMakeVisible (*row);
+
+    editingChanged();   // the edited row may have gone with its pitch
 }
 
 std::unique_ptr<PitchRow> PitchRows::takeRowOf (std::vector<std::unique_ptr<PitchRow>>& candidates,
@@ -332,6 +387,7 @@ void PitchRows::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&
                 rows.end());
     sort();
     updateHeight();
+    editingChanged();   // the edited row may have gone with its pitch
 }
 
 //==============================================================================

@@ -24,7 +24,11 @@
     run on the audio thread, only wake the message thread, which then updates the outlines
     (nothing polls while no note changes).
     The list is a keyboard-focus container, so moving the focus from row to row
-    stays among the rows' labels. Message thread only, apart from the note callbacks.
+    stays among the rows' labels. A row shows its X while the pointer is over it;
+    while one of the labels is being edited, JUCE holds the pointer's events back
+    from every other row (the label is modal), so the list then follows the
+    pointer itself and keeps the rows' X true. Message thread only, apart from
+    the note callbacks.
 */
 class PitchRows : public juce::Component,
                   private juce::ValueTree::Listener,
@@ -64,7 +68,18 @@ public:
     std::atomic<bool> notesChanged { true };
 
 private:
+    /** Hears every pointer move in the program, held-back ones included. */
+    struct PointerFollower : public juce::MouseListener
+    {
+        explicit PointerFollower (PitchRows& list) : owner (list) {}
+        void mouseMove (const juce::MouseEvent&) override { owner.followPointer(); }
+        PitchRows& owner;
+    };
+
     MessageThreadWaker noteWaker { [this] { updatePlayingRows(); } };
+    PointerFollower pointerFollower { *this };
+    bool followingPointer = false;
+    juce::Component::SafePointer<PitchRow> rowUnderPointer;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -74,6 +89,9 @@ private:
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override;
 
     void updateHeight();
+    void editingChanged();
+    void followPointer();
+    PitchRow* findRowUnderPointer() const;
     PitchRow* rowOfEditor (juce::Component* focused) const;
     std::shared_ptr<PitchData> makePitch (const juce::ValueTree& pitchNode);
     std::unique_ptr<PitchRow> makeRow (const juce::ValueTree& pitchNode);

@@ -139,5 +139,82 @@ namespace scaletest
             // The editor hands Return and Escape on asynchronously.
             ASSERT_TRUE (frametest::runPostedMessages());
         }
+
+        //==============================================================================
+        // The user's own hands: keys and clicks handed to the editor's window as the window
+        // system hands them over, and the display's real pointer.
+
+        /** Keys reach a window only while it holds the focus, and a window that gets it back
+            returns it to the component that had it; the window is given it back first, as the
+            window system does before it delivers a key. */
+        void pressKeyThroughWindow (const juce::KeyPress& key)
+        {
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+
+            if (! peer->isFocused())
+                peer->handleFocusGain();
+
+            peer->handleKeyPress (key);
+            ASSERT_TRUE (frametest::runPostedMessages());
+        }
+
+        void typeThroughWindow (const juce::String& text)
+        {
+            for (auto character : text)
+                pressKeyThroughWindow (juce::KeyPress ((int) character, {}, character));
+        }
+
+        void pressReturnThroughWindow() { pressKeyThroughWindow (juce::KeyPress (juce::KeyPress::returnKey)); }
+
+        /** Moves the display's pointer over the middle of the component and waits until the
+            window has reported it there. */
+        void movePointerOver (juce::Component& target)
+        {
+            const auto centre = target.getScreenBounds().getCentre();
+            juce::Desktop::setMousePosition (centre);
+            ASSERT_TRUE (frametest::pumpUntil ([&target, centre]
+            {
+                auto source = juce::Desktop::getInstance().getMainMouseSource();
+                auto* under = source.getComponentUnderMouse();
+                return source.getScreenPosition().roundToInt() == centre
+                    && under != nullptr && (under == &target || target.isParentOf (under));
+            })) << "the pointer never reached " << target.getName();
+        }
+
+        /** A left click on the middle of the component: the pointer goes there, then the button
+            goes down and up through the window. */
+        void clickThroughWindow (juce::Component& target)
+        {
+            movePointerOver (target);
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto centre = target.getScreenBounds().getCentre();
+            frametest::clickThroughPeer (*peer, peer->globalToLocal (centre.toFloat()));
+            ASSERT_TRUE (frametest::runPostedMessages());
+        }
+
+        /** The rows' texts as the scale holds them, in the order of their values. */
+        std::vector<std::string> scaleTexts()
+        {
+            std::vector<std::string> texts;
+
+            for (const auto& pitch : tuning().scale.getPitches (true))
+                texts.push_back (pitch->expression.get().toStdString());
+
+            return texts;
+        }
+
+        /** The row whose label is being edited, or null. */
+        PitchRow* editedRow()
+        {
+            for (auto& r : rows().rows)
+                if (r->label.isBeingEdited())
+                    return r.get();
+
+            return nullptr;
+        }
+
+        static bool showsItsCross (PitchRow& r) { return r.getDeleteButton().isVisible(); }
     };
 }
