@@ -541,6 +541,30 @@ TEST_F (HostedEditorScaleTest, GetsThePixelSizeItAsksForAtEveryInterfaceScale)
     }
 }
 
+TEST_F (HostedEditorScaleTest, IsLaidOutAgainAtOnceWhenTheScaleChangesWhileItIsOpen)
+{
+    openWindowAt (100);
+    ASSERT_TRUE (show (Type::Overlay));
+
+    for (int percent : { 50, 150, 75 })
+    {
+        SCOPED_TRACE (juce::String ("main window, now ") + juce::String (percent) + " %");
+        changeScaleTo (percent);
+        expectFramedInTheMainWindow();
+    }
+
+    ASSERT_TRUE (show (Type::Detached));
+
+    for (int percent : { 125, 50, 100 })
+    {
+        SCOPED_TRACE (juce::String ("own window, now ") + juce::String (percent) + " %");
+        changeScaleTo (percent);
+        expectInItsOwnWindow();
+    }
+
+    window()->closeButtonPressed();
+}
+
 TEST_F (HostedEditorScaleTest, DISABLED_ChildLetsTheEditorOutgrowTheMainWindowAgainAndAgain)
 {
     if (! childtest::isChild())
