@@ -41,6 +41,11 @@ void InstrumentEditorDisplay::showLoadedPluginEditor (ShowLoadedPluginEditorType
     showLoadedPluginEditorCallback.triggerAsyncUpdate();
 }
 
+InstrumentEditorDisplay::EditorScale InstrumentEditorDisplay::getEditorScale() const
+{
+    return rootData.synthMode.get() == SynthMode::None ? EditorScale::interface : EditorScale::pluginPixels;
+}
+
 std::unique_ptr<juce::Component> InstrumentEditorDisplay::createInstrumentEditor()
 {
     if (rootData.synthMode.get() == SynthMode::None)
@@ -64,6 +69,7 @@ void InstrumentEditorDisplay::showLoadedPluginEditorNow (ShowLoadedPluginEditorT
     // The plug-in's editor code runs from its making until some time after it is on screen.
     auto guard = rootData.synthMode.get() != SynthMode::None ? std::make_unique<EditorOpeningGuard> (host) : nullptr;
 
+    const auto scale = getEditorScale();
     auto editor = createInstrumentEditor();
     if (editor == nullptr)
         return;
@@ -72,16 +78,18 @@ void InstrumentEditorDisplay::showLoadedPluginEditorNow (ShowLoadedPluginEditorT
 
     if (type == ShowLoadedPluginEditorType::Detached)
     {
-        loadedPluginEditorWindow = new LoadedPluginEditorDetached (*this, std::move (editor));
+        loadedPluginEditorWindow = new LoadedPluginEditorDetached (*this, std::move (editor), scale);
     }
     else if (type == ShowLoadedPluginEditorType::OverlayResizingWindow || type == ShowLoadedPluginEditorType::Overlay)
     {
-        // Drawn at the interface scale, an editor may not fit a window that is large enough at
-        // 100 %: the window grows for it where the display has room, rather than the editor going
-        // to a window of its own.
-        growWindowToFit (*main, editor->getWidth(), editor->getHeight(), type == ShowLoadedPluginEditorType::Overlay);
+        // An editor drawn at the interface scale, or one in its own pixels at a small interface
+        // scale, may not fit a window that is large enough for the rest: the window grows for it
+        // where the display has room, rather than the editor going to a window of its own.
+        growWindowToFit (*main, editor->getWidth(), editor->getHeight(), scale, type == ShowLoadedPluginEditorType::Overlay);
 
-        main->showOverlay (std::make_unique<LoadedPluginEditorOverlay> (*this, std::move (editor)));
+        main->showOverlay (std::make_unique<LoadedPluginEditorOverlay> (*this, std::move (editor)),
+                           scale == EditorScale::interface ? PluginEditor::OverlayScale::interface
+                                                           : PluginEditor::OverlayScale::windowPixels);
     }
     else
     {
@@ -104,29 +112,25 @@ juce::Rectangle<int> InstrumentEditorDisplay::sizeToFitLoadedPluginEditor (juce:
              juce::jmax (current.getHeight(), editorHeight + 2 + LoadedPluginEditorOverlay::titleBarHeight + margin) };
 }
 
-void InstrumentEditorDisplay::growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight, bool onlyWithinDisplay)
+void InstrumentEditorDisplay::growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight,
+                                               EditorScale scale, bool onlyWithinDisplay)
 {
     auto* topEditor = main.findParentComponentOfClass<juce::AudioProcessorEditor>();
     if (topEditor == nullptr)
         return;
 
-    // In the main component's own (logical, unscaled) units, then in the top editor's units,
-    // which differ by the interface scale. The top editor gives the main component its own size
-    // divided by the scale and cut to whole pixels: it takes the smallest size that gives at
-    // least the needed one, and keeps its size where that is enough already.
-    const auto needed = sizeToFitLoadedPluginEditor (main.getLocalBounds(), editorWidth, editorHeight);
-    const auto estimate = topEditor->getLocalArea (&main, needed);
-    juce::Point<int> size { juce::jmax (topEditor->getWidth(), estimate.getWidth() - 1),
-                            juce::jmax (topEditor->getHeight(), estimate.getHeight() - 1) };
+    juce::Point<int> size;
 
-    const auto mainSize = [&] { return KelvaraStudioAudioProcessorEditor::getMainComponentSize (size, main.getTransform()); };
-
-    // The estimate is the needed size times the scale rounded up; a pixel or two settles it.
-    for (int step = 0; step < 4 && mainSize().x < needed.getWidth(); ++step)
-        ++size.x;
-
-    for (int step = 0; step < 4 && mainSize().y < needed.getHeight(); ++step)
-        ++size.y;
+    if (scale == EditorScale::pluginPixels)
+    {
+        // Framed in the window's own pixels, which are the top editor's units.
+        const auto needed = sizeToFitLoadedPluginEditor (topEditor->getLocalBounds(), editorWidth, editorHeight);
+        size = { needed.getWidth(), needed.getHeight() };
+    }
+    else
+    {
+        size = getWindowSizeForScaledFrame (main, *topEditor, editorWidth, editorHeight);
+    }
 
     if (onlyWithinDisplay)
     {
@@ -137,6 +141,30 @@ void InstrumentEditorDisplay::growWindowToFit (PluginEditor& main, int editorWid
     }
 
     topEditor->setSize (size.x, size.y);
+}
+
+juce::Point<int> InstrumentEditorDisplay::getWindowSizeForScaledFrame (PluginEditor& main, const juce::Component& topEditor,
+                                                                       int editorWidth, int editorHeight)
+{
+    // In the main component's own (logical, unscaled) units, then in the top editor's units,
+    // which differ by the interface scale. The top editor gives the main component its own size
+    // divided by the scale and cut to whole pixels: it takes the smallest size that gives at
+    // least the needed one, and keeps its size where that is enough already.
+    const auto needed = sizeToFitLoadedPluginEditor (main.getLocalBounds(), editorWidth, editorHeight);
+    const auto estimate = topEditor.getLocalArea (&main, needed);
+    juce::Point<int> size { juce::jmax (topEditor.getWidth(), estimate.getWidth() - 1),
+                            juce::jmax (topEditor.getHeight(), estimate.getHeight() - 1) };
+
+    const auto mainSize = [&] { return KelvaraStudioAudioProcessorEditor::getMainComponentSize (size, main.getTransform()); };
+
+    // The estimate is the needed size times the scale rounded up; a pixel or two settles it.
+    for (int step = 0; step < 4 && mainSize().x < needed.getWidth(); ++step)
+        ++size.x;
+
+    for (int step = 0; step < 4 && mainSize().y < needed.getHeight(); ++step)
+        ++size.y;
+
+    return size;
 }
 
 juce::String InstrumentEditorDisplay::generateWindowTitle (RootData& rootData)

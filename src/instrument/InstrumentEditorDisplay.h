@@ -32,6 +32,16 @@ public:
         Detached = 2
     };
 
+    /** At which scale the instrument's editor is shown. The built-in synthesizer's panel is
+        drawn by the program and follows the interface scale. A hosted plug-in's editor is a
+        native window, which the window system shows at the pixel size the plug-in asks for and
+        which no transform scales: its frame gives it exactly that, in the window's pixels. */
+    enum class EditorScale
+    {
+        interface,
+        pluginPixels
+    };
+
     /** The display of the main window that placeInWindow lies in. */
     InstrumentEditorDisplay (juce::Component& placeInWindow, PluginHostProcessor& host);
     ~InstrumentEditorDisplay();
@@ -51,8 +61,11 @@ public:
     /** The instrument's name, its format (for a hosted plug-in) and the scale's title. */
     static juce::String generateWindowTitle (RootData& rootData);
 
-    /** The size the window's main component needs so that an editor of the given size shows
-        framed in the overlay without moving to its own window (never smaller than current). */
+    /** The scale at which the instrument's editor is shown now (see EditorScale). */
+    EditorScale getEditorScale() const;
+
+    /** The size an overlay needs so that an editor of the given size shows framed in it
+        without moving to its own window (never smaller than current), in the overlay's units. */
     static juce::Rectangle<int> sizeToFitLoadedPluginEditor (juce::Rectangle<int> current, int editorWidth, int editorHeight);
 
     /** The main component of the window the display belongs to, or null. */
@@ -67,7 +80,9 @@ public:
 
 private:
     void showLoadedPluginEditorNow (ShowLoadedPluginEditorType type);
-    static void growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight, bool onlyWithinDisplay);
+    static void growWindowToFit (PluginEditor& main, int editorWidth, int editorHeight, EditorScale scale, bool onlyWithinDisplay);
+    static juce::Point<int> getWindowSizeForScaledFrame (PluginEditor& main, const juce::Component& topEditor,
+                                                         int editorWidth, int editorHeight);
 
     juce::Component& placeInWindow;
 

@@ -5,7 +5,8 @@
 #include "ui/frame/UIColours.h"
 
 LoadedPluginEditorDetached::LoadedPluginEditorDetached (InstrumentEditorDisplay& displayToUse,
-                                                        std::unique_ptr<juce::Component> editor)
+                                                        std::unique_ptr<juce::Component> editor,
+                                                        InstrumentEditorDisplay::EditorScale editorScale)
     : juce::DocumentWindow (InstrumentEditorDisplay::generateWindowTitle (displayToUse.rootData), UIColours::pluginBorder,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       display (&displayToUse)
@@ -25,11 +26,14 @@ LoadedPluginEditorDetached::LoadedPluginEditorDetached (InstrumentEditorDisplay&
         lastEditorBounds = getContentComponent()->getBounds();
 
     // The main component's transform carries the interface scale; it tells its listeners
-    // when that changes.
-    mainComponent = displayToUse.findMainComponent();
-    if (mainComponent != nullptr)
-        mainComponent->addComponentListener (this);
-    followInterfaceScale();
+    // when that changes. A native editor would only be cut off or stretched by it.
+    if (editorScale == InstrumentEditorDisplay::EditorScale::interface)
+    {
+        mainComponent = displayToUse.findMainComponent();
+        if (mainComponent != nullptr)
+            mainComponent->addComponentListener (this);
+        followInterfaceScale();
+    }
 
     fitToEditor();
     setVisible (true);

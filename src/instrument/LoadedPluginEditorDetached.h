@@ -5,7 +5,9 @@
 /**
     The instrument's editor in a desktop window of its own, with a title bar drawn by the
     program: minimise puts the editor back into the main window, close closes it. The window
-    stays inside the usable area of its display and follows its editor's size. A hosted
+    stays inside the usable area of its display and follows its editor's size. The built-in
+    synthesizer's panel is drawn at the main window's interface scale and follows its changes;
+    a hosted plug-in's native editor, which no scale reaches, has the window at 100 %. A hosted
     instance deletes its editor itself when it leaves its slot: the window then closes.
     Message thread only.
 */
@@ -13,7 +15,8 @@ class LoadedPluginEditorDetached : public juce::DocumentWindow,
                                    private juce::ComponentListener
 {
 public:
-    LoadedPluginEditorDetached (InstrumentEditorDisplay& display, std::unique_ptr<juce::Component> editor);
+    LoadedPluginEditorDetached (InstrumentEditorDisplay& display, std::unique_ptr<juce::Component> editor,
+                                InstrumentEditorDisplay::EditorScale scale);
     ~LoadedPluginEditorDetached() override;
 
     // A change of parent must not refresh the look as a document window otherwise does.
@@ -33,7 +36,8 @@ public:
     float scale = 1.0f;
     juce::Rectangle<int> lastEditorBounds;
 
-    /** The main window's interface scale, at which the whole window is drawn. */
+    /** The scale at which the whole window is drawn: the main window's interface scale for
+        an editor that follows it, else 1. */
     float interfaceScale = 1.0f;
 
 private:

@@ -3,6 +3,30 @@
 #include "BinaryData.h"
 #include "ui/frame/Icons.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
+namespace
+{
+    // JUCE embeds a VST3 editor's native window through an XEmbedComponent inside the editor,
+    // which moves that window only when it moves within the editor: when the editor itself
+    // moves within the overlay (re-centred after a change of size or scale), the native window
+    // would stay behind at its old place over a black area. It is told to follow.
+    void moveEmbeddedWindowsWith (juce::Component& editor)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        for (auto* child : editor.getChildren())
+        {
+            if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
+                embedded->updateEmbeddedBounds();
+
+            moveEmbeddedWindowsWith (*child);
+        }
+       #else
+        juce::ignoreUnused (editor);
+       #endif
+    }
+}
+
 LoadedPluginEditorOverlay::Button::Button (PluginWindowButton kind)
     : juce::DrawableButton ({}, juce::DrawableButton::ImageStretched)
 {
@@ -141,6 +165,7 @@ void LoadedPluginEditorOverlay::placeChildren()
     detachButton.setBounds (closeButton.getX() - 22, closeButton.getY(), 18, 18);
     paintContext.titleBarButtons = { closeButton.getBounds(), detachButton.getBounds() };
     editor->setTopLeftPosition (paintContext.frameBounds.getX() + 1, paintContext.frameBounds.getY() + 1 + titleBarHeight);
+    moveEmbeddedWindowsWith (*editor);
 }
 
 void LoadedPluginEditorOverlay::componentMovedOrResized (juce::Component&, bool, bool wasResized)

@@ -41,7 +41,8 @@ public:
     void refreshPaintContext();
 
     /** Whether a frame of this size leaves the 50 pixels that the overlay keeps free around it,
-        in the overlay's own (logical) units. */
+        in the overlay's own units: the window's pixels around a hosted plug-in's editor, the
+        interface's units around the built-in synthesizer's panel. */
     static bool frameFits (juce::Rectangle<int> overlayBounds, juce::Rectangle<int> frame);
 
     /** The space kept free around the frame before the editor moves to its own window. */

@@ -5,6 +5,8 @@
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SimpleSynthEditor.h"
 #include "instrument/SynthProcessor.h"
+#include "support/ChildTest.h"
+#include "support/NativeChildWindows.h"
 #include "support/StudioEdition.h"
 #include "support/TestPlugins.h"
 #include "ui/frame/EditorTestFixture.h"
@@ -415,4 +417,184 @@ TEST_F (LoadedPluginEditorTest, TheDetachedSynthPanelFollowsTheInterfaceScale)
     EXPECT_NEAR (onScreen().getHeight(), (float) before.getHeight() / 1.5f, 1.0f);
     EXPECT_TRUE (large.userArea.contains (onScreen()));
     window()->closeButtonPressed();
+}
+
+namespace
+{
+    /** The test VST3 loaded and its editor shown on screen: a native window, which the window
+        system shows at the pixel size the plug-in asks for, whatever the interface scale. */
+    class HostedEditorScaleTest : public LoadedPluginEditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            LoadedPluginEditorTest::SetUp();
+            ASSERT_TRUE (host().scanAndAddFile (testplugins::sineSynthBundle().getFullPathName()));
+            root().synthMode = SynthMode::RetunedMidi;
+            root().loadedPlugin = testplugins::identifierIn (host().knownPlugins, testplugins::sineSynthBundle());
+            ASSERT_TRUE (frametest::pumpUntil ([this] { return host().getInstance() != nullptr; }));
+
+            // The load shows the editor itself; each test shows it as it needs.
+            ASSERT_TRUE (frametest::runPostedMessages());
+            main().showOverlay (nullptr);
+
+            // What the plug-in asks for: the size of its editor as made, placed nowhere yet.
+            std::unique_ptr<juce::AudioProcessorEditor> unplaced (host().getInstance()->createEditor());
+            ASSERT_NE (unplaced, nullptr);
+            requested = { unplaced->getWidth(), unplaced->getHeight() };
+            ASSERT_GT (requested.x, 10);
+            ASSERT_GT (requested.y, 10);
+        }
+
+        PluginHostProcessor& host() { return pluginHostOf (*processor); }
+
+        /** The main window anew, on screen, at the interface scale. */
+        void openWindowAt (int percent)
+        {
+            settings().setValue ("globalScale", percent);
+            editor = nullptr;
+            createEditor();
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            ASSERT_TRUE (juce::approximatelyEqual (editor->getScale(), (float) percent / 100.0f));
+        }
+
+        /** The interface scale changed in the settings, as the settings menu does, while the
+            window is open. */
+        void changeScaleTo (int percent)
+        {
+            settings().setValue ("globalScale", percent);
+            ASSERT_TRUE (frametest::pumpUntil ([&] { return juce::approximatelyEqual (editor->getScale(), (float) percent / 100.0f); }));
+        }
+
+        /** An area of a component in the physical pixels of the desktop window it lies in. */
+        static juce::Rectangle<int> inWindowPixels (juce::Component& component, juce::Rectangle<int> area)
+        {
+            auto& window = *component.getTopLevelComponent();
+            return (window.getLocalArea (&component, area).toFloat() * window.getDesktopScaleFactor()).toNearestInt();
+        }
+
+        static juce::String describe (const juce::Array<juce::Rectangle<int>>& windows)
+        {
+            juce::StringArray texts;
+            for (const auto& w : windows)
+                texts.add (w.toString());
+            return "native windows: " + texts.joinIntoString ("; ");
+        }
+
+        /** The hosted editor is shown whole at the size it asked for, in a native window of
+            that size; the frame is the editor's plus its border and title bar. */
+        void expectShownWholeAtRequestedSize (juce::Component& hosted)
+        {
+            ASSERT_TRUE (frametest::pumpUntil ([&] { return hosted.isShowing(); }));
+            auto& window = *hosted.getTopLevelComponent();
+            const auto shown = inWindowPixels (hosted, hosted.getLocalBounds());
+            EXPECT_EQ (shown.getWidth(), requested.x);
+            EXPECT_EQ (shown.getHeight(), requested.y);
+            EXPECT_TRUE ((window.getLocalBounds().toFloat() * window.getDesktopScaleFactor()).toNearestInt().contains (shown))
+                << "cut off by its window";
+
+            const auto native = shown.withSize (requested.x, requested.y);
+            EXPECT_TRUE (frametest::pumpUntil ([&] { return nativewindows::isShownInside (window, native); }))
+                << "expected " << native.toString() << ", " << describe (nativewindows::shownInside (window));
+        }
+
+        void expectFramedInTheMainWindow()
+        {
+            ASSERT_NE (overlay(), nullptr);
+            EXPECT_EQ (window(), nullptr);
+            expectShownWholeAtRequestedSize (*overlay()->editor);
+
+            const auto frame = inWindowPixels (*overlay(), overlay()->paintContext.frameBounds);
+            EXPECT_EQ (frame.getWidth(), requested.x + 2);
+            EXPECT_EQ (frame.getHeight(), requested.y + 2 + Overlay::titleBarHeight);
+
+            // The overlay darkens the whole window, and nothing beyond it.
+            EXPECT_EQ (editor->getLocalArea (overlay(), overlay()->getLocalBounds()), editor->getLocalBounds());
+        }
+
+        void expectInItsOwnWindow()
+        {
+            ASSERT_NE (window(), nullptr);
+            EXPECT_EQ (overlay(), nullptr);
+            ASSERT_NE (window()->getContentComponent(), nullptr);
+            expectShownWholeAtRequestedSize (*window()->getContentComponent());
+        }
+
+        juce::Point<int> requested;
+    };
+}
+
+TEST_F (HostedEditorScaleTest, GetsThePixelSizeItAsksForAtEveryInterfaceScale)
+{
+    for (int percent : { 50, 75, 100, 150 })
+    {
+        SCOPED_TRACE (juce::String (percent) + " %");
+        openWindowAt (percent);
+
+        ASSERT_TRUE (show (Type::Overlay));
+        expectFramedInTheMainWindow();
+
+        ASSERT_TRUE (show (Type::Detached));
+        expectInItsOwnWindow();
+        window()->closeButtonPressed();
+    }
+}
+
+TEST_F (HostedEditorScaleTest, IsLaidOutAgainAtOnceWhenTheScaleChangesWhileItIsOpen)
+{
+    openWindowAt (100);
+    ASSERT_TRUE (show (Type::Overlay));
+
+    for (int percent : { 50, 150, 75 })
+    {
+        SCOPED_TRACE (juce::String ("main window, now ") + juce::String (percent) + " %");
+        changeScaleTo (percent);
+        expectFramedInTheMainWindow();
+    }
+
+    ASSERT_TRUE (show (Type::Detached));
+
+    for (int percent : { 125, 50, 100 })
+    {
+        SCOPED_TRACE (juce::String ("own window, now ") + juce::String (percent) + " %");
+        changeScaleTo (percent);
+        expectInItsOwnWindow();
+    }
+
+    window()->closeButtonPressed();
+}
+
+TEST_F (HostedEditorScaleTest, DISABLED_ChildLetsTheEditorOutgrowTheMainWindowAgainAndAgain)
+{
+    if (! childtest::isChild())
+        GTEST_SKIP() << "started by HostedEditorOutgrowingTheWindow";
+
+    // At 50 % the main component is twice the window's size: what counts is the window's.
+    openWindowAt (50);
+
+    // Each time anew: the editor that moves away is deleted while the window system may still
+    // be telling it about its new size.
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (show (Type::Overlay));
+        ASSERT_NE (overlay(), nullptr);
+
+        // The plug-in's editor grows to a size that, framed, leaves less than 50 pixels free.
+        overlay()->editor->setSize (editor->getWidth() - 40, editor->getHeight() - 60);
+
+        // Its own window shows it anew, as the plug-in makes it.
+        ASSERT_TRUE (frametest::pumpUntil ([this] { return window() != nullptr; }));
+        expectInItsOwnWindow();
+        window()->closeButtonPressed();
+        ASSERT_TRUE (frametest::runPostedMessages());
+    }
+}
+
+TEST (HostedEditorOutgrowingTheWindow, GoesToAWindowOfItsOwnWhereItsPixelsDoNotFitTheMainWindow)
+{
+    const auto outcome = childtest::run ("HostedEditorScaleTest.DISABLED_ChildLetsTheEditorOutgrowTheMainWindowAgainAndAgain");
+    EXPECT_TRUE (outcome.passed()) << "exit code " << outcome.exitCode << ", signal " << outcome.signal << "\n"
+                                   << outcome.output.getLastCharacters (3000);
 }

@@ -148,6 +148,10 @@ void KelvaraStudioAudioProcessorEditor::resized()
     {
         const auto size = getMainComponentSize ({ getWidth(), getHeight() }, pluginEditor->getTransform());
         pluginEditor->setBounds (pluginEditor->getX(), pluginEditor->getY(), size.x, size.y);
+
+        // The main component's size may stay the same when the scale or the window's size
+        // changes (whole pixels), and an overlay in window pixels follows the window itself.
+        pluginEditor->placeOverlay();
     }
 
     rootData.windowSize = juce::Point<int> (getWidth(), getHeight());

@@ -52,10 +52,32 @@ void PluginEditor::resized()
     const int gap = juce::jmin (rest, margin);
     centre.setBounds (margin, menuHeight + gap, innerWidth - juce::jmin (innerWidth, margin), rest - gap);
 
-    if (auto* shown = overlay.get())
+    placeOverlay();
+}
+
+void PluginEditor::placeOverlay()
+{
+    auto* shown = overlay.get();
+    if (shown == nullptr)
+        return;
+
+    auto* parent = shown->getParentComponent();
+
+    if (parent == nullptr || parent == this)
     {
-        shown->setTransform (shown->getParentComponent() == this ? juce::AffineTransform() : getTransform());
-        shown->setBounds (0, 0, w, h);
+        shown->setTransform ({});
+        shown->setBounds (getLocalBounds());
+    }
+    else if (overlayScale == OverlayScale::windowPixels)
+    {
+        // Unscaled above the unscaled top-level editor: its units are the window's pixels.
+        shown->setTransform ({});
+        shown->setBounds (parent->getLocalBounds());
+    }
+    else
+    {
+        shown->setTransform (getTransform());
+        shown->setBounds (getLocalBounds());
     }
 }
 
@@ -65,7 +87,7 @@ void PluginEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
         resized();
 }
 
-void PluginEditor::showOverlay (std::unique_ptr<juce::Component> newOverlay)
+void PluginEditor::showOverlay (std::unique_ptr<juce::Component> newOverlay, OverlayScale scale)
 {
     delete overlay.get();
 
@@ -74,14 +96,15 @@ void PluginEditor::showOverlay (std::unique_ptr<juce::Component> newOverlay)
 
     auto* shown = newOverlay.release();
     overlay = shown;
+    overlayScale = scale;
 
     // The top-level editor is never scaled, so the overlay lies above the main component and
-    // outside its clip; it takes the main component's scale itself (in resized), so that at
+    // outside its clip; it takes the main component's scale itself (placeOverlay), so that at
     // any interface scale it covers exactly the window and draws its dialog at that scale.
     if (auto* parent = getParentComponent())
         parent->addAndMakeVisible (shown);
     else
         addAndMakeVisible (shown);
 
-    resized();
+    placeOverlay();
 }

@@ -30,10 +30,22 @@ public:
 
     void resized() override;
 
+    /** How an overlay is drawn: at the interface scale, like everything else in the window, or
+        in the window's own pixels, which a hosted plug-in's native editor needs (the window
+        system shows a native window at its own pixel size, whatever the scale around it). */
+    enum class OverlayScale
+    {
+        interface,
+        windowPixels
+    };
+
     /** Shows the overlay above the whole window, deleting the one shown before. The overlay
-        is added to the top-level editor, drawn at the main component's scale and covers the
-        window at any interface scale. */
-    void showOverlay (std::unique_ptr<juce::Component> overlay);
+        is added to the top-level editor and covers the window at any interface scale. */
+    void showOverlay (std::unique_ptr<juce::Component> overlay, OverlayScale scale = OverlayScale::interface);
+
+    /** Lays the overlay shown now over the whole window again, at its scale; the top-level
+        editor calls it whenever its size or the interface scale changes. */
+    void placeOverlay();
 
     /** The overlay shown now, or null. */
     juce::Component* getOverlay() const noexcept { return overlay.get(); }
@@ -62,6 +74,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     juce::WeakReference<juce::Component> overlay;
+    OverlayScale overlayScale = OverlayScale::interface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
