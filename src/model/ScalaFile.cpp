@@ -34,6 +34,9 @@ namespace
         return s;
     }
 
+    /** The frequency ratio of a number of cents, as a note gives it (Note::getRatio). */
+    double centsToRatio (double cents) noexcept { return std::pow (2.0, cents / 1200.0); }
+
     juce::String toJuceString (std::string_view s)
     {
         return juce::String::fromUTF8 (s.data(), (int) s.size());
@@ -197,6 +200,13 @@ namespace
                 fail (lineNumber, quoted (value) + " is not a value in cents");
         }
 
+        // So many cents that their ratio overflows to infinity or underflows to zero give a
+        // pitch without a frequency, which no key can play and no export can write. Within a
+        // million cents either way (2 to the power of 833) the ratio is always fine.
+        if (std::abs (cents) >= 1.0e6)
+            if (const auto ratio = centsToRatio (cents); ! (std::isfinite (ratio) && ratio > 0.0))
+                fail (lineNumber, quoted (value) + " is a value in cents without a finite, positive ratio");
+
         NoteInPlace note;
         note.kind = Note::Kind::cents;
         note.cents = cents;
@@ -223,10 +233,18 @@ namespace
         while (slash < text.size() && isBlank (text[slash]))
             ++slash;
 
+        bool isFraction = false, negativeDenominator = false;
+
         if (slash < text.size() && text[slash] == '/')
         {
+            isFraction = true;
             pos = slash + 1;
             while (pos < text.size() && isBlank (text[pos]))
+                ++pos;
+
+            // Only a minus is looked for: it makes the ratio negative, which is said as such.
+            negativeDenominator = pos < text.size() && text[pos] == '-';
+            if (negativeDenominator)
                 ++pos;
 
             const auto d = readInteger (text, pos, false, lineNumber);
@@ -240,14 +258,21 @@ namespace
         if (! endsValue (text, valueEnd))
             failNotANote (text, lineNumber);
 
+        const auto value = text.substr (0, valueEnd);
+
         if (*numerator == 0 || denominator == 0)
-            fail (lineNumber, quoted (text.substr (0, valueEnd)) + " has a zero numerator or denominator");
+            fail (lineNumber, quoted (value) + " has a zero numerator or denominator");
+
+        // A negative ratio is no pitch: no key mapped to it would have a frequency.
+        if (*numerator < 0 || negativeDenominator)
+            fail (lineNumber, quoted (value) + (isFraction ? " has a negative numerator or denominator"
+                                                           : " is a negative number"));
 
         NoteInPlace note;
         note.kind = Note::Kind::ratio;
         note.numerator = *numerator;
         note.denominator = denominator;
-        note.valueText = text.substr (0, valueEnd);
+        note.valueText = value;
         return note;
     }
 
@@ -273,7 +298,7 @@ namespace
     double ratioOf (Note::Kind kind, double cents, juce::int64 numerator, juce::int64 denominator) noexcept
     {
         if (kind == Note::Kind::cents)
-            return std::pow (2.0, cents / 1200.0);
+            return centsToRatio (cents);
 
         return (double) numerator / (double) denominator;
     }
