@@ -2,6 +2,7 @@
 
 #include "model/FileText.h"
 #include "model/PlainDecimal.h"
+#include "model/QuotedText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -117,7 +118,9 @@ namespace
         throw ParseError (("line " + juce::String (lineNumber) + ": " + message).toStdString());
     }
 
-    juce::String quoted (std::string_view s) { return "\"" + toJuceString (s) + "\""; }
+    /** A line or value in a message: only its start when it is long, so the reason after it
+        shows whole. */
+    juce::String quoted (std::string_view s) { return QuotedText::quote (s); }
 
     /** Reads an optionally signed decimal integer at pos; empty when there are no digits.
         Throws when the number does not fit 64 bits. */

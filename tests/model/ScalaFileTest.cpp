@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -213,6 +214,42 @@ TEST (ScalaFile, KeepsNotesBelowTheUnison)
 
     EXPECT_NEAR (scale.notes[0].getRatio(), centsToRatio (-100.0), 1e-12);
     EXPECT_DOUBLE_EQ (scale.notes[1].getRatio(), 0.5);
+}
+
+TEST (ScalaFile, AnErrorQuotesOnlyTheStartOfALongLineSoItsReasonShows)
+{
+    // A line of a megabyte, quoted whole, made the import box wider than the screen and cut off
+    // the reason at its end.
+    const auto megabyte = [] (const char* utf8)
+    {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), 1024 * 1024 / (int) std::strlen (utf8));
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "a note of letters",     "d\n1\n3/2x" + megabyte ("x"),               " is neither a ratio nor a value in cents" },
+        { "a note with blanks",    "d\n1\nWhat is " + megabyte ("this "),        " is neither a ratio nor a value in cents" },
+        { "a count of letters",    "!\nd\n12" + megabyte ("abc") + "\n2/1",      " is not a number of notes" },
+        { "digits beyond 64 bits", "d\n1\n" + megabyte ("9"),                     " holds a number too large to read" },
+        { "cents of dots",         "d\n1\n." + megabyte ("."),                    " is not a value in cents" },
+        { "a zero of many digits", "d\n1\n" + megabyte ("0") + "/1",              " has a zero numerator or denominator" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = ScalaFile::tryParse (c.text);
+        ASSERT_FALSE (result);
+        EXPECT_TRUE (result.error.startsWith ("line 3: \"")) << result.error.substring (0, 200);
+        EXPECT_TRUE (result.error.endsWith (juce::String ("...\"") + c.reason)) << result.error.substring (0, 200);
+        EXPECT_LE (result.error.length(), 120) << result.error.substring (0, 200);
+    }
 }
 
 TEST (ScalaFile, ReadsCentsWithAPointUnderADecimalCommaLocale)

@@ -6,6 +6,7 @@
 #include "model/ChangeBatch.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
+#include "model/QuotedText.h"
 #include "model/RootData.h"
 #include "model/ScalaFile.h"
 #include "model/ScaleData.h"
@@ -16,11 +17,6 @@ namespace
     /** Files are replaced with Windows line ends on every system, so that a file reads
         the same wherever it was written. */
     constexpr const char* fileLineEnd = "\r\n";
-
-    juce::String quoted (const juce::String& text)
-    {
-        return "\"" + text + "\"";
-    }
 
     juce::String unreadableDatabaseMessage (const juce::String& reason)
     {
@@ -164,7 +160,7 @@ FileActionResult FileActions::exportUserTunings (const juce::File& file)
         else if (userDatabase.getLastError().isNotEmpty())
             return FileActionResult::failed (exportErrorsTitle, unreadableDatabaseMessage (userDatabase.getLastError()));
         else
-            skipped.add ("Couldn't load " + quoted (juce::String::fromUTF8 (entry.title.c_str())) + " (id " + id
+            skipped.add ("Couldn't load " + QuotedText::quote (juce::String::fromUTF8 (entry.title.c_str())) + " (id " + id
                          + (userDatabase.getLastRefusal().isNotEmpty() ? "; " + userDatabase.getLastRefusal() : juce::String())
                          + "); it was left out.");
     }
@@ -211,7 +207,7 @@ FileActionResult FileActions::importUserTunings (const juce::File& file)
 
         if (! isTuningElement (*child))
         {
-            errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (child->getTagName())
+            errors.add ("Entry " + juce::String (entryNumber) + " (" + QuotedText::quote (child->getTagName())
                         + ") is not a tuning; it was skipped.");
             continue;
         }
@@ -219,7 +215,7 @@ FileActionResult FileActions::importUserTunings (const juce::File& file)
         const TuningData tuning (juce::ValueTree::fromXml (*child), nullptr);
 
         if (! userDatabase.addScale (tuning).has_value())
-            errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (tuning.scale.title.get())
+            errors.add ("Entry " + juce::String (entryNumber) + " (" + QuotedText::quote (tuning.scale.title.get())
                         + ") couldn't be added to the user database: " + userDatabase.getLastError());
     }
 
@@ -501,7 +497,7 @@ FileActions::ReadProblem FileActions::readWhole (const juce::File& file, juce::i
 
 juce::String FileActions::tooLargeMessage (const juce::File& file)
 {
-    return "The file " + quoted (file.getFileName()) + " is too large ("
+    return "The file " + QuotedText::quote (file.getFileName()) + " is too large ("
            + juce::File::descriptionOfSizeInBytes (file.getSize()) + ").";
 }
 

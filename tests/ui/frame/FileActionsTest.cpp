@@ -809,6 +809,28 @@ TEST_F (FileActionsTest, ImportUserTuningsTakesOnlyTuningsWithAScaleAndReportsTh
     EXPECT_EQ (userTitles(), (std::vector<juce::String> { "Also good", "Good" }));
 }
 
+TEST_F (FileActionsTest, ImportUserTuningsQuotesOnlyTheStartOfALongNameSoEachReasonShows)
+{
+    // The library refuses the second tuning, whose title is a megabyte long.
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  "CREATE TRIGGER RefuseLong BEFORE INSERT ON Scale WHEN length (NEW.Title) > 1000 "
+                  "BEGIN SELECT RAISE(ABORT, 'the row was refused'); END;",
+                  nullptr, nullptr, nullptr);
+
+    const auto longName = juce::String::repeatedString ("N", 1 << 20);
+    const auto file = writeFile ("long.xml", "<UserTunings><" + longName + "/>"
+                                             "<Tuning><Scale title=\"" + longName + "\"/></Tuning></UserTunings>");
+
+    const auto result = actions.importUserTunings (file);
+
+    EXPECT_EQ (result.title, "Import errors");
+    const auto quote = "\"" + juce::String::repeatedString ("N", 40) + "...\"";
+    const auto lines = juce::StringArray::fromLines (result.message);
+    ASSERT_EQ (lines.size(), 2) << result.message.substring (0, 300);
+    EXPECT_EQ (lines[0], "Entry 1 (" + quote + ") is not a tuning; it was skipped.");
+    EXPECT_EQ (lines[1], "Entry 2 (" + quote + ") couldn't be added to the user database: the row was refused");
+}
+
 //==============================================================================
 TEST_F (FileActionsTest, ImportScalaAddsEveryGoodFileAndMakesTheLastOneCurrent)
 {

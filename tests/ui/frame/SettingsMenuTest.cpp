@@ -426,6 +426,19 @@ TEST_F (SettingsMenuTest, ScalaNotesBelowTheUnisonSurviveAnExportAndANewImport)
     EXPECT_EQ (root.currentTuning->scale.period.get(), "2/1");
 }
 
+TEST_F (SettingsMenuTest, AnImportErrorAboutAVeryLongLineEndsWithItsReason)
+{
+    // Quoted whole, a line of a megabyte made the box wider than the window and cut its reason off.
+    const auto file = folder.getChildFile ("long.scl");
+    ASSERT_TRUE (file.replaceWithText ("! long.scl\nLong\n1\n3/2" + juce::String::repeatedString ("x", 1 << 20) + "\n"));
+
+    chooseFile ("Import Scala", file);
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0], "Import errors: long.scl: line 4: \"3/2" + juce::String::repeatedString ("x", 37)
+                               + "...\" is neither a ratio nor a value in cents");
+}
+
 //==============================================================================
 TEST_F (SettingsMenuTest, ScalingTicksTheStoredScaleAndStoresTheChosenOne)
 {
