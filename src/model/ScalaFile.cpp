@@ -389,7 +389,8 @@ Result tryParse (const juce::String& text)
     }
     catch (const std::exception& e)
     {
-        result.error = e.what();
+        // The message quotes the file's own text, which may hold any letter.
+        result.error = juce::String::fromUTF8 (e.what());
     }
 
     return result;

@@ -239,6 +239,7 @@ TEST (ScalaFile, AnErrorQuotesOnlyTheStartOfALongLineSoItsReasonShows)
         { "digits beyond 64 bits", "d\n1\n" + megabyte ("9"),                     " holds a number too large to read" },
         { "cents of dots",         "d\n1\n." + megabyte ("."),                    " is not a value in cents" },
         { "a zero of many digits", "d\n1\n" + megabyte ("0") + "/1",              " has a zero numerator or denominator" },
+        { "letters beyond ASCII",  "d\n1\n3/2" + megabyte ("\xc3\xbc\xe2\x82\xac"), " is neither a ratio nor a value in cents" },
     };
 
     for (const auto& c : cases)
@@ -250,6 +251,18 @@ TEST (ScalaFile, AnErrorQuotesOnlyTheStartOfALongLineSoItsReasonShows)
         EXPECT_TRUE (result.error.endsWith (juce::String ("...\"") + c.reason)) << result.error.substring (0, 200);
         EXPECT_LE (result.error.length(), 120) << result.error.substring (0, 200);
     }
+}
+
+TEST (ScalaFile, ErrorQuotesLettersBeyondAsciiAsTheyAre)
+{
+    const auto text = juce::String::fromUTF8 ("d\n2\nDo \xc3\xa9\xe2\x82\xac\n2/1\n");
+    const auto expected = juce::String::fromUTF8 ("line 3: \"Do \xc3\xa9\xe2\x82\xac\" is neither a ratio nor a value in cents");
+
+    EXPECT_EQ (ScalaFile::tryParse (text).error, expected);
+
+    juce::String error;
+    EXPECT_EQ (ScaleData::fromScalaSCLFile (text, "t", error), nullptr);
+    EXPECT_EQ (error, expected);
 }
 
 TEST (ScalaFile, ReadsCentsWithAPointUnderADecimalCommaLocale)
