@@ -96,8 +96,19 @@ FileActionResult FileActions::loadPreset (const juce::File& file)
 
     // The processor ignores what it cannot parse but takes any element it can: a foreign
     // blob would reset the whole state to defaults. Only a state of this program is handed on.
-    if (! isPresetData (blob))
-        return FileActionResult::failed (loadingErrorTitle, notAPresetMessage);
+    switch (KelvaraStudioAudioProcessor::checkState (blob.getData(), blob.getSize()))
+    {
+        case KelvaraStudioAudioProcessor::StateCheck::notAState:
+            return FileActionResult::failed (loadingErrorTitle, notAPresetMessage);
+
+        // A preset of this program all the same: saying it is none would send the user looking
+        // for the wrong file.
+        case KelvaraStudioAudioProcessor::StateCheck::unreadableInstrumentState:
+            return FileActionResult::failed (loadingErrorTitle, unreadableInstrumentStateMessage);
+
+        case KelvaraStudioAudioProcessor::StateCheck::state:
+            break;
+    }
 
     stateOwner.setStateInformation (blob.getData(), (int) blob.getSize());
     setPresetName (file);
@@ -472,11 +483,6 @@ juce::String FileActions::createTuningFileText (const TuningData& tuning)
 bool FileActions::isTuningElement (const juce::XmlElement& element)
 {
     return element.hasTagName (IDs::Tuning.toString()) && element.getChildByName (IDs::Scale) != nullptr;
-}
-
-bool FileActions::isPresetData (const juce::MemoryBlock& data)
-{
-    return KelvaraStudioAudioProcessor::isStateOfThisProgram (data.getData(), data.getSize());
 }
 
 //==============================================================================

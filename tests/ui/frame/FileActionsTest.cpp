@@ -341,14 +341,16 @@ TEST_F (FileActionsTest, ABadPresetChangesNothing)
     {
         const char* name;
         juce::MemoryBlock content;
+        const char* message;
     } cases[] = {
-        { "empty.preset", {} },
-        { "truncated.preset", truncated },
-        { "tuning.preset", asBytes (FileActions::createTuningFileText (*root.currentTuning)) },
-        { "foreign-root.preset", foreignRoot },
-        { "zero-length.preset", zeroLength },
-        { "noise.preset", asBytes ("\x01\x02 not a preset at all") },
-        { "damaged-instrument-state.preset", damagedInstrumentState },
+        { "empty.preset", {}, "The file is not a preset." },
+        { "truncated.preset", truncated, "The file is not a preset." },
+        { "tuning.preset", asBytes (FileActions::createTuningFileText (*root.currentTuning)), "The file is not a preset." },
+        { "foreign-root.preset", foreignRoot, "The file is not a preset." },
+        { "zero-length.preset", zeroLength, "The file is not a preset." },
+        { "noise.preset", asBytes ("\x01\x02 not a preset at all"), "The file is not a preset." },
+        // A preset all the same: the message names the part that cannot be read.
+        { "damaged-instrument-state.preset", damagedInstrumentState, "The instrument's state in the preset could not be read." },
     };
 
     for (const auto& c : cases)
@@ -362,7 +364,7 @@ TEST_F (FileActionsTest, ABadPresetChangesNothing)
 
         EXPECT_FALSE (result.succeeded);
         EXPECT_EQ (result.title, "Error whilst loading");
-        EXPECT_EQ (result.message, FileActions::notAPresetMessage);
+        EXPECT_EQ (result.message, c.message);
         expectUnchanged (before);
     }
 }

@@ -439,6 +439,27 @@ TEST_F (SettingsMenuTest, AnImportErrorAboutAVeryLongLineEndsWithItsReason)
                                + "...\" is neither a ratio nor a value in cents");
 }
 
+TEST_F (SettingsMenuTest, APresetWhoseInstrumentStateCannotBeReadIsRefusedWithThatReason)
+{
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("loadedPluginState", "-1.AAAA");
+    xml->setAttribute ("presetName", "damaged");
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    const auto file = folder.getChildFile ("damaged.preset");
+    ASSERT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+    root.presetName = "before";
+    const auto before = root.state.createXml()->toString();
+
+    chooseFile ("Load preset", file);
+
+    EXPECT_EQ (reports, juce::StringArray ({ "Error whilst loading: The instrument's state in the preset could not be read." }));
+    EXPECT_EQ (root.state.createXml()->toString(), before);
+}
+
 //==============================================================================
 TEST_F (SettingsMenuTest, ScalingTicksTheStoredScaleAndStoresTheChosenOne)
 {
