@@ -238,7 +238,11 @@ KelvaraStudioAudioProcessor::StateCheck KelvaraStudioAudioProcessor::checkState 
 
     // The instrument's state is a blob inside the blob: one that does not decode would reach
     // the plug-in host later (and JUCE's own reader aborts on a size such as "-1.AAAA"). The
-    // state is refused whole rather than restored without it, so nothing changes.
+    // state is refused whole rather than restored without it, so nothing changes. The
+    // MIDI-effect edition reads nothing of it: it keeps the text as it came and saves it again.
+    if (Edition::current().isMidiEffect())
+        return StateCheck::state;
+
     const auto instrumentState = xml->getStringAttribute (IDs::loadedPluginState);
 
     if (instrumentState.isNotEmpty() && ! FileText::decodeBase64 (instrumentState).has_value())

@@ -80,8 +80,9 @@ public:
 
     /** Whether the bytes are a complete state blob of this program: JUCE's binary XML container
         (magic, a length within the data, valid UTF-8 text) holding a "Data" root whose hosted
-        instrument's state, if any, decodes. Every reader of a blob (preset, state file, the
-        settings' saved state, a host) goes through this check. */
+        instrument's state, if any, decodes. Only the edition that hosts an instrument reads that
+        state; the MIDI-effect edition keeps it as it came, so it does not check it. Every reader
+        of a blob (preset, state file, the settings' saved state, a host) goes through this check. */
     static StateCheck checkState (const void* data, size_t sizeInBytes);
 
     /** checkState (data, sizeInBytes) == StateCheck::state. */
