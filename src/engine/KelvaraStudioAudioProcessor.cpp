@@ -208,38 +208,52 @@ void KelvaraStudioAudioProcessor::setStateInformation (const void* data, int siz
     restoreState (data, sizeInBytes);
 }
 
-bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t sizeInBytes)
+KelvaraStudioAudioProcessor::StateCheck KelvaraStudioAudioProcessor::checkState (const void* data, size_t sizeInBytes)
 {
     // The container: magic, the text's length, the text, normally a closing NUL. A length that
     // runs past the data means the blob was cut short; another root is another program's state.
     if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > (size_t) std::numeric_limits<int>::max())
-        return false;
+        return StateCheck::notAState;
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != stateBlobMagic)
-        return false;
+        return StateCheck::notAState;
 
     const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (textLength == 0 || textLength > sizeInBytes - 8)
-        return false;
+        return StateCheck::notAState;
 
     // JUCE's reader trusts the text: invalid UTF-8 would make it read past the blob, and some
     // XML would keep it reading for ever.
     if (! FileText::isValidUtf8 (bytes + 8, textLength)
         || ! FileText::isReadableXml (reinterpret_cast<const char*> (bytes + 8), textLength))
-        return false;
+        return StateCheck::notAState;
 
     const auto xml = getXmlFromBinary (data, (int) sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (IDs::Data.toString()))
-        return false;
+        return StateCheck::notAState;
 
     // The instrument's state is a blob inside the blob: one that does not decode would reach
-    // the plug-in host later (and JUCE's own reader aborts on a size such as "-1.AAAA").
+    // the plug-in host later (and JUCE's own reader aborts on a size such as "-1.AAAA"). The
+    // state is refused whole rather than restored without it, so nothing changes. The
+    // MIDI-effect edition reads nothing of it: it keeps the text as it came and saves it again.
+    if (Edition::current().isMidiEffect())
+        return StateCheck::state;
+
     const auto instrumentState = xml->getStringAttribute (IDs::loadedPluginState);
-    return instrumentState.isEmpty() || FileText::decodeBase64 (instrumentState).has_value();
+
+    if (instrumentState.isNotEmpty() && ! FileText::decodeBase64 (instrumentState).has_value())
+        return StateCheck::unreadableInstrumentState;
+
+    return StateCheck::state;
+}
+
+bool KelvaraStudioAudioProcessor::isStateOfThisProgram (const void* data, size_t sizeInBytes)
+{
+    return checkState (data, sizeInBytes) == StateCheck::state;
 }
 
 bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes)

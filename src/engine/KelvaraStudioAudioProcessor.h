@@ -70,9 +70,22 @@ public:
         back too (a preset or a state file loaded later keeps those of the window). */
     bool restoreLastSession (const void* data, int sizeInBytes);
 
+    /** What some bytes are to this program, for a reader that tells the user why it refused them. */
+    enum class StateCheck
+    {
+        state,                      // a complete state of this program
+        notAState,                  // another container or root, a blob cut short, text that is not valid
+        unreadableInstrumentState   // a state whose hosted instrument's state does not decode
+    };
+
     /** Whether the bytes are a complete state blob of this program: JUCE's binary XML container
-        (magic, a length within the data, valid UTF-8 text) holding a "Data" root. Every reader of
-        a blob (preset, state file, the settings' saved state, a host) goes through this check. */
+        (magic, a length within the data, valid UTF-8 text) holding a "Data" root whose hosted
+        instrument's state, if any, decodes. Only the edition that hosts an instrument reads that
+        state; the MIDI-effect edition keeps it as it came, so it does not check it. Every reader
+        of a blob (preset, state file, the settings' saved state, a host) goes through this check. */
+    static StateCheck checkState (const void* data, size_t sizeInBytes);
+
+    /** checkState (data, sizeInBytes) == StateCheck::state. */
     static bool isStateOfThisProgram (const void* data, size_t sizeInBytes);
     static constexpr juce::uint32 stateBlobMagic = 0x21324356;
 

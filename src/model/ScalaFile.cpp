@@ -2,6 +2,7 @@
 
 #include "model/FileText.h"
 #include "model/PlainDecimal.h"
+#include "model/QuotedText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,6 +34,9 @@ namespace
             s.remove_suffix (1);
         return s;
     }
+
+    /** The frequency ratio of a number of cents, as a note gives it (Note::getRatio). */
+    double centsToRatio (double cents) noexcept { return std::pow (2.0, cents / 1200.0); }
 
     juce::String toJuceString (std::string_view s)
     {
@@ -114,7 +118,9 @@ namespace
         throw ParseError (("line " + juce::String (lineNumber) + ": " + message).toStdString());
     }
 
-    juce::String quoted (std::string_view s) { return "\"" + toJuceString (s) + "\""; }
+    /** A line or value in a message: only its start when it is long, so the reason after it
+        shows whole. */
+    juce::String quoted (std::string_view s) { return QuotedText::quote (s); }
 
     /** Reads an optionally signed decimal integer at pos; empty when there are no digits.
         Throws when the number does not fit 64 bits. */
@@ -197,6 +203,13 @@ namespace
                 fail (lineNumber, quoted (value) + " is not a value in cents");
         }
 
+        // So many cents that their ratio overflows to infinity or underflows to zero give a
+        // pitch without a frequency, which no key can play and no export can write. Within a
+        // million cents either way (2 to the power of 833) the ratio is always fine.
+        if (std::abs (cents) >= 1.0e6)
+            if (const auto ratio = centsToRatio (cents); ! (std::isfinite (ratio) && ratio > 0.0))
+                fail (lineNumber, quoted (value) + " is a value in cents without a finite, positive ratio");
+
         NoteInPlace note;
         note.kind = Note::Kind::cents;
         note.cents = cents;
@@ -223,10 +236,18 @@ namespace
         while (slash < text.size() && isBlank (text[slash]))
             ++slash;
 
+        bool isFraction = false, negativeDenominator = false;
+
         if (slash < text.size() && text[slash] == '/')
         {
+            isFraction = true;
             pos = slash + 1;
             while (pos < text.size() && isBlank (text[pos]))
+                ++pos;
+
+            // Only a minus is looked for: it makes the ratio negative, which is said as such.
+            negativeDenominator = pos < text.size() && text[pos] == '-';
+            if (negativeDenominator)
                 ++pos;
 
             const auto d = readInteger (text, pos, false, lineNumber);
@@ -240,14 +261,21 @@ namespace
         if (! endsValue (text, valueEnd))
             failNotANote (text, lineNumber);
 
+        const auto value = text.substr (0, valueEnd);
+
         if (*numerator == 0 || denominator == 0)
-            fail (lineNumber, quoted (text.substr (0, valueEnd)) + " has a zero numerator or denominator");
+            fail (lineNumber, quoted (value) + " has a zero numerator or denominator");
+
+        // A negative ratio is no pitch: no key mapped to it would have a frequency.
+        if (*numerator < 0 || negativeDenominator)
+            fail (lineNumber, quoted (value) + (isFraction ? " has a negative numerator or denominator"
+                                                           : " is a negative number"));
 
         NoteInPlace note;
         note.kind = Note::Kind::ratio;
         note.numerator = *numerator;
         note.denominator = denominator;
-        note.valueText = text.substr (0, valueEnd);
+        note.valueText = value;
         return note;
     }
 
@@ -273,7 +301,7 @@ namespace
     double ratioOf (Note::Kind kind, double cents, juce::int64 numerator, juce::int64 denominator) noexcept
     {
         if (kind == Note::Kind::cents)
-            return std::pow (2.0, cents / 1200.0);
+            return centsToRatio (cents);
 
         return (double) numerator / (double) denominator;
     }
@@ -361,7 +389,8 @@ Result tryParse (const juce::String& text)
     }
     catch (const std::exception& e)
     {
-        result.error = e.what();
+        // The message quotes the file's own text, which may hold any letter.
+        result.error = juce::String::fromUTF8 (e.what());
     }
 
     return result;

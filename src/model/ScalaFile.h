@@ -29,9 +29,13 @@
 
     What it rejects, each with a message naming the line: a missing description or count, a count
     that is no whole number or is below 1, a note that is neither cents nor a ratio, a ratio with a
-    zero numerator or denominator or a number beyond 64 bits, cents that are not finite, and a text
-    that ends before the counted notes. A huge count is never trusted for allocation: notes are
-    collected only as they are read.
+    zero or negative numerator or denominator or a number beyond 64 bits, cents that are not
+    finite or so many that their ratio is not a finite, positive number, and a text that ends
+    before the counted notes. The period, the last note, is read like every other. So every note
+    of a valid file has a frequency ratio above zero; cents below the unison ("-100.0") and
+    ratios below 1 ("1/2") are valid. A message quotes at most the start of a long line
+    (QuotedText), so its reason always shows. A huge count is never trusted for allocation: notes
+    are collected only as they are read.
 */
 namespace ScalaFile
 {

@@ -330,7 +330,7 @@ std::unique_ptr<ScaleData> ScaleData::fromScalaSCLFile (const juce::String& text
     }
     catch (const std::exception& e)
     {
-        error = e.what();
+        error = juce::String::fromUTF8 (e.what());   // it quotes the file's text, in any letters
         return nullptr;
     }
 

@@ -602,6 +602,47 @@ TEST (StandaloneFilterApp, ASavedStateThatCannotBeReadIsSaidOnceAndKeptBesideThe
     }
 }
 
+TEST (StandaloneFilterApp, ASavedStateWithAnUnreadableInstrumentStateIsRestoredOnlyWhereNothingReadsIt)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+
+    juce::XmlElement saved ("Data");
+    saved.setAttribute ("presetName", "saved");
+    saved.setAttribute ("loadedPluginState", "-1.AAAA");
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (saved, blob);
+
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
+    {
+        SCOPED_TRACE (edition.productName);
+        {
+            SettingsFile written (settingsFileUnder (home.get(), edition.productName), StandaloneSettings::getStorageOptions (edition.productName));
+            written.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (blob));
+        }
+
+        TestApp app (edition);
+        app.initialise ({});
+        auto& root = processorOf (app).rootData;
+
+        if (edition.isMidiEffect())
+        {
+            // Nothing in this program reads the instrument's state: it comes back as it was saved.
+            EXPECT_TRUE (app.startMessages.isEmpty()) << app.startMessages.joinIntoString ("\n");
+            EXPECT_EQ (root.presetName.get(), "saved");
+            EXPECT_EQ (root.loadedPluginState.get(), "-1.AAAA");
+        }
+        else
+        {
+            EXPECT_EQ (app.startMessages, juce::StringArray ("The saved state could not be read; Kelvara Studio started with its defaults."));
+            EXPECT_EQ (root.presetName.get(), juce::String());
+            EXPECT_EQ (root.loadedPluginState.get(), juce::String());
+        }
+
+        app.shutdown();
+    }
+}
+
 TEST (StandaloneFilterApp, ADamagedSettingsFileFallsBackToItsLastGoodCopyOrIsSaid)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;

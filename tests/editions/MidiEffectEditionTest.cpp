@@ -5,6 +5,7 @@
 #include "engine/MtsEspLibrary.h"
 #include "engine/PitchBendRetuner.h"
 #include "model/IDs.h"
+#include "ui/frame/FileActions.h"
 #include "ui/frame/OutputPopup.h"
 #include "support/MtsDouble.h"
 #include "support/ScopedEdition.h"
@@ -188,6 +189,39 @@ TEST_F (MidiEffectEdition, AKelvaraStudioPresetNamingAnInstrumentLoadsAndKeepsIt
     EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginFormat), "VST3");
     EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginName), "Some Synth");
     EXPECT_TRUE (xml->getBoolAttribute (IDs::pluginShown));
+}
+
+TEST_F (MidiEffectEdition, APresetWhoseInstrumentStateCannotBeReadLoadsAndKeepsThatState)
+{
+    // Nothing in this program reads the hosted instrument's state, so a damaged one (JUCE's own
+    // reader would ask for 2^64 - 1 bytes) is no reason to refuse the preset: it is kept as it came.
+    juce::MemoryBlock state;
+    {
+        ScopedEdition studio (studioEdition());
+        KelvaraStudioAudioProcessor studioProcessor;
+        studioProcessor.rootData.loadedPlugin.setValue ("VST3-Some Synth-1a2b3c4d-5e6f7a8b", nullptr);
+        studioProcessor.rootData.loadedPluginState.setValue ("-1.AAAA", nullptr);
+        studioProcessor.rootData.presetName.setValue ("in the preset", nullptr);
+        studioProcessor.getStateInformation (state);
+
+        EXPECT_FALSE (KelvaraStudioAudioProcessor::isStateOfThisProgram (state.getData(), state.getSize()))
+            << "Kelvara Studio reads it, and refuses it";
+    }
+
+    const auto file = home.getFolder().getChildFile ("damaged.preset");
+    ASSERT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
+
+    FileActions actions (*processor);
+    const auto result = actions.loadPreset (file);
+    EXPECT_TRUE (result.succeeded) << result.message;
+    EXPECT_EQ (root().loadedPluginState.get(), "-1.AAAA");
+    EXPECT_EQ (root().presetName.get(), "damaged");
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute (IDs::loadedPluginState), "-1.AAAA") << "written back unchanged";
 }
 
 TEST_F (MidiEffectEdition, TheRetunerPopupOffersNoNoneAndShowsAStoredNoneOrMasterAsRetuning)

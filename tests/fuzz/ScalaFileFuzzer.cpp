@@ -1,9 +1,12 @@
-// Scala scale files: decoded, parsed, made into a scale and written back as Scala text, which must
-// read again.
+// Scala scale files: decoded, parsed (every note with a finite ratio above zero), made into a scale
+// and written back as Scala text, which must read again.
 
 #include "FuzzSupport.h"
 
 #include "model/ScaleData.h"
+
+#include <cmath>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -13,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! parsed)
         return 0;
 
+    // A note that the reader takes has a frequency: no key mapped to it may go silent.
     for (const auto& note : parsed.scale->notes)
-        juce::ignoreUnused (note.getRatio());
+        if (const auto ratio = note.getRatio(); ! (std::isfinite (ratio) && ratio > 0.0))
+            std::abort();
 
     auto scale = ScaleData::fromScalaSCLFile (text, "fuzz");
 

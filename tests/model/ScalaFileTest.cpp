@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -163,6 +164,105 @@ TEST (ScalaFile, ErrorNamesTheLineAndItsText)
     ASSERT_FALSE (result);
     EXPECT_TRUE (result.error.startsWith ("line 5: ")) << result.error;
     EXPECT_TRUE (result.error.contains ("\"What is this\"")) << result.error;
+}
+
+TEST (ScalaFile, RefusesNotesWithoutAFinitePositiveRatioNamingTheirLine)
+{
+    // Such a note would give a pitch without a frequency: the keys mapped to it would sound
+    // nothing, and an export would leave it out. The period is a note like any other.
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "d\n2\n0/1\n2/1\n",                    "line 3: \"0/1\" has a zero numerator or denominator" },
+        { "d\n2\n-1/1\n2/1\n",                   "line 3: \"-1/1\" has a negative numerator or denominator" },
+        { "d\n2\n3/-2\n2/1\n",                   "line 3: \"3/-2\" has a negative numerator or denominator" },
+        { "d\n2\n-3 / -2 ! both\n2/1\n",         "line 3: \"-3 / -2\" has a negative numerator or denominator" },
+        { "d\n2\n-5\n2/1\n",                     "line 3: \"-5\" is a negative number" },
+        { "d\n2\n1.7976931348623157e308\n2/1\n", "line 3: \"1.7976931348623157e308\" is a value in cents without a finite, positive ratio" },
+        { "d\n2\n-1.7976931348623157e308\n2/1\n", "line 3: \"-1.7976931348623157e308\" is a value in cents without a finite, positive ratio" },
+        { "d\n2\n-2000000.0\n2/1\n",             "line 3: \"-2000000.0\" is a value in cents without a finite, positive ratio" },
+        { "d\n2\n9/8\n\n-2/1\n",                "line 5: \"-2/1\" has a negative numerator or denominator" },
+        { "d\n2\n9/8\n-2\n",                     "line 4: \"-2\" is a negative number" },
+        { "d\n2\n9/8\n1e308.\n",                 "line 4: \"1e308.\" is a value in cents without a finite, positive ratio" },
+        { "d\n1\n2/0 ! the period alone\n",       "line 3: \"2/0\" has a zero numerator or denominator" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto result = ScalaFile::tryParse (c.text);
+        EXPECT_FALSE (result);
+        EXPECT_EQ (result.error, c.error);
+    }
+}
+
+TEST (ScalaFile, KeepsNotesBelowTheUnison)
+{
+    const auto scale = parseOk ("d\n5\n-100.0\n1/2\n+3/2\n-1200.42429\n1/9223372036854775807\n");
+    ASSERT_EQ (scale.notes.size(), 5u);
+
+    for (const auto& note : scale.notes)
+    {
+        SCOPED_TRACE (note.lineText);
+        EXPECT_TRUE (std::isfinite (note.getRatio()));
+        EXPECT_GT (note.getRatio(), 0.0);
+    }
+
+    EXPECT_NEAR (scale.notes[0].getRatio(), centsToRatio (-100.0), 1e-12);
+    EXPECT_DOUBLE_EQ (scale.notes[1].getRatio(), 0.5);
+}
+
+TEST (ScalaFile, AnErrorQuotesOnlyTheStartOfALongLineSoItsReasonShows)
+{
+    // A line of a megabyte, quoted whole, made the import box wider than the screen and cut off
+    // the reason at its end.
+    const auto megabyte = [] (const char* utf8)
+    {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), 1024 * 1024 / (int) std::strlen (utf8));
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "a note of letters",     "d\n1\n3/2x" + megabyte ("x"),               " is neither a ratio nor a value in cents" },
+        { "a note with blanks",    "d\n1\nWhat is " + megabyte ("this "),        " is neither a ratio nor a value in cents" },
+        { "a count of letters",    "!\nd\n12" + megabyte ("abc") + "\n2/1",      " is not a number of notes" },
+        { "digits beyond 64 bits", "d\n1\n" + megabyte ("9"),                     " holds a number too large to read" },
+        { "cents of dots",         "d\n1\n." + megabyte ("."),                    " is not a value in cents" },
+        { "a zero of many digits", "d\n1\n" + megabyte ("0") + "/1",              " has a zero numerator or denominator" },
+        { "letters beyond ASCII",  "d\n1\n3/2" + megabyte ("\xc3\xbc\xe2\x82\xac"), " is neither a ratio nor a value in cents" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = ScalaFile::tryParse (c.text);
+        ASSERT_FALSE (result);
+        EXPECT_TRUE (result.error.startsWith ("line 3: \"")) << result.error.substring (0, 200);
+        EXPECT_TRUE (result.error.endsWith (juce::String ("...\"") + c.reason)) << result.error.substring (0, 200);
+        EXPECT_LE (result.error.length(), 120) << result.error.substring (0, 200);
+    }
+}
+
+TEST (ScalaFile, ErrorQuotesLettersBeyondAsciiAsTheyAre)
+{
+    const auto text = juce::String::fromUTF8 ("d\n2\nDo \xc3\xa9\xe2\x82\xac\n2/1\n");
+    const auto expected = juce::String::fromUTF8 ("line 3: \"Do \xc3\xa9\xe2\x82\xac\" is neither a ratio nor a value in cents");
+
+    EXPECT_EQ (ScalaFile::tryParse (text).error, expected);
+
+    juce::String error;
+    EXPECT_EQ (ScaleData::fromScalaSCLFile (text, "t", error), nullptr);
+    EXPECT_EQ (error, expected);
 }
 
 TEST (ScalaFile, ReadsCentsWithAPointUnderADecimalCommaLocale)

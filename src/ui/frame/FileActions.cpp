@@ -6,6 +6,7 @@
 #include "model/ChangeBatch.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
+#include "model/QuotedText.h"
 #include "model/RootData.h"
 #include "model/ScalaFile.h"
 #include "model/ScaleData.h"
@@ -16,11 +17,6 @@ namespace
     /** Files are replaced with Windows line ends on every system, so that a file reads
         the same wherever it was written. */
     constexpr const char* fileLineEnd = "\r\n";
-
-    juce::String quoted (const juce::String& text)
-    {
-        return "\"" + text + "\"";
-    }
 
     juce::String unreadableDatabaseMessage (const juce::String& reason)
     {
@@ -100,8 +96,19 @@ FileActionResult FileActions::loadPreset (const juce::File& file)
 
     // The processor ignores what it cannot parse but takes any element it can: a foreign
     // blob would reset the whole state to defaults. Only a state of this program is handed on.
-    if (! isPresetData (blob))
-        return FileActionResult::failed (loadingErrorTitle, notAPresetMessage);
+    switch (KelvaraStudioAudioProcessor::checkState (blob.getData(), blob.getSize()))
+    {
+        case KelvaraStudioAudioProcessor::StateCheck::notAState:
+            return FileActionResult::failed (loadingErrorTitle, notAPresetMessage);
+
+        // A preset of this program all the same: saying it is none would send the user looking
+        // for the wrong file.
+        case KelvaraStudioAudioProcessor::StateCheck::unreadableInstrumentState:
+            return FileActionResult::failed (loadingErrorTitle, unreadableInstrumentStateMessage);
+
+        case KelvaraStudioAudioProcessor::StateCheck::state:
+            break;
+    }
 
     stateOwner.setStateInformation (blob.getData(), (int) blob.getSize());
     setPresetName (file);
@@ -164,7 +171,7 @@ FileActionResult FileActions::exportUserTunings (const juce::File& file)
         else if (userDatabase.getLastError().isNotEmpty())
             return FileActionResult::failed (exportErrorsTitle, unreadableDatabaseMessage (userDatabase.getLastError()));
         else
-            skipped.add ("Couldn't load " + quoted (juce::String::fromUTF8 (entry.title.c_str())) + " (id " + id
+            skipped.add ("Couldn't load " + QuotedText::quote (juce::String::fromUTF8 (entry.title.c_str())) + " (id " + id
                          + (userDatabase.getLastRefusal().isNotEmpty() ? "; " + userDatabase.getLastRefusal() : juce::String())
                          + "); it was left out.");
     }
@@ -211,7 +218,7 @@ FileActionResult FileActions::importUserTunings (const juce::File& file)
 
         if (! isTuningElement (*child))
         {
-            errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (child->getTagName())
+            errors.add ("Entry " + juce::String (entryNumber) + " (" + QuotedText::quote (child->getTagName())
                         + ") is not a tuning; it was skipped.");
             continue;
         }
@@ -219,7 +226,7 @@ FileActionResult FileActions::importUserTunings (const juce::File& file)
         const TuningData tuning (juce::ValueTree::fromXml (*child), nullptr);
 
         if (! userDatabase.addScale (tuning).has_value())
-            errors.add ("Entry " + juce::String (entryNumber) + " (" + quoted (tuning.scale.title.get())
+            errors.add ("Entry " + juce::String (entryNumber) + " (" + QuotedText::quote (tuning.scale.title.get())
                         + ") couldn't be added to the user database: " + userDatabase.getLastError());
     }
 
@@ -478,11 +485,6 @@ bool FileActions::isTuningElement (const juce::XmlElement& element)
     return element.hasTagName (IDs::Tuning.toString()) && element.getChildByName (IDs::Scale) != nullptr;
 }
 
-bool FileActions::isPresetData (const juce::MemoryBlock& data)
-{
-    return KelvaraStudioAudioProcessor::isStateOfThisProgram (data.getData(), data.getSize());
-}
-
 //==============================================================================
 FileActions::ReadProblem FileActions::readWhole (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
@@ -501,7 +503,7 @@ FileActions::ReadProblem FileActions::readWhole (const juce::File& file, juce::i
 
 juce::String FileActions::tooLargeMessage (const juce::File& file)
 {
-    return "The file " + quoted (file.getFileName()) + " is too large ("
+    return "The file " + QuotedText::quote (file.getFileName()) + " is too large ("
            + juce::File::descriptionOfSizeInBytes (file.getSize()) + ").";
 }
 

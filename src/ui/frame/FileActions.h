@@ -88,9 +88,6 @@ public:
     /** Whether the element is a tuning that can be loaded: a "Tuning" with a "Scale". */
     static bool isTuningElement (const juce::XmlElement& element);
 
-    /** Whether the bytes are a state blob whose root element is "Data". */
-    static bool isPresetData (const juce::MemoryBlock& data);
-
     Limits limits;
 
     // The texts the actions report.
@@ -99,6 +96,7 @@ public:
     static constexpr const char* loadingErrorTitle = "Error whilst loading";
     static constexpr const char* loadingErrorMessage = "Couldn't read from the specified file!";
     static constexpr const char* notAPresetMessage = "The file is not a preset.";
+    static constexpr const char* unreadableInstrumentStateMessage = "The instrument's state in the preset could not be read.";
     static constexpr const char* notATuningFileMessage = "The file is not a tuning file.";
     static constexpr const char* userTuningsErrorTitle = "Import error";
     static constexpr const char* invalidUserTuningsMessage = "Invalid user tunings file.";

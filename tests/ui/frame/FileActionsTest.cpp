@@ -341,14 +341,16 @@ TEST_F (FileActionsTest, ABadPresetChangesNothing)
     {
         const char* name;
         juce::MemoryBlock content;
+        const char* message;
     } cases[] = {
-        { "empty.preset", {} },
-        { "truncated.preset", truncated },
-        { "tuning.preset", asBytes (FileActions::createTuningFileText (*root.currentTuning)) },
-        { "foreign-root.preset", foreignRoot },
-        { "zero-length.preset", zeroLength },
-        { "noise.preset", asBytes ("\x01\x02 not a preset at all") },
-        { "damaged-instrument-state.preset", damagedInstrumentState },
+        { "empty.preset", {}, "The file is not a preset." },
+        { "truncated.preset", truncated, "The file is not a preset." },
+        { "tuning.preset", asBytes (FileActions::createTuningFileText (*root.currentTuning)), "The file is not a preset." },
+        { "foreign-root.preset", foreignRoot, "The file is not a preset." },
+        { "zero-length.preset", zeroLength, "The file is not a preset." },
+        { "noise.preset", asBytes ("\x01\x02 not a preset at all"), "The file is not a preset." },
+        // A preset all the same: the message names the part that cannot be read.
+        { "damaged-instrument-state.preset", damagedInstrumentState, "The instrument's state in the preset could not be read." },
     };
 
     for (const auto& c : cases)
@@ -362,7 +364,7 @@ TEST_F (FileActionsTest, ABadPresetChangesNothing)
 
         EXPECT_FALSE (result.succeeded);
         EXPECT_EQ (result.title, "Error whilst loading");
-        EXPECT_EQ (result.message, FileActions::notAPresetMessage);
+        EXPECT_EQ (result.message, c.message);
         expectUnchanged (before);
     }
 }
@@ -807,6 +809,28 @@ TEST_F (FileActionsTest, ImportUserTuningsTakesOnlyTuningsWithAScaleAndReportsTh
     EXPECT_TRUE (lines[1].startsWith ("Entry 3 (\"Tuning\")"));
 
     EXPECT_EQ (userTitles(), (std::vector<juce::String> { "Also good", "Good" }));
+}
+
+TEST_F (FileActionsTest, ImportUserTuningsQuotesOnlyTheStartOfALongNameSoEachReasonShows)
+{
+    // The library refuses the second tuning, whose title is a megabyte long.
+    sqlite3_exec (processor->userDatabase.getConnection(),
+                  "CREATE TRIGGER RefuseLong BEFORE INSERT ON Scale WHEN length (NEW.Title) > 1000 "
+                  "BEGIN SELECT RAISE(ABORT, 'the row was refused'); END;",
+                  nullptr, nullptr, nullptr);
+
+    const auto longName = juce::String::repeatedString ("N", 1 << 20);
+    const auto file = writeFile ("long.xml", "<UserTunings><" + longName + "/>"
+                                             "<Tuning><Scale title=\"" + longName + "\"/></Tuning></UserTunings>");
+
+    const auto result = actions.importUserTunings (file);
+
+    EXPECT_EQ (result.title, "Import errors");
+    const auto quote = "\"" + juce::String::repeatedString ("N", 40) + "...\"";
+    const auto lines = juce::StringArray::fromLines (result.message);
+    ASSERT_EQ (lines.size(), 2) << result.message.substring (0, 300);
+    EXPECT_EQ (lines[0], "Entry 1 (" + quote + ") is not a tuning; it was skipped.");
+    EXPECT_EQ (lines[1], "Entry 2 (" + quote + ") couldn't be added to the user database: the row was refused");
 }
 
 //==============================================================================

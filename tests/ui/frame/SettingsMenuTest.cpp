@@ -381,6 +381,85 @@ TEST_F (SettingsMenuTest, ScalaImportTakesSeveralFilesAtOnce)
     EXPECT_EQ (setting (ApplicationSettings::mostRecentImportDirectoryKey), folder.getFullPathName());
 }
 
+TEST_F (SettingsMenuTest, ScalaNotesWithoutAFrequencyAreRefusedWithTheirLine)
+{
+    const auto before = root.currentTuning->state.createXml()->toString();
+    const auto negative = folder.getChildFile ("negative.scl");
+    const auto huge = folder.getChildFile ("huge.scl");
+    ASSERT_TRUE (negative.replaceWithText ("! negative.scl\nFive notes\n5\n9/8\n5/4\n-1/1\n3/2\n2/1\n"));
+    ASSERT_TRUE (huge.replaceWithText ("! huge.scl\nHuge\n2\n9/8\n1.7976931348623157e308\n"));
+
+    nextChoice = { negative, huge };
+    choose ("Import Scala");
+
+    EXPECT_EQ (reports, juce::StringArray ({ "Import errors: negative.scl: line 6: \"-1/1\" has a negative numerator or denominator\n"
+                                             "huge.scl: line 5: \"1.7976931348623157e308\" is a value in cents without a finite, positive ratio" }));
+    EXPECT_TRUE (processor->userDatabase.getScales ({}).empty());
+    EXPECT_EQ (root.currentTuning->state.createXml()->toString(), before);
+}
+
+TEST_F (SettingsMenuTest, ScalaNotesBelowTheUnisonSurviveAnExportAndANewImport)
+{
+    const auto file = folder.getChildFile ("below.scl");
+    ASSERT_TRUE (file.replaceWithText ("! below.scl\nBelow the unison\n5\n-100.0\n1/2\n9/8\n3/2\n2/1\n"));
+
+    const auto expressions = [this]
+    {
+        juce::StringArray texts;
+        for (auto& pitch : root.currentTuning->scale.getPitches (true))
+            texts.add (pitch->expression.get());
+        return texts;
+    };
+
+    chooseFile ("Import Scala", file);
+    const juce::StringArray imported { "1/2", "-100c", "1/1", "9/8", "3/2" };
+    EXPECT_EQ (expressions(), imported);
+
+    const auto exported = folder.getChildFile ("exported.scl");
+    chooseFile ("Export Scala", exported);
+    EXPECT_EQ (juce::StringArray::fromLines (exported.loadFileAsString()),
+               juce::StringArray ({ "! exported.scl", "below", "5", "1/2", "-100.0", "9/8", "3/2", "2/1" }));
+
+    chooseFile ("Import Scala", exported);
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (expressions(), imported);
+    EXPECT_EQ (root.currentTuning->scale.period.get(), "2/1");
+}
+
+TEST_F (SettingsMenuTest, AnImportErrorAboutAVeryLongLineEndsWithItsReason)
+{
+    // Quoted whole, a line of a megabyte made the box wider than the window and cut its reason off.
+    const auto file = folder.getChildFile ("long.scl");
+    ASSERT_TRUE (file.replaceWithText ("! long.scl\nLong\n1\n3/2" + juce::String::repeatedString ("x", 1 << 20) + "\n"));
+
+    chooseFile ("Import Scala", file);
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0], "Import errors: long.scl: line 4: \"3/2" + juce::String::repeatedString ("x", 37)
+                               + "...\" is neither a ratio nor a value in cents");
+}
+
+TEST_F (SettingsMenuTest, APresetWhoseInstrumentStateCannotBeReadIsRefusedWithThatReason)
+{
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("loadedPluginState", "-1.AAAA");
+    xml->setAttribute ("presetName", "damaged");
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    const auto file = folder.getChildFile ("damaged.preset");
+    ASSERT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+    root.presetName = "before";
+    const auto before = root.state.createXml()->toString();
+
+    chooseFile ("Load preset", file);
+
+    EXPECT_EQ (reports, juce::StringArray ({ "Error whilst loading: The instrument's state in the preset could not be read." }));
+    EXPECT_EQ (root.state.createXml()->toString(), before);
+}
+
 //==============================================================================
 TEST_F (SettingsMenuTest, ScalingTicksTheStoredScaleAndStoresTheChosenOne)
 {
