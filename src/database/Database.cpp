@@ -35,43 +35,33 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     }
 
-    /** For each key of a custom mapping, the position in the stored (value-sorted)
-        pitch list of the first pitch in tree order with the key's uuid, or null. */
-    std::string toMappingJson (const TuningData& tuning, const std::vector<juce::ValueTree>& sortedPitches)
+    /** For each key of a custom mapping, the position in the stored (value-sorted) pitch list
+        of the first pitch in tree order with the key's uuid, or null. storedOrder holds the
+        tree positions of the pitches in stored order. */
+    std::string toMappingJson (const TuningData& tuning, const std::vector<int>& storedOrder)
     {
         if (! tuning.mapping.modeEnabled.get())
             return "null";
 
-        const auto treePitches = tuning.scale.getPitches (false);
+        // Ranks come from the very order that is stored, so pitches of equal value still point
+        // at the row's own order. Keys are matched to pitches as the frequency table matches them,
+        // in n log n: a search of the pitches per key grew with the product of the two counts.
+        std::vector<size_t> storedPositionOfTreePosition (storedOrder.size());
 
-        // Ranks come from the very list that is stored, matched by node, so pitches
-        // of equal value still point at the row's own order.
-        auto storedPositionOf = [&sortedPitches] (const PitchData& pitch) -> std::optional<size_t>
-        {
-            for (size_t i = 0; i < sortedPitches.size(); ++i)
-                if (sortedPitches[i] == pitch.state)
-                    return i;
-            return std::nullopt;
-        };
+        for (size_t i = 0; i < storedOrder.size(); ++i)
+            storedPositionOfTreePosition[(size_t) storedOrder[i]] = i;
 
+        const auto& mapping = tuning.mapping;
+        const auto& scaleNode = tuning.scale.state;
+        const auto keyPositions = mapping.getPitchPositionOfEachKey (scaleNode);
         auto array = nlohmann::json::array();
 
-        for (const auto& key : tuning.mapping.getKeys())
+        for (const auto& position : keyPositions)
         {
-            const auto wanted = key->pitchUuid.get();
-            nlohmann::json element = nullptr;
-
-            for (const auto& pitch : treePitches)
-            {
-                if (pitch->uuid.get() == wanted)
-                {
-                    if (auto position = storedPositionOf (*pitch))
-                        element = *position;
-                    break;
-                }
-            }
-
-            array.push_back (element);
+            if (position.has_value())
+                array.push_back (storedPositionOfTreePosition[(size_t) *position]);
+            else
+                array.push_back (nullptr);
         }
 
         return array.dump();
@@ -146,25 +136,11 @@ namespace
         return text.toStdString();
     }
 
-    /** The scale's pitch nodes in ascending order of value, as getPitches (true) orders them. */
-    std::vector<juce::ValueTree> pitchNodesByValue (const ScaleData& scale)
+    /** The tree positions of the scale's pitches in ascending order of value, as getPitches (true)
+        orders them. */
+    std::vector<int> storedOrderOf (const ScaleData& scale)
     {
-        // Read from the nodes: a wrapper per pitch would read each pitch's uuid for nothing, and an
-        // import stores thousands of scales.
-        std::vector<juce::ValueTree> treeOrder;
-        treeOrder.reserve ((size_t) scale.state.getNumChildren());
-
-        for (const auto& child : scale.state)
-            if (child.hasType (IDs::Pitch))
-                treeOrder.push_back (child);
-
-        std::vector<juce::ValueTree> sorted;
-        sorted.reserve (treeOrder.size());
-
-        for (auto position : ScaleData::getOrderByValue (scale.getPitchValues()))
-            sorted.push_back (std::move (treeOrder[(size_t) position]));
-
-        return sorted;
+        return ScaleData::getOrderByValue (scale.getPitchValues());
     }
 
     /** The row that stores a tuning: pitches sorted by value (expression and name,
@@ -174,13 +150,25 @@ namespace
         peladordb::Scale row;
         const auto& scale = tuning.scale;
 
-        const auto sortedPitches = pitchNodesByValue (scale);
-        row.pitches.reserve (sortedPitches.size());
+        // Read from the nodes: a wrapper per pitch would read each pitch's uuid for nothing, and an
+        // import stores thousands of scales.
+        std::vector<juce::ValueTree> treeOrder;
+        treeOrder.reserve ((size_t) scale.state.getNumChildren());
 
-        for (const auto& pitch : sortedPitches)
+        for (const auto& child : scale.state)
+            if (child.hasType (IDs::Pitch))
+                treeOrder.push_back (child);
+
+        const auto storedOrder = storedOrderOf (scale);
+        row.pitches.reserve (storedOrder.size());
+
+        for (auto position : storedOrder)
+        {
+            const auto& pitch = treeOrder[(size_t) position];
             row.pitches.push_back ({ toUtf8 (pitch[IDs::expression].toString()), toUtf8 (pitch[IDs::name].toString()) });
+        }
 
-        row.mapping = toMappingJson (tuning, sortedPitches);
+        row.mapping = toMappingJson (tuning, storedOrder);
         row.id = toUtf8 (scale.id.get());
         row.title = toUtf8 (scale.title.get());
         row.shortTitle = toUtf8 (scale.shortTitle.get());

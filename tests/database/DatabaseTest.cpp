@@ -235,6 +235,26 @@ TEST_F (DatabaseFile, CustomMappingIsStoredAsSortedPositions)
     EXPECT_FALSE (loaded->dirty.get());
 }
 
+TEST_F (DatabaseFile, CustomMappingKeysPointAtTheFirstPitchWithTheirUuidAmongEqualValues)
+{
+    auto db = open();
+    TestTuning source ("Equal values");
+    const auto third = source.addPitch ("5/4");
+    const auto tone = source.addPitch ("9/8");
+    const auto sameThird = source.addPitch ("5/4");
+    source.addPitch ("3/2")->uuid = third->uuid.get();   // a second pitch with the first one's uuid
+
+    // Stored by value, equal values in tree order: 9/8, 5/4, the second 5/4, 3/2.
+    source.tuning.mapping.modeEnabled = true;
+    source.addKey (third->uuid.get());
+    source.addKey (sameThird->uuid.get());
+    source.addKey (tone->uuid.get());
+
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+    EXPECT_EQ (columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", *id), "[1,2,0]");
+}
+
 TEST_F (DatabaseFile, AutomaticMappingIsStoredAsNull)
 {
     auto db = open();
