@@ -3,6 +3,7 @@
 #include "database/PublicDB.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
+#include "model/TunerTextCache.h"
 #include "model/TuningData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +39,7 @@ namespace
     /** For each key of a custom mapping, the position in the stored (value-sorted) pitch list
         of the first pitch in tree order with the key's uuid, or null. storedOrder holds the
         tree positions of the pitches in stored order. */
-    std::string toMappingJson (const TuningData& tuning, const std::vector<int>& storedOrder)
+    std::string toMappingJson (const TuningData& tuning, const std::vector<int>& storedOrder, TunerTextCache* textCache)
     {
         if (! tuning.mapping.modeEnabled.get())
             return "null";
@@ -53,7 +54,8 @@ namespace
 
         const auto& mapping = tuning.mapping;
         const auto& scaleNode = tuning.scale.state;
-        const auto keyPositions = mapping.getPitchPositionOfEachKey (scaleNode);
+        const auto keyPositions = textCache != nullptr ? textCache->readPitchPositionOfEachKey (mapping.state, scaleNode)
+                                                       : mapping.getPitchPositionOfEachKey (scaleNode);
         auto array = nlohmann::json::array();
 
         for (const auto& position : keyPositions)
@@ -138,14 +140,15 @@ namespace
 
     /** The tree positions of the scale's pitches in ascending order of value, as getPitches (true)
         orders them. */
-    std::vector<int> storedOrderOf (const ScaleData& scale)
+    std::vector<int> storedOrderOf (const ScaleData& scale, TunerTextCache* textCache)
     {
-        return ScaleData::getOrderByValue (scale.getPitchValues());
+        return ScaleData::getOrderByValue (textCache != nullptr ? textCache->readPitchValues (scale.state)
+                                                                : scale.getPitchValues());
     }
 
     /** The row that stores a tuning: pitches sorted by value (expression and name,
         whole), the custom mapping as positions in that order. */
-    peladordb::Scale toPeladorDBScale (const TuningData& tuning)
+    peladordb::Scale toPeladorDBScale (const TuningData& tuning, TunerTextCache* textCache = nullptr)
     {
         peladordb::Scale row;
         const auto& scale = tuning.scale;
@@ -159,7 +162,7 @@ namespace
             if (child.hasType (IDs::Pitch))
                 treeOrder.push_back (child);
 
-        const auto storedOrder = storedOrderOf (scale);
+        const auto storedOrder = storedOrderOf (scale, textCache);
         row.pitches.reserve (storedOrder.size());
 
         for (auto position : storedOrder)
@@ -168,7 +171,7 @@ namespace
             row.pitches.push_back ({ toUtf8 (pitch[IDs::expression].toString()), toUtf8 (pitch[IDs::name].toString()) });
         }
 
-        row.mapping = toMappingJson (tuning, storedOrder);
+        row.mapping = toMappingJson (tuning, storedOrder, textCache);
         row.id = toUtf8 (scale.id.get());
         row.title = toUtf8 (scale.title.get());
         row.shortTitle = toUtf8 (scale.shortTitle.get());
@@ -719,6 +722,46 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
 
     tuning->dirty = false;
     return tuning;
+}
+
+peladordb::Scale Database::makeRow (const TuningData& tuning, TunerTextCache* textCache)
+{
+    return toPeladorDBScale (tuning, textCache);
+}
+
+Database::StoredRow Database::readStoredRow (const juce::String& id) const
+{
+    // The reasons kept for the user's last action stay theirs.
+    const juce::ScopedValueSetter<juce::String> keepError (lastError, lastError);
+    const juce::ScopedValueSetter<juce::String> keepRefusal (lastRefusal, lastRefusal);
+
+    if (connection == nullptr || id.isEmpty())
+        return {};
+
+    if (const auto loaded = loadScale (id))
+        return { StoredRow::State::found, toPeladorDBScale (*loaded) };
+
+    // Only a read that found no row says so; a row that cannot be handed out is still there.
+    if (lastError.isEmpty() && lastRefusal.isEmpty())
+        return { StoredRow::State::missing, {} };
+
+    return {};
+}
+
+std::optional<juce::int64> Database::getOtherConnectionsVersion() const
+{
+    if (connection == nullptr)
+        return std::nullopt;
+
+    sqlite3_stmt* statement = nullptr;
+    std::optional<juce::int64> version;
+
+    if (sqlite3_prepare_v2 (connection, "PRAGMA main.data_version", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step (statement) == SQLITE_ROW)
+        version = (juce::int64) sqlite3_column_int64 (statement, 0);
+
+    sqlite3_finalize (statement);
+    return version;
 }
 
 bool Database::isMissing (const juce::String& id) const
