@@ -764,19 +764,6 @@ std::optional<juce::int64> Database::getOtherConnectionsVersion() const
     return version;
 }
 
-bool Database::isMissing (const juce::String& id) const
-{
-    if (connection == nullptr || id.isEmpty())
-        return false;
-
-    // Only a read that found no row says so; a row that cannot be handed out is still there.
-    PeladorDB_SQLiteResult result;
-    auto* stored = PeladorDB_ReadScaleRowByID (connection, id.toRawUTF8(), &result);
-    const bool missing = stored == nullptr && result.code == SQLITE_DONE;
-    std::free (stored);
-    return missing;
-}
-
 PeladorDB_SQLiteResult Database::deleteScale (const juce::String& id)
 {
     PeladorDB_SQLiteResult result;

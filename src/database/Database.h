@@ -201,11 +201,6 @@ public:
         getChangeCount instead. Nothing when the file cannot be read now. */
     std::optional<juce::int64> getOtherConnectionsVersion() const;
 
-    /** Whether the file could be read and no row has the id: a tuning that names such a row
-        is stored nowhere (its row was deleted, here or by another program). A file that
-        cannot be read claims nothing. */
-    bool isMissing (const juce::String& id) const;
-
     /** Deletes the row with the id; 101 also when no row has it. */
     PeladorDB_SQLiteResult deleteScale (const juce::String& id);
 
