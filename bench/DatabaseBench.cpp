@@ -1,8 +1,11 @@
 // Cost of the tuning databases as the browser meets them: the public rebuild at start, listing
 // and searching a large user database (once per keystroke in the search field) and loading one
-// scale (once per click in the list).
+// scale (once per click in the list), and asking after an edit whether the edited scale is still
+// stored as shown (once per change of the current tuning).
 
+#include "BigScales.h"
 #include "database/Database.h"
+#include "database/StoredTuningCheck.h"
 #include "model/IDs.h"
 #include "model/TuningData.h"
 
@@ -215,3 +218,50 @@ static void BM_LoadScale (benchmark::State& state)
     }
 }
 BENCHMARK (BM_LoadScale)->Unit (benchmark::kMicrosecond);
+
+/** After one pitch edit of a scale linked to a user row: whether the row still holds it as shown,
+    asked as the header and the browser ask it (twice per change), without and with a custom
+    mapping of one key per pitch. */
+static void BM_StoredAsShownAfterAnEdit (benchmark::State& state)
+{
+    auto& large = LargeUserDatabase::get();
+    auto& database = *large.database;
+    const auto pitches = (int) state.range (0);
+    const auto scale = bigscales::makeTuning (pitches);
+
+    // With a custom mapping: one key per pitch, in reverse order.
+    if (state.range (1) != 0)
+    {
+        scale->mapping.modeEnabled = true;
+        const auto storedPitches = scale->scale.getPitches (false);
+
+        for (auto p = storedPitches.rbegin(); p != storedPitches.rend(); ++p)
+        {
+            juce::ValueTree key (IDs::Key);
+            KeyData (key, nullptr).pitchUuid = (*p)->uuid.get();
+            scale->mapping.state.appendChild (key, nullptr);
+        }
+    }
+
+    const auto id = juce::String (database.addScale (*scale).value_or (""));
+    const auto tuning = database.loadScale (id);
+    StoredTuningCheck check (database, database);
+    const auto pitch = tuning->scale.getPitches (false)[(size_t) pitches / 2];
+    const juce::String texts[] = { "601.5c", "602.5c" };
+    int step = 0;
+    bool stored = true;
+
+    for (auto _ : state)
+    {
+        pitch->expression = texts[step++ % 2];
+        stored = check.isStoredAsShown (*tuning) && check.isStoredAsShown (*tuning);
+        benchmark::DoNotOptimize (stored);
+    }
+
+    if (stored)
+        state.SkipWithError ("the edited scale counts as stored");
+
+    database.deleteScale (id);
+}
+BENCHMARK (BM_StoredAsShownAfterAnEdit)->ArgNames ({ "pitches", "keys" })->ArgsProduct ({ { 12, 1000 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);

@@ -258,6 +258,38 @@ static void BM_EditOnePitchWithEditor (benchmark::State& state)
 BENCHMARK (BM_EditOnePitchWithEditor)->ArgNames ({ "pitches", "edition" })->ArgsProduct ({ { 1000 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond)->MinTime (0.5);
 
+/** One step of a drag in the radial graph: one pitch text written, every view following, and the
+    header and the browser asking whether the library row still holds the scale as shown. With
+    linked 0 the scale is linked to no row (nothing to compare), with 1 it is a user row's. */
+static void BM_DragStepWithEditor (benchmark::State& state)
+{
+    const auto pitches = (int) state.range (0);
+    EditorBench bench (state, 0, pitches);
+    bench.click (bench.bigId);
+    bench.showResult();
+
+    if (state.range (1) == 0)
+        bench.current().scale.id = juce::String();
+
+    bench.processor.undoManager.clearUndoHistory();
+    const auto pitch = bench.current().scale.getPitches (false)[(size_t) pitches / 2];
+    const juce::String texts[] = { "601.5c", "602.5c" };
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        pitch->expression = texts[step++ % 2];
+        bench.showResult();
+    }
+
+    const auto header = bench.editor->pluginEditor->menuBar.tuningNameLabel.getText();
+
+    if (! header.endsWith (" *"))
+        state.SkipWithError ("the dragged scale is not marked as unsaved");
+}
+BENCHMARK (BM_DragStepWithEditor)->ArgNames ({ "pitches", "linked" })->ArgsProduct ({ { 12, 1000 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond)->MinTime (0.5);
+
 namespace
 {
     /** count Scala files in the folder, made from the real files kept with the tests (good and

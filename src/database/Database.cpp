@@ -3,6 +3,7 @@
 #include "database/PublicDB.h"
 #include "model/FileText.h"
 #include "model/IDs.h"
+#include "model/TunerTextCache.h"
 #include "model/TuningData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,43 +36,34 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     }
 
-    /** For each key of a custom mapping, the position in the stored (value-sorted)
-        pitch list of the first pitch in tree order with the key's uuid, or null. */
-    std::string toMappingJson (const TuningData& tuning, const std::vector<juce::ValueTree>& sortedPitches)
+    /** For each key of a custom mapping, the position in the stored (value-sorted) pitch list
+        of the first pitch in tree order with the key's uuid, or null. storedOrder holds the
+        tree positions of the pitches in stored order. */
+    std::string toMappingJson (const TuningData& tuning, const std::vector<int>& storedOrder, TunerTextCache* textCache)
     {
         if (! tuning.mapping.modeEnabled.get())
             return "null";
 
-        const auto treePitches = tuning.scale.getPitches (false);
+        // Ranks come from the very order that is stored, so pitches of equal value still point
+        // at the row's own order. Keys are matched to pitches as the frequency table matches them,
+        // in n log n: a search of the pitches per key grew with the product of the two counts.
+        std::vector<size_t> storedPositionOfTreePosition (storedOrder.size());
 
-        // Ranks come from the very list that is stored, matched by node, so pitches
-        // of equal value still point at the row's own order.
-        auto storedPositionOf = [&sortedPitches] (const PitchData& pitch) -> std::optional<size_t>
-        {
-            for (size_t i = 0; i < sortedPitches.size(); ++i)
-                if (sortedPitches[i] == pitch.state)
-                    return i;
-            return std::nullopt;
-        };
+        for (size_t i = 0; i < storedOrder.size(); ++i)
+            storedPositionOfTreePosition[(size_t) storedOrder[i]] = i;
 
+        const auto& mapping = tuning.mapping;
+        const auto& scaleNode = tuning.scale.state;
+        const auto keyPositions = textCache != nullptr ? textCache->readPitchPositionOfEachKey (mapping.state, scaleNode)
+                                                       : mapping.getPitchPositionOfEachKey (scaleNode);
         auto array = nlohmann::json::array();
 
-        for (const auto& key : tuning.mapping.getKeys())
+        for (const auto& position : keyPositions)
         {
-            const auto wanted = key->pitchUuid.get();
-            nlohmann::json element = nullptr;
-
-            for (const auto& pitch : treePitches)
-            {
-                if (pitch->uuid.get() == wanted)
-                {
-                    if (auto position = storedPositionOf (*pitch))
-                        element = *position;
-                    break;
-                }
-            }
-
-            array.push_back (element);
+            if (position.has_value())
+                array.push_back (storedPositionOfTreePosition[(size_t) *position]);
+            else
+                array.push_back (nullptr);
         }
 
         return array.dump();
@@ -146,9 +138,21 @@ namespace
         return text.toStdString();
     }
 
-    /** The scale's pitch nodes in ascending order of value, as getPitches (true) orders them. */
-    std::vector<juce::ValueTree> pitchNodesByValue (const ScaleData& scale)
+    /** The tree positions of the scale's pitches in ascending order of value, as getPitches (true)
+        orders them. */
+    std::vector<int> storedOrderOf (const ScaleData& scale, TunerTextCache* textCache)
     {
+        return ScaleData::getOrderByValue (textCache != nullptr ? textCache->readPitchValues (scale.state)
+                                                                : scale.getPitchValues());
+    }
+
+    /** The row that stores a tuning: pitches sorted by value (expression and name,
+        whole), the custom mapping as positions in that order. */
+    peladordb::Scale toPeladorDBScale (const TuningData& tuning, TunerTextCache* textCache = nullptr)
+    {
+        peladordb::Scale row;
+        const auto& scale = tuning.scale;
+
         // Read from the nodes: a wrapper per pitch would read each pitch's uuid for nothing, and an
         // import stores thousands of scales.
         std::vector<juce::ValueTree> treeOrder;
@@ -158,29 +162,16 @@ namespace
             if (child.hasType (IDs::Pitch))
                 treeOrder.push_back (child);
 
-        std::vector<juce::ValueTree> sorted;
-        sorted.reserve (treeOrder.size());
+        const auto storedOrder = storedOrderOf (scale, textCache);
+        row.pitches.reserve (storedOrder.size());
 
-        for (auto position : ScaleData::getOrderByValue (scale.getPitchValues()))
-            sorted.push_back (std::move (treeOrder[(size_t) position]));
-
-        return sorted;
-    }
-
-    /** The row that stores a tuning: pitches sorted by value (expression and name,
-        whole), the custom mapping as positions in that order. */
-    peladordb::Scale toPeladorDBScale (const TuningData& tuning)
-    {
-        peladordb::Scale row;
-        const auto& scale = tuning.scale;
-
-        const auto sortedPitches = pitchNodesByValue (scale);
-        row.pitches.reserve (sortedPitches.size());
-
-        for (const auto& pitch : sortedPitches)
+        for (auto position : storedOrder)
+        {
+            const auto& pitch = treeOrder[(size_t) position];
             row.pitches.push_back ({ toUtf8 (pitch[IDs::expression].toString()), toUtf8 (pitch[IDs::name].toString()) });
+        }
 
-        row.mapping = toMappingJson (tuning, sortedPitches);
+        row.mapping = toMappingJson (tuning, storedOrder, textCache);
         row.id = toUtf8 (scale.id.get());
         row.title = toUtf8 (scale.title.get());
         row.shortTitle = toUtf8 (scale.shortTitle.get());
@@ -733,17 +724,44 @@ std::shared_ptr<TuningData> Database::loadScale (const juce::String& id) const
     return tuning;
 }
 
-bool Database::isMissing (const juce::String& id) const
+peladordb::Scale Database::makeRow (const TuningData& tuning, TunerTextCache* textCache)
 {
+    return toPeladorDBScale (tuning, textCache);
+}
+
+Database::StoredRow Database::readStoredRow (const juce::String& id) const
+{
+    // The reasons kept for the user's last action stay theirs.
+    const juce::ScopedValueSetter<juce::String> keepError (lastError, lastError);
+    const juce::ScopedValueSetter<juce::String> keepRefusal (lastRefusal, lastRefusal);
+
     if (connection == nullptr || id.isEmpty())
-        return false;
+        return {};
+
+    if (const auto loaded = loadScale (id))
+        return { StoredRow::State::found, toPeladorDBScale (*loaded) };
 
     // Only a read that found no row says so; a row that cannot be handed out is still there.
-    PeladorDB_SQLiteResult result;
-    auto* stored = PeladorDB_ReadScaleRowByID (connection, id.toRawUTF8(), &result);
-    const bool missing = stored == nullptr && result.code == SQLITE_DONE;
-    std::free (stored);
-    return missing;
+    if (lastError.isEmpty() && lastRefusal.isEmpty())
+        return { StoredRow::State::missing, {} };
+
+    return {};
+}
+
+std::optional<juce::int64> Database::getOtherConnectionsVersion() const
+{
+    if (connection == nullptr)
+        return std::nullopt;
+
+    sqlite3_stmt* statement = nullptr;
+    std::optional<juce::int64> version;
+
+    if (sqlite3_prepare_v2 (connection, "PRAGMA main.data_version", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step (statement) == SQLITE_ROW)
+        version = (juce::int64) sqlite3_column_int64 (statement, 0);
+
+    sqlite3_finalize (statement);
+    return version;
 }
 
 PeladorDB_SQLiteResult Database::deleteScale (const juce::String& id)

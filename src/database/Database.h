@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+class TunerTextCache;
 class TuningData;
 
 namespace peladordb
@@ -65,6 +66,16 @@ namespace peladordb
         std::optional<int> rootNote;
         bool whiteKeysOnly = false;
         std::string mapping;                  // "null", or a JSON array of sorted pitch positions
+
+        bool operator== (const Scale& other) const
+        {
+            return id == other.id && title == other.title && shortTitle == other.shortTitle
+                && description == other.description && author == other.author && pitches == other.pitches
+                && period == other.period && rootFrequency == other.rootFrequency && rootNote == other.rootNote
+                && whiteKeysOnly == other.whiteKeysOnly && mapping == other.mapping;
+        }
+
+        bool operator!= (const Scale& other) const { return ! operator== (other); }
     };
 
     /** Conversions from the library's C records. */
@@ -159,10 +170,36 @@ public:
         loading less than is stored would let a save write that over the row. */
     std::shared_ptr<TuningData> loadScale (const juce::String& id) const;
 
-    /** Whether the file could be read and no row has the id: a tuning that names such a row
-        is stored nowhere (its row was deleted, here or by another program). A file that
-        cannot be read claims nothing. */
-    bool isMissing (const juce::String& id) const;
+    /** The row that updateScale (and addScale, with its own id and texts) writes for the
+        tuning: its pitches sorted by value with their texts whole, a custom mapping as
+        positions in that order, its texts, roots and white-keys flag as it holds them. A caller
+        that asks after every change may pass the text cache it keeps, so that only the texts
+        that changed are read again. */
+    static peladordb::Scale makeRow (const TuningData& tuning, TunerTextCache* textCache = nullptr);
+
+    /** What the file holds under an id. */
+    struct StoredRow
+    {
+        enum class State { found, missing, unreadable };
+
+        State state = State::unreadable;
+
+        /** When found: the row as makeRow gives it for the tuning that loadScale makes of it, so
+            that it compares field by field with makeRow of a tuning as shown: a root the row
+            lacks reads as the default a load gives, a key that points nowhere as null. */
+        peladordb::Scale row;
+    };
+
+    /** Reads the row with the id as loadScale does. Missing only when the file could be read and
+        no row has the id; a file that cannot be read, or a row that loadScale refuses, is
+        unreadable and claims nothing. Leaves getLastError and getLastRefusal as they were: no
+        action of the user's asked for this read. */
+    StoredRow readStoredRow (const juce::String& id) const;
+
+    /** A number that moves whenever another connection (another program or instance) has
+        committed changes to the file; this connection's own changes are counted by
+        getChangeCount instead. Nothing when the file cannot be read now. */
+    std::optional<juce::int64> getOtherConnectionsVersion() const;
 
     /** Deletes the row with the id; 101 also when no row has it. */
     PeladorDB_SQLiteResult deleteScale (const juce::String& id);

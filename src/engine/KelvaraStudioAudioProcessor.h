@@ -8,6 +8,7 @@
 
 #include "app/ApplicationSettings.h"
 #include "database/Database.h"
+#include "database/StoredTuningCheck.h"
 #include "engine/InstrumentStage.h"
 #include "engine/LockedTuner.h"
 #include "engine/ProcessorChainGraph.h"
@@ -119,6 +120,9 @@ public:
     juce::File appDataFolder;
     Database userDatabase;
     Database publicDatabase;
+
+    /** Whether the current tuning is stored exactly as shown: what the " *" marks ask. */
+    StoredTuningCheck storedTuningCheck { userDatabase, publicDatabase };
     BatchedUndoManager undoManager;
     RootData rootData;
     juce::SharedResourcePointer<ApplicationSettings> applicationSettings;

@@ -48,6 +48,7 @@ bool TuningData::isBlackKey (int midiNote) noexcept
 //==============================================================================
 void TuningData::reportChange()
 {
+    ++changeCount;
     callInRegistrationOrder (tuningListeners, [] (TuningListener& l) { l.tuningChanged(); });
 }
 

@@ -65,10 +65,16 @@ public:
 
     static bool isBlackKey (int midiNote) noexcept;
 
-    /** Whether the tuning shows as unsaved (" *"): it was changed since it was loaded or saved,
-        or it is stored in no library (no row id: new, imported, or its row was deleted), which
-        an undo that clears the dirty flag cannot change. */
+    /** What the tuning can tell by itself about being unsaved: it was changed since it was loaded
+        or saved, or it is stored in no library (no row id: new, imported, or its row was deleted).
+        The " *" marks ask StoredTuningCheck, which compares the tuning with its row (an undo past
+        a Save clears the dirty flag while the row holds other content) and falls back on this
+        only while the row cannot be read. */
     bool isUnsaved() const;
+
+    /** Counts the changes reported to the tuning listeners: a reader that derived something
+        from the tuning and noted the count knows whether it may be out of date. */
+    juce::uint64 getChangeCount() const noexcept { return changeCount; }
 
     /** While one lives, changes of any tuning are reported to its listeners but leave its dirty
         flag as it is: for texts that the tuning's library row already holds (a renamed row), so
@@ -90,6 +96,7 @@ public:
 
 private:
     static inline bool changeAlreadySaved = false;   // message thread only, like every tree access
+    juce::uint64 changeCount = 0;
 
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;

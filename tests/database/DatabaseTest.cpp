@@ -235,6 +235,26 @@ TEST_F (DatabaseFile, CustomMappingIsStoredAsSortedPositions)
     EXPECT_FALSE (loaded->dirty.get());
 }
 
+TEST_F (DatabaseFile, CustomMappingKeysPointAtTheFirstPitchWithTheirUuidAmongEqualValues)
+{
+    auto db = open();
+    TestTuning source ("Equal values");
+    const auto third = source.addPitch ("5/4");
+    const auto tone = source.addPitch ("9/8");
+    const auto sameThird = source.addPitch ("5/4");
+    source.addPitch ("3/2")->uuid = third->uuid.get();   // a second pitch with the first one's uuid
+
+    // Stored by value, equal values in tree order: 9/8, 5/4, the second 5/4, 3/2.
+    source.tuning.mapping.modeEnabled = true;
+    source.addKey (third->uuid.get());
+    source.addKey (sameThird->uuid.get());
+    source.addKey (tone->uuid.get());
+
+    const auto id = db->addScale (source.tuning);
+    ASSERT_TRUE (id);
+    EXPECT_EQ (columnText (*db, "SELECT Mapping FROM Scale WHERE Id = ?", *id), "[1,2,0]");
+}
+
 TEST_F (DatabaseFile, AutomaticMappingIsStoredAsNull)
 {
     auto db = open();
@@ -444,6 +464,41 @@ TEST_F (DatabaseFile, DeletedRowIsGone)
 
     EXPECT_EQ (db->deleteScale ("no such id").code, SQLITE_DONE);
     EXPECT_EQ (db->loadScale ("no such id"), nullptr);
+}
+
+TEST_F (DatabaseFile, StoredRowIsFoundMissingOrUnreadableAndLeavesTheLastReasonsAlone)
+{
+    auto db = open();
+    TestTuning stored ("Stored", { "5/4", "9/8" });
+    const auto id = juce::String (db->addScale (stored.tuning).value_or (""));
+    const std::string refusedId (32, 'b');
+    ASSERT_NO_FATAL_FAILURE (rawrow::insertWithLists (db->getConnection(), refusedId, "Refused", "[]", "[0,"));
+
+    // The reason of the user's last load stays for whoever reports it.
+    ASSERT_EQ (db->loadScale (juce::String (refusedId)), nullptr);
+    ASSERT_EQ (db->getLastRefusal(), Database::unreadableMappingMessage);
+
+    using State = Database::StoredRow::State;
+    struct Case { const char* what; juce::String id; State state; };
+    const Case cases[] = {
+        { "a stored row", id, State::found },
+        { "no row", "0123456789abcdef0123456789abcdef", State::missing },
+        { "a refused row", juce::String (refusedId), State::unreadable },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (db->readStoredRow (c.id).state, c.state);
+        EXPECT_EQ (db->getLastRefusal(), Database::unreadableMappingMessage);
+        EXPECT_EQ (db->getLastError(), "");
+    }
+
+    // Found, it is the row a save of its loaded tuning writes: pitches sorted, roots as loaded.
+    const auto row = db->readStoredRow (id).row;
+    EXPECT_EQ (row, Database::makeRow (*db->loadScale (id)));
+    ASSERT_EQ (row.pitches.size(), 2u);
+    EXPECT_EQ (row.pitches[0].expression, "9/8");
 }
 
 TEST_F (DatabaseFile, RowsSurviveReopening)

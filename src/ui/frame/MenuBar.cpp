@@ -137,10 +137,15 @@ MenuBar::MenuBar (KelvaraStudioAudioProcessor& processorToUse)
 
     rootData.addCurrentTuningListener (this);
     currentTuningChanged();
+
+    processor.userDatabase.addListener (this);
+    processor.publicDatabase.addListener (this);
 }
 
 MenuBar::~MenuBar()
 {
+    processor.publicDatabase.removeListener (this);
+    processor.userDatabase.removeListener (this);
     processor.undoManager.removeChangeListener (this);
     rootData.state.removeListener (this);
     rootData.removeCurrentTuningListener (this);
@@ -245,17 +250,27 @@ void MenuBar::updateInputAndRetunerButton()
 
 void MenuBar::currentTuningChanged()
 {
+    updateTuningName();
+
+    const int groupIndex = rootData.tuningGroupIndex.get();
+    setTextIfChanged (groupButton, groupIndex < 0 ? juce::String()
+                                                  : juce::String::charToString ((juce::juce_wchar) ('A' + groupIndex)));
+}
+
+void MenuBar::libraryChanged (Database&)
+{
+    updateTuningName();
+}
+
+void MenuBar::updateTuningName()
+{
     auto& tuning = *rootData.currentTuning;
     const auto title = tuning.scale.title.get();
 
     if (title.isNotEmpty())
     {
-        // An undo can bring back the id of a row deleted since (and another program may delete
-        // it): such a tuning is stored nowhere, whatever its dirty flag says.
-        const auto& library = tuning.scale.database.get() == DatabaseType::User ? processor.userDatabase
-                                                                                : processor.publicDatabase;
-        const bool unsaved = tuning.isUnsaved() || library.isMissing (tuning.scale.id.get());
-        tuningNameLabel.setText (unsaved ? title + " *" : title, juce::dontSendNotification);
+        const bool stored = processor.storedTuningCheck.isStoredAsShown (tuning);
+        tuningNameLabel.setText (stored ? title : title + " *", juce::dontSendNotification);
         tuningNameLabel.setEnabled (true);
     }
     else
@@ -263,10 +278,6 @@ void MenuBar::currentTuningChanged()
         tuningNameLabel.setText ("Untitled", juce::dontSendNotification);
         tuningNameLabel.setEnabled (false);
     }
-
-    const int groupIndex = rootData.tuningGroupIndex.get();
-    setTextIfChanged (groupButton, groupIndex < 0 ? juce::String()
-                                                  : juce::String::charToString ((juce::juce_wchar) ('A' + groupIndex)));
 }
 
 void MenuBar::selectNextOrPrevious (bool next)

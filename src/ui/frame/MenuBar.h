@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "database/Database.h"
 #include "model/RootData.h"
 #include "ui/frame/PopupButton.h"
 
@@ -17,12 +18,15 @@ class SettingsMenu;
 
     It keeps Undo and Redo in step with the processor's undo manager, the INPUT
     and RETUNER texts with the root's MIDI and synth modes, and the name and
-    group letter with the current tuning. Message thread only.
+    group letter with the current tuning; the name's " *" also follows the rows of
+    the libraries, which a Save may change without changing the tuning. Message
+    thread only.
 */
 class MenuBar : public juce::Component,
                 private juce::ChangeListener,
                 private juce::ValueTree::Listener,
-                private RootData::CurrentTuningListener
+                private RootData::CurrentTuningListener,
+                private Database::Listener
 {
 public:
     /** The product logo, resampled to the size it is drawn at in physical pixels. */
@@ -95,6 +99,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void currentTuningChanged() override;
+    void libraryChanged (Database&) override;
+
+    /** Shows the current tuning's title, with " *" unless its library row holds it as shown. */
+    void updateTuningName();
 
     /** Wires a popup button: a click that switches it on opens the popup that makePopup
         builds in a call-out box; closing the box switches the button off again. */

@@ -320,7 +320,9 @@ juce::Component* Browser::refreshComponentForRow (int row, bool, juce::Component
 
     auto text = toDisplayText (entry.title);
 
-    if (current && tuning->dirty.get())
+    // Marked unless its row holds the scale exactly as shown, whatever the dirty flag says:
+    // undoing past a Save brings back content the row no longer holds.
+    if (current && ! processor.storedTuningCheck.isStoredAsShown (*tuning))
         text << " *";
 
     item->isCurrent = current;

@@ -59,8 +59,8 @@ private:
 /**
     The tuning browser: the left-hand column of the centre. It lists the scales of
     the public or the user library, filtered by the search field at every
-    keystroke, marks the current tuning's row (with " *" while it has unsaved
-    changes) and loads a scale with one press on its row. Its buttons create
+    keystroke, marks the current tuning's row (with " *" while the row does not
+    hold the scale exactly as shown) and loads a scale with one press on its row. Its buttons create
     ("New": empty, equal temperament, Scala files), save and save as; a popup press
     on a user row edits its metadata, the X deletes it after asking.
 

@@ -116,15 +116,16 @@ TEST_F (MenuBarTest, NextStepCanBeUndone)
     EXPECT_EQ (current().scale.title.get(), titleBefore);
 }
 
-TEST_F (MenuBarTest, TuningNameShowsTitleDirtyMarkOrUntitled)
+TEST_F (MenuBarTest, TuningNameShowsTitleUnsavedMarkOrUntitled)
 {
     createEditor();
-    current().scale.title = juce::String ("Slendro");
-    current().dirty = false;
+    const auto id = processor->userDatabase.addScale (current(), "Slendro", "Slendro", "", "", false);
+    ASSERT_TRUE (id.has_value());
+    main().centre.browser.loadScale (juce::String (*id), DatabaseType::User);
     EXPECT_EQ (bar().tuningNameLabel.getText(), "Slendro");
     EXPECT_TRUE (bar().tuningNameLabel.isEnabled());
 
-    current().dirty = true;
+    current().scale.period = "3/1";
     EXPECT_EQ (bar().tuningNameLabel.getText(), "Slendro *");
 
     current().scale.title = juce::String();

@@ -1067,3 +1067,192 @@ TEST_F (BrowserTest, AnEqualTemperamentIsOneUndoStepWhateverCameJustBefore)
     EXPECT_EQ ((int) tuning().scale.getPitches (false).size(), 5);
     EXPECT_EQ (tuning().scale.getPitches (false).back()->expression.get(), "4\\5");
 }
+
+//==============================================================================
+namespace
+{
+    /** The main editor over a real processor, its scale editor open, with the parts that say
+        whether the shown scale is stored: the header's name and the browser's current row. */
+    class SavedMarkTest : public editortest::EditorTest
+    {
+    protected:
+        static constexpr const char* publicId = "250bb88aec805a8ff0e38219760c8285";
+        static constexpr const char* publicTitle = "19-tone Equal Temperament";
+
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            root().browserExpanded = true;
+            root().scaleExpanded = true;
+            createEditor();
+        }
+
+        Browser& browser() { return main().centre.browser; }
+        TuningData& tuning() { return *root().currentTuning; }
+
+        /** One undo step of its own, as the undo manager's timer groups it. */
+        void step (const std::function<void()>& action)
+        {
+            processor->undoManager.beginNewTransaction();
+            action();
+            processor->undoManager.beginNewTransaction();
+        }
+
+        juce::String addUserScale (const juce::String& title)
+        {
+            TuningData scale (juce::ValueTree (IDs::Tuning), nullptr);
+
+            for (const auto* text : { "9/8", "5/4", "3/2" })
+                scale.scale.addEmptyPitch()->expression = text;
+
+            return juce::String (processor->userDatabase.addScale (scale, title, title, "", "", false).value_or (""));
+        }
+
+        void load (const juce::String& id, DatabaseType library)
+        {
+            root().visibleDatabase.setValue (library, nullptr);
+            browser().loadScale (id, library);
+        }
+
+        /** Types a pitch text into a row of the scale editor and commits it. */
+        void typePitch (int row, const juce::String& text)
+        {
+            ASSERT_TRUE (frametest::runPostedMessages());
+            auto* rows = main().centre.scale.getRows();
+            ASSERT_NE (rows, nullptr);
+            ASSERT_LT ((size_t) row, rows->rows.size());
+            rows->rows[(size_t) row]->label.setText (text, juce::sendNotificationSync);
+        }
+
+        void saveAs()
+        {
+            browser().saveCurrentAs ({ tuning().scale.title.get(), tuning().scale.shortTitle.get(), "" });
+        }
+
+        /** The label of the current tuning's row in the browser, when the visible list holds it. */
+        std::optional<juce::String> currentRowText()
+        {
+            auto& list = browser();
+
+            for (int row = 0; row < list.getNumRows(); ++row)
+            {
+                auto* rowItem = dynamic_cast<BrowserItem*> (list.listBox.getComponentForRowNumber (row));
+
+                if (rowItem != nullptr && rowItem->isCurrent)
+                    return rowItem->label.getText();
+            }
+
+            return std::nullopt;
+        }
+    };
+}
+
+TEST_F (SavedMarkTest, TheHeaderAndTheBrowserMarkWhetherTheRowHoldsTheScaleAsShown)
+{
+    struct Step { const char* what; std::function<void()> action; bool marked; bool rowShown; };
+    struct Case { const char* name; std::vector<Step> steps; };
+
+    const auto undo = [this] { step ([this] { processor->undoManager.undo(); }); };
+    const auto redo = [this] { step ([this] { processor->undoManager.redo(); }); };
+    const auto save = [this] { step ([this] { browser().saveCurrent(); }); };
+    const auto loadPublic = [this] { step ([this] { load (publicId, DatabaseType::Public); }); };
+    const auto saveAsCopy = [this] { step ([this] { saveAs(); }); };
+    juce::String a, b;
+
+    const Case cases[] = {
+        { "an edit saved, then undone past the Save", {
+            { "public scale loaded", loadPublic, false, true },
+            { "saved as a user copy", saveAsCopy, false, true },
+            { "row 2 changed to 16/15", [this] { step ([this] { typePitch (1, "16/15"); }); }, true, true },
+            { "saved", save, false, true },
+            { "undone: only Save's clear of the flag", undo, false, true },
+            { "undone: the edit, which the row still holds", undo, true, true },
+            { "redone: the edit, as stored", redo, false, true },
+            { "undone again", undo, true, true },
+            { "saved while the flag is clear", save, false, true },
+            { "redone: the edit, which the row no longer holds", redo, true, true },
+        } },
+        { "a public scale saved as a user copy, then undone", {
+            { "public scale loaded", loadPublic, false, true },
+            { "saved as a user copy", saveAsCopy, false, true },
+            { "undone: the public scale, its row not listed", undo, false, false },
+            { "redone: the user copy", redo, false, true },
+        } },
+        { "an update of another row, and of the current one", {
+            { "user scale loaded", [&] { step ([&] { load (a, DatabaseType::User); }); }, false, true },
+            { "its period changed", [this] { step ([this] { tuning().scale.period = "3/1"; }); }, true, true },
+            { "another row renamed", [&] { browser().updateScale (b, { "Renamed other", "Other", "" }); }, true, true },
+            { "the change undone", undo, false, true },
+            { "the current row renamed", [&] { browser().updateScale (a, { "Renamed current", "Current", "" }); }, false, true },
+        } },
+        { "the current row deleted, then undone", {
+            { "user scale loaded", [&] { step ([&] { load (a, DatabaseType::User); }); }, false, true },
+            { "its period changed", [this] { step ([this] { tuning().scale.period = "3/1"; }); }, true, true },
+            { "its row deleted", [&] { browser().deleteScale (a); }, true, false },
+            { "the change undone", undo, true, false },
+        } },
+        { "a row deleted under the loaded one, then the load undone", {
+            { "first scale loaded", [&] { step ([&] { load (b, DatabaseType::User); }); }, false, true },
+            { "second scale loaded", [&] { step ([&] { load (a, DatabaseType::User); }); }, false, true },
+            { "its row deleted", [&] { browser().deleteScale (a); }, true, false },
+            { "undone: the flag the deletion raised", undo, true, false },
+            { "undone: the load", undo, false, true },
+        } },
+        { "an edit typed back to the stored text", {
+            { "user scale loaded", [&] { step ([&] { load (a, DatabaseType::User); }); }, false, true },
+            { "a pitch changed", [this] { step ([this] { typePitch (0, "10/9"); }); }, true, true },
+            { "changed back", [this] { step ([this] { typePitch (0, "9/8"); }); }, false, true },
+        } },
+        { "a public scale that differs from its row though marked clean", {
+            { "public scale loaded", loadPublic, false, true },
+            { "a copy with another pitch, marked clean, loaded (an old tuning file)", [this]
+              {
+                  TuningData copy (tuning().state.createCopy(), nullptr);
+                  copy.scale.getPitches (false)[1]->expression = "16/15";
+                  copy.dirty = false;
+                  step ([&] { tuning().setState (copy); });
+              }, true, true },
+            { "undone", undo, false, true },
+        } },
+        { "the state saved and restored", {
+            { "public scale loaded", loadPublic, false, true },
+            { "restored", [this]
+              {
+                  juce::MemoryBlock state;
+                  processor->getStateInformation (state);
+                  processor->setStateInformation (state.getData(), (int) state.getSize());
+              }, false, true },
+            { "user scale loaded", [&] { step ([&] { load (a, DatabaseType::User); }); }, false, true },
+            { "restored", [this]
+              {
+                  juce::MemoryBlock state;
+                  processor->getStateInformation (state);
+                  processor->setStateInformation (state.getData(), (int) state.getSize());
+              }, false, true },
+        } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        a = addUserScale ("Scale A");
+        b = addUserScale ("Scale B");
+        processor->undoManager.clearUndoHistory();
+
+        for (const auto& s : c.steps)
+        {
+            SCOPED_TRACE (s.what);
+            s.action();
+            ASSERT_TRUE (frametest::runPostedMessages());
+
+            const auto expected = tuning().scale.title.get() + (s.marked ? " *" : "");
+            EXPECT_EQ (main().menuBar.tuningNameLabel.getText(), expected);
+
+            const auto rowText = currentRowText();
+            EXPECT_EQ (rowText.has_value(), s.rowShown);
+
+            if (rowText.has_value())
+                EXPECT_EQ (*rowText, expected);
+        }
+    }
+}
