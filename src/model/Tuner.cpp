@@ -92,6 +92,7 @@ void Tuner::build (TunerTextCache& textCache)
 
     fillKeyPitchIndices (pitchValues, keyPitches);
     fillKeyRatios (pitchValues);
+    fillUnbentFrequencies();
 }
 
 Tuner::~Tuner() = default;
@@ -167,8 +168,48 @@ void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
     }
 }
 
+void Tuner::fillUnbentFrequencies() noexcept
+{
+    if (keyRatios.empty())
+        return; // no table: every note answers nothing
+
+    // The lookup's own product for each note, but walking the keys upwards from note 0 instead
+    // of dividing out each note's key and taking a power per note: each note (each white key
+    // while black keys are ignored) is the next key, and the power changes only when the walk
+    // passes into the next period. The same power of the same period is the same number, so
+    // every answer is the lookup's to the last bit.
+    const auto numKeys = (int) keyRatios.size();
+    auto position = splitKeyPosition (getStepFromRoot (0));
+    auto periodPower = getPeriodPower (position.periods);
+
+    for (int note = 0; note < (int) unbentFrequencies.size(); ++note)
+    {
+        if (ignoreBlackKeys && isBlackKey (note))
+            continue;
+
+        if (keyPitchIndices[(size_t) position.key].has_value())
+            if (const auto frequency = getFrequencyOfKey (position.key, periodPower); isUsableFrequency (frequency))
+                unbentFrequencies[(size_t) note] = frequency;
+
+        if (++position.key == numKeys)
+        {
+            position.key = 0;
+            periodPower = getPeriodPower (++position.periods);
+        }
+    }
+}
+
 //==============================================================================
 std::optional<double> Tuner::getFrequencyForMidiNote (int note, int /*channel*/, int pitchBend) const noexcept // audio thread
+{
+    // A wheel at rest moves no note, whatever the bend range: the answer was kept at construction.
+    if (pitchBend == wheelCentre && (unsigned int) note < (unsigned int) unbentFrequencies.size())
+        return unbentFrequencies[(size_t) note];
+
+    return computeFrequencyForMidiNote (note, pitchBend);
+}
+
+std::optional<double> Tuner::computeFrequencyForMidiNote (int note, int pitchBend) const noexcept // audio thread
 {
     // Only the played key must be mapped; a bend may sweep across unmapped, interpolated keys.
     const auto position = getKeyPositionOfNote (note);
@@ -209,7 +250,8 @@ std::optional<long long> Tuner::getKeyPositionOfNote (int note) const noexcept
 
 double Tuner::getFrequencyAtPosition (long long position) const noexcept
 {
-    return getFrequencyOfKey (splitKeyPosition (position));
+    const auto keyAndPeriods = splitKeyPosition (position);
+    return getFrequencyOfKey (keyAndPeriods.key, getPeriodPower (keyAndPeriods.periods));
 }
 
 double Tuner::getKeyStepAbove (long long position) const noexcept
@@ -248,9 +290,13 @@ Tuner::KeyAndPeriods Tuner::splitKeyPosition (long long position) const noexcept
     return { (int) key, periods };
 }
 
-double Tuner::getFrequencyOfKey (KeyAndPeriods position) const noexcept
+double Tuner::getPeriodPower (long long periods) const noexcept
 {
     // Inside the first period no power is taken, so a broken period only silences the others.
-    const auto ratio = keyRatios[(size_t) position.key];
-    return rootFrequency * ratio * (position.periods == 0 ? 1.0 : std::pow (period, (double) position.periods));
+    return periods == 0 ? 1.0 : std::pow (period, (double) periods);
+}
+
+double Tuner::getFrequencyOfKey (int key, double periodPower) const noexcept
+{
+    return rootFrequency * keyRatios[(size_t) key] * periodPower;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -42,7 +43,8 @@ public:
 
     /** The frequency in Hz of a MIDI note (0..127) under a 14-bit pitch-wheel value (0..16383,
         centre 8192), or nothing when the note's key is not mapped. The channel does not enter
-        the result. Audio thread safe: allocates nothing, takes no lock, at most four powers. */
+        the result. Audio thread safe: allocates nothing, takes no lock, at most four powers;
+        with the wheel at its centre it only reads the answer that the constructor kept. */
     std::optional<double> getFrequencyForMidiNote (int note, int channel, int pitchBend) const noexcept;
 
     static constexpr int wheelCentre = 8192;
@@ -112,9 +114,17 @@ private:
     std::vector<double> keyRatios;                 // one per key, within the first period
     std::vector<std::optional<int>> keyPitchIndices; // the key's pitch in the list read, or unmapped
 
+    // What every note answers with the wheel at its centre, worked out by the constructor with
+    // the lookup's own arithmetic: that is how nearly every note is asked for, once per note-on.
+    std::array<std::optional<double>, 128> unbentFrequencies {};
+
     void build (TunerTextCache& textCache);
     void fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches);
     void fillKeyRatios (const std::vector<double>& pitchValues);
+    void fillUnbentFrequencies() noexcept;
+
+    /** The lookup for any wheel position, computed from the keys. */
+    std::optional<double> computeFrequencyForMidiNote (int note, int pitchBend) const noexcept;
 
     /** How many keys the note lies above the root (white keys only when black keys are ignored). */
     int getStepFromRoot (int note) const noexcept;
@@ -128,8 +138,11 @@ private:
 
     KeyAndPeriods splitKeyPosition (long long position) const noexcept;
 
-    /** The unbent frequency of a key shifted by whole periods. */
-    double getFrequencyOfKey (KeyAndPeriods position) const noexcept;
+    /** The period raised to a whole number of periods: 1 for none, whatever the period is. */
+    double getPeriodPower (long long periods) const noexcept;
+
+    /** The unbent frequency of a key, shifted by the period power of its whole periods. */
+    double getFrequencyOfKey (int key, double periodPower) const noexcept;
 
     Tuner (const Tuner&) = delete;
     Tuner& operator= (const Tuner&) = delete;

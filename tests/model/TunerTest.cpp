@@ -506,6 +506,115 @@ TEST_F (TunerTest, IsASnapshot)
     EXPECT_DOUBLE_EQ (*tuner.getFrequencyForMidiNote (70, 1, centre), et (440.0, 1));
 }
 
+TEST_F (TunerTest, UnbentAnswersAreTheComputedOnesToTheLastBit)
+{
+    // The wheel at rest is answered from what the constructor kept; it must be exactly what the
+    // table's own arithmetic gives for the note's key position, and what a wheel that moves no
+    // note (a bend range of 0) gives, bit for bit, over tunings that reach every branch.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+    };
+
+    const auto equalSteps = [] (int steps)
+    {
+        std::vector<juce::String> texts;
+        for (int i = 0; i < steps; ++i)
+            texts.push_back (juce::String (i) + "\\" + juce::String (steps));
+        return texts;
+    };
+
+    const std::vector<juce::String> just12 { "1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8" };
+
+    const Case cases[] = {
+        { "12-note just scale, 69 at 440 Hz", [&] { setPitches (just12); setRoot (69, 440.0); } },
+        { "1000 equal steps", [&] { setPitches (equalSteps (1000)); setRoot (69, 440.0); } },
+        { "one pitch: a power per note", [&] { setPitches ({ "1/1" }); setRoot (69, 440.0); } },
+        { "one pitch, period 3/1, root 0", [&] { setPitches ({ "1/1" }, "3/1"); setRoot (0, 8.25); } },
+        { "odd root and frequency", [&] { setPitches (just12, "1200.3c"); setRoot (127, 3001.7); } },
+        { "unsorted pitches, odd period", [&] { setPitches ({ "5/4", "7/4", "1/1", "=3^(1/2)", "11\\13" }, "=3/2*2"); setRoot (3, 7.77); } },
+        { "black keys ignored, black root", [&] { setPitches (just12); setRoot (61, 261.6); tuning().ignoreBlackKeys = true; } },
+        { "custom mapping with unmapped keys",
+          [&] { setPitches ({ "9/8", "3/2", "5/4" }); setRoot (60, 100.0); setCustomKeys ({ 0, std::nullopt, 2, 1, std::nullopt, 0 }); } },
+        { "custom mapping, black keys ignored",
+          [&] { setPitches (just12); setRoot (50, 123.4); tuning().ignoreBlackKeys = true; setCustomKeys ({ 3, 1, std::nullopt, 7 }); } },
+        { "zero, negative and broken pitches", [&] { setPitches ({ "1/1", "0", "-3/2", "", "=(1", "1/0", "4/3" }); setRoot (64, 330.0); } },
+        { "period read as 0", [&] { setPitches ({ "1/1", "9/8", "5/4" }, "xyz"); setRoot (60, 100.0); } },
+        { "negative period", [&] { setPitches ({ "1/1", "9/8", "5/4" }, "-2"); setRoot (60, 100.0); } },
+        { "infinite period", [&] { setPitches ({ "1/1", "9/8", "5/4" }, "=10^400"); setRoot (60, 100.0); } },
+        { "unison period", [&] { setPitches ({ "1/1", "9/8", "5/4" }, "1/1"); setRoot (60, 100.0); } },
+        { "root frequency 0", [&] { setPitches (just12); setRoot (69, 0.0); } },
+        { "negative root frequency", [&] { setPitches (just12); setRoot (69, -440.0); } },
+        { "frequencies down to underflow", [&] { setPitches ({ "1/1" }, "8/1"); setRoot (127, 1.0e-290); } },
+        { "empty scale", [&] { setPitches ({}); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tuning().mapping.modeEnabled = false;
+        tuning().ignoreBlackKeys = false;
+        mappingNode().removeAllChildren (nullptr);
+        c.setUp();
+
+        setInputBendRange (2);
+        const Tuner tuner (root());
+        setInputBendRange (0);
+        const Tuner wheelMovesNothing (root());
+
+        for (int note = 0; note < 128; ++note)
+        {
+            SCOPED_TRACE (note);
+            std::optional<double> computed;
+
+            if (const auto position = tuner.getKeyPositionOfNote (note))
+                if (const auto frequency = tuner.getFrequencyAtPosition (*position); Tuner::isUsableFrequency (frequency))
+                    computed = frequency;
+
+            const auto unbent = tuner.getFrequencyForMidiNote (note, 1, centre);
+            ASSERT_EQ (unbent.has_value(), computed.has_value());
+
+            for (int wheel : { 0, 8191, 8193, 16383 })
+                EXPECT_EQ (wheelMovesNothing.getFrequencyForMidiNote (note, 1, wheel), unbent) << "wheel " << wheel;
+
+            if (unbent.has_value())
+            {
+                EXPECT_EQ (*unbent, *computed); // a frequency above 0: equal means the same bits
+            }
+        }
+    }
+}
+
+TEST_F (TunerTest, AWheelOneStepOffCentreStillBends)
+{
+    // Only the wheel exactly at rest is answered from the kept notes; one step either side bends
+    // by the geometric path between the two keys around the bent position.
+    setPitches ({ "1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8" });
+    setRoot (69, 440.0);
+    const Tuner tuner (root());
+
+    for (int note : { 0, 68, 69, 70, 127 })
+    {
+        SCOPED_TRACE (note);
+        const auto unbent = *tuner.getFrequencyForMidiNote (note, 1, centre);
+        const auto position = *tuner.getKeyPositionOfNote (note);
+
+        for (int wheel : { centre - 1, centre + 1 })
+        {
+            SCOPED_TRACE (wheel);
+            const auto bend = Tuner::getBendInKeys (tuner.getInputBendRange(), wheel);
+            const auto lower = position + bend.below;
+            const auto expected = tuner.getFrequencyAtPosition (lower) * std::pow (tuner.getKeyStepAbove (lower), bend.fraction);
+            const auto bent = *tuner.getFrequencyForMidiNote (note, 1, wheel);
+
+            EXPECT_EQ (bent, expected);
+            EXPECT_NE (bent, unbent);
+            EXPECT_EQ (bent > unbent, wheel > centre);
+        }
+    }
+}
+
 TEST_F (TunerTest, LookupAllocatesNothing)
 {
     setPitches ({ "1/1", "9/8", "5/4", "4/3", "3/2" });
