@@ -15,6 +15,20 @@ bool isUsableRatio (double value)
     return std::isfinite (value) && value > 0.0;
 }
 
+// A value that is no usable ratio (=0/0, 1/0, an empty text's 0) has no place among the others;
+// NaN would also break a sort's ordering contract. All of them rank after every usable value,
+// equal among themselves, which keeps the order strict and weak.
+bool ranksBefore (double a, double b)
+{
+    const auto aUsable = isUsableRatio (a);
+    const auto bUsable = isUsableRatio (b);
+
+    if (aUsable != bUsable)
+        return aUsable;
+
+    return aUsable && a < b;
+}
+
 // Shared by every wrapper: a wrapper is made for each scale read or copied, and a string of its
 // own would cost an allocation each time.
 const juce::String& defaultPeriodText()
@@ -127,23 +141,21 @@ std::vector<int> ScaleData::getOrderByValue (const std::vector<double>& values)
     std::vector<int> order ((size_t) values.size());
     std::iota (order.begin(), order.end(), 0);
 
-    // A value that is no usable ratio (=0/0, 1/0, an empty text's 0) has no place among the
-    // others; NaN would also break the sort's ordering contract. All of them rank after every
-    // usable value, equal among themselves, which keeps the order strict and weak.
-    std::stable_sort (order.begin(), order.end(), [&values] (int a, int b)
-    {
-        const auto valueA = values[(size_t) a];
-        const auto valueB = values[(size_t) b];
-        const auto aUsable = isUsableRatio (valueA);
-        const auto bUsable = isUsableRatio (valueB);
-
-        if (aUsable != bUsable)
-            return aUsable;
-
-        return aUsable && valueA < valueB;
-    });
+    // Scales are nearly always written in ascending order, and the frequency table asks for the
+    // order after every edit: a list already in order is the stable sort's own answer, found in
+    // one pass instead of a sort of a thousand pitches.
+    if (! isInOrderOfValue (values))
+        std::stable_sort (order.begin(), order.end(), [&values] (int a, int b)
+        {
+            return ranksBefore (values[(size_t) a], values[(size_t) b]);
+        });
 
     return order;
+}
+
+bool ScaleData::isInOrderOfValue (const std::vector<double>& values)
+{
+    return std::is_sorted (values.begin(), values.end(), ranksBefore);
 }
 
 double ScaleData::getPeriodRatio() const

@@ -70,40 +70,58 @@ void Tuner::build (TunerTextCache& textCache)
     // Values and uuids are read from the nodes: a wrapper per pitch (and per key) on every
     // rebuild costs more than the whole rest of the construction.
     auto pitchValues = textCache.readPitchValues (tuning->scale.state);
-    std::vector<std::optional<int>> keyPitches;
 
     if (tuning->mapping.modeEnabled.get())
     {
-        keyPitches = textCache.readPitchPositionOfEachKey (tuning->mapping.state, tuning->scale.state);
+        fillKeyPitchIndices (pitchValues, textCache.readPitchPositionOfEachKey (tuning->mapping.state, tuning->scale.state));
     }
     else
     {
-        std::vector<double> sortedValues;
-        sortedValues.reserve (pitchValues.size());
-
-        for (auto position : ScaleData::getOrderByValue (pitchValues))
-        {
-            keyPitches.emplace_back ((int) sortedValues.size());
-            sortedValues.push_back (pitchValues[(size_t) position]);
-        }
-
-        pitchValues = std::move (sortedValues);
+        putInOrderOfValue (pitchValues);
+        fillKeyPitchIndicesInOrder (pitchValues);
     }
 
-    fillKeyPitchIndices (pitchValues, keyPitches);
     fillKeyRatios (pitchValues);
     fillUnbentFrequencies();
 }
 
 Tuner::~Tuner() = default;
 
+void Tuner::putInOrderOfValue (std::vector<double>& pitchValues)
+{
+    // Most scales are written in ascending order already.
+    if (ScaleData::isInOrderOfValue (pitchValues))
+        return;
+
+    std::vector<double> sortedValues;
+    sortedValues.reserve (pitchValues.size());
+
+    for (auto position : ScaleData::getOrderByValue (pitchValues))
+        sortedValues.push_back (pitchValues[(size_t) position]);
+
+    pitchValues = std::move (sortedValues);
+}
+
 void Tuner::fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches)
 {
-    keyPitchIndices.reserve (keyPitches.size());
+    // Every key starts unmapped and the mapped ones get their index written in place: building
+    // each optional on the side and copying it in costs a stalled load per key.
+    keyPitchIndices.resize (keyPitches.size());
 
     // A pitch without a usable ratio cannot sound: its keys are unmapped and get interpolated.
-    for (const auto& index : keyPitches)
-        keyPitchIndices.push_back (index.has_value() && isUsableRatio (pitchValues[(size_t) *index]) ? index : std::nullopt);
+    for (size_t key = 0; key < keyPitches.size(); ++key)
+        if (const auto index = keyPitches[key]; index.has_value() && isUsableRatio (pitchValues[(size_t) *index]))
+            keyPitchIndices[key] = *index;
+}
+
+void Tuner::fillKeyPitchIndicesInOrder (const std::vector<double>& pitchValues)
+{
+    keyPitchIndices.resize (pitchValues.size());
+
+    // Key i plays pitch i of the list; a pitch without a usable ratio leaves its key unmapped.
+    for (size_t index = 0; index < pitchValues.size(); ++index)
+        if (isUsableRatio (pitchValues[index]))
+            keyPitchIndices[index] = (int) index;
 }
 
 void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
@@ -129,10 +147,14 @@ void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
     long long lastMapped = first;    // always inside the first cycle while a run is pending
     long long keysSet = 1;
 
+    // Positions stay below 2N (the walk ends by the first mapped key one period up at the
+    // latest), so a position's key is the position itself or one cycle less: no division.
+    const auto keyOf = [numKeys] (long long unreduced) { return unreduced < numKeys ? unreduced : unreduced - numKeys; };
+
     while (keysSet < numKeys)
     {
         ++position;
-        const auto key = position % numKeys;
+        const auto key = keyOf (position);
 
         if (! keyPitchIndices[(size_t) key].has_value())
             continue;
@@ -147,7 +169,7 @@ void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
 
         if (distance > 1)
         {
-            const auto logLower = std::log (valueOfKey (lastMapped % numKeys));
+            const auto logLower = std::log (valueOfKey (keyOf (lastMapped)));
             const auto logUpper = std::log (upper);
 
             for (long long k = 1; k < distance; ++k)
@@ -159,7 +181,7 @@ void Tuner::fillKeyRatios (const std::vector<double>& pitchValues)
                 if (index >= numKeys)
                     ratio /= period;
 
-                keyRatios[(size_t) (index % numKeys)] = ratio;
+                keyRatios[(size_t) keyOf (index)] = ratio;
             }
         }
 

@@ -153,6 +153,41 @@ TEST (ScaleData, SortingPutsPitchesWithoutAUsableRatioLast)
     }
 }
 
+TEST (ScaleData, OrderByValueIsAscendingWithTiesInTreeOrderAndUnusableValuesLast)
+{
+    // Lists already in order are answered without sorting; every list must still get the order
+    // of a stable sort that ranks the values without a usable ratio after all others.
+    const auto nan = std::nan (""), inf = HUGE_VAL;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<double> values;
+        std::vector<int> order;
+    };
+
+    const Case cases[] = {
+        { "empty", {}, {} },
+        { "one value", { 1.5 }, { 0 } },
+        { "ascending", { 1.0, 1.25, 1.5, 1.875 }, { 0, 1, 2, 3 } },
+        { "ascending with ties", { 1.0, 1.25, 1.25, 1.5 }, { 0, 1, 2, 3 } },
+        { "ascending, unusable last", { 1.0, 1.5, nan, 0.0, inf, -1.0 }, { 0, 1, 2, 3, 4, 5 } },
+        { "unusable between", { 1.0, nan, 1.5 }, { 0, 2, 1 } },
+        { "zero between", { 1.0, 0.0, 1.5 }, { 0, 2, 1 } },
+        { "unusable first", { inf, 1.0, 1.5 }, { 1, 2, 0 } },
+        { "ties after a larger value", { 1.5, 1.0, 1.0 }, { 1, 2, 0 } },
+        { "one pair swapped", { 1.0, 1.5, 1.25, 1.875 }, { 0, 2, 1, 3 } },
+        { "last below the first", { 1.25, 1.5, 1.875, 1.0 }, { 3, 0, 1, 2 } },
+        { "descending", { 1.875, 1.5, 1.0 }, { 2, 1, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (ScaleData::getOrderByValue (c.values), c.order);
+    }
+}
+
 TEST (ScaleData, ReadingPitchesRecordsNoUndoStep)
 {
     juce::UndoManager undoManager;
