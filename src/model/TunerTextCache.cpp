@@ -91,7 +91,23 @@ void TunerTextCache::UuidNumbering::clear() noexcept
 }
 
 TunerTextCache::TunerTextCache() = default;
-TunerTextCache::~TunerTextCache() = default;
+
+TunerTextCache::~TunerTextCache()
+{
+    watchedScale.removeListener (this);
+    watchedMapping.removeListener (this);
+}
+
+void TunerTextCache::watch (juce::ValueTree& watched, const juce::ValueTree& node)
+{
+    if (watched == node)
+        return;
+
+    watched.removeListener (this);
+    watched = node;
+    watched.addListener (this);
+    heardChange(); // what was read from the node listened to before is no longer followed
+}
 
 bool TunerTextCache::isOverfull (size_t numUuids, int numTextsToRead) noexcept
 {
@@ -142,6 +158,11 @@ const std::vector<Value>& TunerTextCache::readEachText (const juce::ValueTree& p
 //==============================================================================
 std::vector<double> TunerTextCache::readPitchValues (const juce::ValueTree& scaleNode)
 {
+    watch (watchedScale, scaleNode);
+
+    if (isUnchangedSince (pitchValuesStamp))
+        return pitchValuesRead.values;
+
     const auto periodOfSteps = PitchData::getPeriodOfSteps (scaleNode);
 
     if (! isSameDouble (periodOfSteps, periodOfPitchValuesRead))
@@ -150,16 +171,25 @@ std::vector<double> TunerTextCache::readPitchValues (const juce::ValueTree& scal
         periodOfPitchValuesRead = periodOfSteps;
     }
 
-    return readEachText (scaleNode, IDs::Pitch, IDs::expression, pitchValuesRead, [periodOfSteps] (const juce::String& text)
+    const auto& values = readEachText (scaleNode, IDs::Pitch, IDs::expression, pitchValuesRead, [periodOfSteps] (const juce::String& text)
     {
         return PitchData::getValueOfText (text, periodOfSteps);
     });
+
+    pitchValuesStamp = changesHeard; // reading changes nothing, so nothing was heard meanwhile
+    return values;
 }
 
 //==============================================================================
 std::vector<std::optional<int>> TunerTextCache::readPitchPositionOfEachKey (const juce::ValueTree& mappingNode,
                                                                             const juce::ValueTree& scaleNode)
 {
+    watch (watchedScale, scaleNode);
+    watch (watchedMapping, mappingNode);
+
+    if (isUnchangedSince (pitchPositionsStamp))
+        return pitchPositionOfEachKeyRead;
+
     // The numbers that the last texts read as belong to the numbering.
     if (isOverfull (uuidNumbers.size(), scaleNode.getNumChildren() + mappingNode.getNumChildren()))
     {
@@ -193,6 +223,8 @@ std::vector<std::optional<int>> TunerTextCache::readPitchPositionOfEachKey (cons
             positions.emplace_back (std::nullopt);
     }
 
+    pitchPositionOfEachKeyRead = positions;
+    pitchPositionsStamp = changesHeard;
     return positions;
 }
 

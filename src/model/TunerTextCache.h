@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,14 +22,22 @@
     texts, so a few texts inserted, removed or edited cost only their own reading; a text that is
     new or far from where it was is read anew, and so is every pitch text when the period changes.
 
+    Visiting the nodes at all is the larger part of the cost that remains: a thousand pitches take
+    tens of microseconds of reference counting of nodes and texts alone. So the cache also listens
+    to the scale and mapping nodes it read last, and while nothing below them changed (every
+    change of a tree reaches the listeners of the nodes above it, undo included), a reader that
+    is asked about the same nodes again answers as it did without visiting them. The table is
+    rebuilt just as often after changes elsewhere (the root note or frequency, the bend range,
+    the tuning's dirty flag) as after edits of the scale.
+
     The readers give exactly what ScaleData::getPitchValues and
     MappingData::getPitchPositionOfEachKey give. Message thread only, like every tree access.
 */
-class TunerTextCache
+class TunerTextCache : private juce::ValueTree::Listener
 {
 public:
     TunerTextCache();
-    ~TunerTextCache();
+    ~TunerTextCache() override;
 
     /** The value of every pitch of the scale node in tree order: ScaleData::getPitchValues. */
     std::vector<double> readPitchValues (const juce::ValueTree& scaleNode);
@@ -55,8 +64,31 @@ private:
                                                    const juce::Identifier& property, TextsRead<Value>& last,
                                                    ReadText&& readText);
 
+    // The nodes listened to, and a count of the changes heard below them; moving the listening
+    // to another node counts as a change too. A reader that stamped its answer with the count
+    // gives it again while the count stays the same and it is asked about the same nodes.
+    juce::ValueTree watchedScale, watchedMapping;
+    std::uint64_t changesHeard = 1;
+
+    static constexpr std::uint64_t neverRead = 0;
+
+    void watch (juce::ValueTree& watched, const juce::ValueTree& node);
+    bool isUnchangedSince (std::uint64_t stamp) const noexcept { return stamp == changesHeard; }
+    void heardChange() noexcept { ++changesHeard; }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { heardChange(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { heardChange(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { heardChange(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { heardChange(); }
+    void valueTreeParentChanged (juce::ValueTree&) override { heardChange(); }
+    void valueTreeRedirected (juce::ValueTree&) override { heardChange(); }
+
     TextsRead<double> pitchValuesRead;
     double periodOfPitchValuesRead = 0.0;
+    std::uint64_t pitchValuesStamp = neverRead;
+
+    std::vector<std::optional<int>> pitchPositionOfEachKeyRead;
+    std::uint64_t pitchPositionsStamp = neverRead;
 
     // Each distinct uuid gets a small number, so that a build matches keys to pitches through a
     // plain array; texts that read as the same uuid (case, separators) share the number.

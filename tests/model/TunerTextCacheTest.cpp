@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -216,6 +217,88 @@ TEST_F (TunerTextCacheTest, MatchesThousandsOfKeysAsTheReaderWithoutCache)
     }
 
     expectSameAsWithoutCache();
+    expectSameAsWithoutCache();
+}
+
+TEST_F (TunerTextCacheTest, FollowsUndoRedoAndWholeCopiesOfTheNodes)
+{
+    // A read of nodes that nothing changed below answers as the last read did: undo, redo and
+    // a copy of another scale into the node must all count as changes.
+    juce::UndoManager undoManager;
+
+    for (const auto& text : { "1/1", "9/8", "5/4", "4/3" })
+        addPitch (text);
+
+    for (int i = 4; --i >= 0;)
+        addKey (uuidOfPitch (i));
+
+    juce::ValueTree otherScale (IDs::Scale);
+    otherScale.setProperty (IDs::period, "3/1", nullptr);
+    otherScale.appendChild (juce::ValueTree (IDs::Pitch).setProperty (IDs::expression, "7/4", nullptr)
+                                                        .setProperty (IDs::uuid, uuidOfPitch (2), nullptr),
+                            nullptr);
+
+    const std::function<void()> edits[] = {
+        [&] { scale.getChild (1).setProperty (IDs::expression, "10/9", &undoManager); },
+        [&] { scale.setProperty (IDs::period, "1200.5c", &undoManager); },
+        [&] { mapping.getChild (0).setProperty (IDs::pitchUuid, uuidOfPitch (1), &undoManager); },
+        [&] { scale.moveChild (0, 3, &undoManager); },
+        [&] { scale.removeChild (2, &undoManager); },
+        [&] { scale.copyPropertiesAndChildrenFrom (otherScale, &undoManager); },
+    };
+
+    expectSameAsWithoutCache();
+
+    for (const auto& edit : edits)
+    {
+        undoManager.beginNewTransaction();
+        edit();
+        expectSameAsWithoutCache();
+    }
+
+    while (undoManager.canUndo() && ! HasFailure())
+    {
+        undoManager.undo();
+        expectSameAsWithoutCache();
+    }
+
+    while (undoManager.canRedo() && ! HasFailure())
+    {
+        undoManager.redo();
+        expectSameAsWithoutCache();
+    }
+}
+
+TEST_F (TunerTextCacheTest, NodesReadAgainAfterOthersAreReadAfresh)
+{
+    // The cache follows only the nodes it read last: what changes in others meanwhile goes
+    // unheard, so going back to them must read them again.
+    for (const auto& text : { "1/1", "9/8", "5/4" })
+        addPitch (text);
+
+    for (int i = 0; i < 3; ++i)
+        addKey (uuidOfPitch (i));
+
+    expectSameAsWithoutCache();
+
+    const auto firstScale = scale, firstMapping = mapping;
+    scale = juce::ValueTree (IDs::Scale);
+    mapping = juce::ValueTree (IDs::Mapping);
+    addPitch ("3/2");
+    addKey (uuidOfPitch (0));
+    expectSameAsWithoutCache();
+
+    // Edits of the first nodes while the others are followed.
+    firstScale.getChild (0).setProperty (IDs::expression, "16/15", nullptr);
+    firstMapping.getChild (2).setProperty (IDs::pitchUuid, firstScale.getChild (0)[IDs::uuid], nullptr);
+    scale = firstScale;
+    mapping = firstMapping;
+    expectSameAsWithoutCache();
+
+    // Only another scale is read for a moment, while the mapping stays followed; then a pitch
+    // that a key plays loses its uuid.
+    EXPECT_TRUE (cache.readPitchValues (juce::ValueTree (IDs::Scale)).empty());
+    scale.getChild (1).setProperty (IDs::uuid, juce::Uuid().toString(), nullptr);
     expectSameAsWithoutCache();
 }
 
