@@ -5,8 +5,10 @@
 // automatic mapping: the same as a tuning library's own table timer uses, so that the figures can
 // be set beside its figures taken in the same minute. Its build starts from a scale that is
 // already parsed; ours starts from the current tuning as the processor rebuilds it, with the text
-// cache that the processor keeps between builds. A first build reads every text anew. An unbent
-// lookup runs over notes 0..127 with the wheel at its centre.
+// cache that the processor keeps between builds: after a change outside the scale (root, bend
+// range) that is all a rebuild does, while after an edit of a pitch it visits every pitch again
+// and reads the edited text anew. A first build reads every text anew. An unbent lookup runs over
+// notes 0..127 with the wheel at its centre.
 
 #include "model/IDs.h"
 #include "model/RootData.h"
@@ -85,6 +87,24 @@ namespace
         }
     }
 
+    /** A rebuild after the text of one pitch was edited. */
+    void BM_TunerBuildAfterPitchEdit (benchmark::State& state, BenchScale scale)
+    {
+        BenchState bench (scale);
+        TunerTextCache textCache;
+        auto pitch = bench.rootData.currentTuning->scale.state.getChild (1);
+        const auto text = pitch[IDs::expression].toString();
+        int edits = 0;
+
+        for (auto _ : state)
+        {
+            // A text that reads as the same pitch, but one the cache has not met in its place.
+            pitch.setProperty (IDs::expression, ++edits % 2 == 0 ? text : text + " ", nullptr);
+            Tuner tuner (bench.rootData, textCache);
+            benchmark::DoNotOptimize (&tuner);
+        }
+    }
+
     void BM_TunerFirstBuild (benchmark::State& state, BenchScale scale, bool customMapping)
     {
         BenchState bench (scale, customMapping);
@@ -130,6 +150,8 @@ BENCHMARK_CAPTURE (BM_TunerBuild, edo128, BenchScale::edo128, false);
 BENCHMARK_CAPTURE (BM_TunerBuild, edo128custom, BenchScale::edo128, true);
 BENCHMARK_CAPTURE (BM_TunerBuild, edo1000, BenchScale::edo1000, false);
 BENCHMARK_CAPTURE (BM_TunerBuild, edo1000custom, BenchScale::edo1000, true);
+BENCHMARK_CAPTURE (BM_TunerBuildAfterPitchEdit, just12, BenchScale::just12);
+BENCHMARK_CAPTURE (BM_TunerBuildAfterPitchEdit, edo1000, BenchScale::edo1000);
 BENCHMARK_CAPTURE (BM_TunerFirstBuild, edo1000, BenchScale::edo1000, false);
 BENCHMARK_CAPTURE (BM_TunerFirstBuild, edo1000custom, BenchScale::edo1000, true);
 BENCHMARK_CAPTURE (BM_TunerUnbentLookup, just12, BenchScale::just12);
