@@ -245,7 +245,8 @@ static void BM_StoredAsShownAfterAnEdit (benchmark::State& state)
 
     const auto id = juce::String (database.addScale (*scale).value_or (""));
     const auto tuning = database.loadScale (id);
-    StoredTuningCheck check (database, database);
+    TunerTextCache textCache;
+    StoredTuningCheck check (database, database, textCache);
     const auto pitch = tuning->scale.getPitches (false)[(size_t) pitches / 2];
     const juce::String texts[] = { "601.5c", "602.5c" };
     int step = 0;

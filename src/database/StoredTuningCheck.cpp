@@ -2,8 +2,9 @@
 
 #include "model/TuningData.h"
 
-StoredTuningCheck::StoredTuningCheck (const Database& userLibraryToUse, const Database& publicLibraryToUse)
-    : userLibrary (userLibraryToUse), publicLibrary (publicLibraryToUse)
+StoredTuningCheck::StoredTuningCheck (const Database& userLibraryToUse, const Database& publicLibraryToUse,
+                                      TunerTextCache& textCacheToUse)
+    : userLibrary (userLibraryToUse), publicLibrary (publicLibraryToUse), textCache (textCacheToUse)
 {
 }
 

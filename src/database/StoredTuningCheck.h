@@ -32,7 +32,9 @@ class TuningData;
 class StoredTuningCheck
 {
 public:
-    StoredTuningCheck (const Database& userLibrary, const Database& publicLibrary);
+    /** The text cache is the one the frequency table is rebuilt with: both read the current
+        tuning's texts after every change, and the second reader finds them read already. */
+    StoredTuningCheck (const Database& userLibrary, const Database& publicLibrary, TunerTextCache& textCache);
 
     /** False for a tuning linked to no row (no id: new, imported into the tuning only, or its
         row deleted), for one whose row is gone, and for one whose row differs from what a
@@ -63,7 +65,7 @@ private:
     const Database& userLibrary;
     const Database& publicLibrary;
 
-    TunerTextCache textCache;   // what the tuning's texts read as, kept from one change to the next
+    TunerTextCache& textCache;   // what the tuning's texts read as, kept from one change to the next
     std::optional<RowVersion> rowVersion;
     Database::StoredRow storedRow;
     juce::uint64 rowReads = 0;

@@ -121,8 +121,12 @@ public:
     Database userDatabase;
     Database publicDatabase;
 
+    /** What the current tuning's texts read as, kept from one change to the next: the frequency
+        table's rebuilds and the saved-state check share it, so a change is read once. */
+    TunerTextCache tunerTextCache;
+
     /** Whether the current tuning is stored exactly as shown: what the " *" marks ask. */
-    StoredTuningCheck storedTuningCheck { userDatabase, publicDatabase };
+    StoredTuningCheck storedTuningCheck { userDatabase, publicDatabase, tunerTextCache };
     BatchedUndoManager undoManager;
     RootData rootData;
     juce::SharedResourcePointer<ApplicationSettings> applicationSettings;
@@ -158,7 +162,6 @@ private:
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
 
     bool tunerUpdatePending = false;
-    TunerTextCache tunerTextCache;   // what the tuning's texts read as, kept between rebuilds
     PitchUpdater* pitchUpdater = nullptr;   // slot 4, owned by the chain
 
     mutable juce::SpinLock noteNamesLock;

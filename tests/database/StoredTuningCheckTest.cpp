@@ -18,7 +18,7 @@ namespace
             ASSERT_TRUE (folder.createDirectory().wasOk());
             userLibrary = open ("user.sqlite3");
             publicLibrary = open ("other.sqlite3");
-            check = std::make_unique<StoredTuningCheck> (*userLibrary, *publicLibrary);
+            check = std::make_unique<StoredTuningCheck> (*userLibrary, *publicLibrary, textCache);
 
             TuningData scale (juce::ValueTree (IDs::Tuning), nullptr);
             scale.scale.title = "Stored";
@@ -55,6 +55,7 @@ namespace
 
         juce::File folder;
         std::unique_ptr<Database> userLibrary, publicLibrary;
+        TunerTextCache textCache;
         std::unique_ptr<StoredTuningCheck> check;
         juce::String id;
         TuningData live { juce::ValueTree (IDs::Tuning), nullptr };
