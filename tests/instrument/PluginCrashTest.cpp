@@ -181,7 +181,8 @@ TEST_F (CrashingPlugin, DISABLED_ChildStartsAgainAfterAPluginCrashed)
     EXPECT_TRUE (identifier.isNotEmpty());
     EXPECT_EQ (root().currentTuning->scale.title.get(), lastChange);
 
-    const auto* type = host().knownPlugins.getTypeForIdentifierString (identifier).get();
+    // The list hands out a copy of the description: it is kept while it is read.
+    const auto type = host().knownPlugins.getTypeForIdentifierString (identifier);
     ASSERT_NE (type, nullptr);
     EXPECT_TRUE (host().knownPlugins.getBlacklistedFiles().contains (type->fileOrIdentifier));
 }
