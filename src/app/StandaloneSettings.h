@@ -28,8 +28,9 @@ struct StandaloneSettings
     /** The state blob as the text stored under "filterState". */
     static juce::String encodeState (const juce::MemoryBlock& state);
 
-    /** The state blob of a "filterState" text; an empty block when the text does not decode
-        (a size that is no plain number or more than the digits hold included). */
+    /** The state blob of a "filterState" text; an empty block when the text is not whole
+        (see FileText::decodeBase64: a damaged digit, too few or too many digits, a size that
+        is no plain number). */
     static juce::MemoryBlock decodeState (const juce::String& text);
 
     /** The key's value as XML ("audioSetup"), or nothing when it is absent or text that JUCE's

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
 {
+    // The digits of JUCE's own base64 form (juce::MemoryBlock::toBase64Encoding), in order of value.
+    constexpr const char* base64Digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
     std::optional<juce::String> decodeUtf16 (const juce::uint8* bytes, size_t numBytes, bool bigEndian)
     {
         std::vector<juce::juce_wchar> characters;
@@ -210,27 +214,40 @@ void FileText::makeSafe (juce::XmlElement& element)
 
 std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
 {
-    // JUCE copies a String letter by letter; text that is not valid would be misread.
-    if (const auto* bytes = text.text.getAddress(); bytes == nullptr || ! isValidUtf8 (bytes, std::strlen (bytes)))
+    // Bytes only: every letter the form uses is ASCII, so anything else is damage anyway, and
+    // the text is never copied into a String that could misread invalid UTF-8.
+    const auto* bytes = text.text.getAddress();
+
+    if (bytes == nullptr)
         return std::nullopt;
 
-    const auto whole = juce::String (text.text);
-    const auto dot = whole.indexOfChar ('.');
+    const std::string_view whole (bytes);
+    const auto dot = whole.find ('.');
+    constexpr size_t maxSizeLetters = 10;   // enough for any size a block of this program has
 
-    if (dot <= 0 || dot > 18 || ! whole.substring (0, dot).containsOnly ("0123456789"))
+    if (dot == 0 || dot == std::string_view::npos || dot > maxSizeLetters)
         return std::nullopt;
 
-    const auto size = (juce::uint64) whole.substring (0, dot).getLargeIntValue();
-    const auto numDigits = (juce::uint64) (whole.length() - dot - 1);
+    const auto sizeText = whole.substr (0, dot);
 
-    // Each digit carries six bits; JUCE's reader skips what is not a digit, which only leaves
-    // the end of the block zero, as it would for too few digits.
-    if (size > numDigits * 6 / 8 + 1)
+    if (sizeText.find_first_not_of ("0123456789") != std::string_view::npos)
+        return std::nullopt;
+
+    const auto size = std::stoull (std::string (sizeText));
+    const auto digits = whole.substr (dot + 1);
+
+    // JUCE's reader skips a letter outside its alphabet and goes on, so every later bit lands
+    // in the wrong place; a letter too many or too few shifts them the same way, or leaves the
+    // end zero. Only the digits JUCE's writer puts down, exactly as many as the size needs,
+    // decode to the block that was written.
+    if (size > (juce::uint64) std::numeric_limits<int>::max()
+        || digits.size() != (size_t) ((size * 8 + 5) / 6)
+        || digits.find_first_not_of (base64Digits) != std::string_view::npos)
         return std::nullopt;
 
     juce::MemoryBlock block;
 
-    if (! block.fromBase64Encoding (text))
+    if (! block.fromBase64Encoding (text) || block.getSize() != size)
         return std::nullopt;
 
     return block;

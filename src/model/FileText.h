@@ -44,9 +44,12 @@ namespace FileText
     void makeSafe (juce::XmlElement& element);
 
     /** The block of JUCE's own base64 text form ("<size>.<digits>", as made by
-        juce::MemoryBlock::toBase64Encoding), or nothing when the size is not a plain
-        non-negative number or is more than the digits can hold. JUCE's reader allocates
-        whatever size the text names, so "-1.AAAA" asks for 2^64 - 1 bytes. */
+        juce::MemoryBlock::toBase64Encoding), or nothing unless the text is that form whole:
+        the size a plain non-negative number, followed by exactly as many digits as it needs,
+        each one of the form's 64. JUCE's own reader allocates whatever size the text names
+        ("-1.AAAA" asks for 2^64 - 1 bytes), and reads damaged digits without a word: it skips
+        a letter outside the alphabet, so all later bits are shifted, and fills missing ones
+        with zeros. */
     std::optional<juce::MemoryBlock> decodeBase64 (juce::StringRef text);
 
     /** Whether JUCE's XML reader gets to the end of the UTF-8 text, and no further: it loops

@@ -11,6 +11,7 @@
 #include "instrument/PluginHostEditor.h"
 #include "instrument/PluginHostProcessor.h"
 #include "instrument/SynthProcessor.h"
+#include "support/DamagedStateText.h"
 #include "support/FakeWindowManager.h"
 #include "support/TestPlugins.h"
 #include "support/TopLevelWindowWatcher.h"
@@ -640,6 +641,70 @@ TEST (StandaloneFilterApp, ASavedStateWithAnUnreadableInstrumentStateIsRestoredO
         }
 
         app.shutdown();
+    }
+}
+
+TEST (StandaloneFilterApp, ALastSessionWhoseInstrumentStateTextIsDamagedIsKeptAndReadOnlyWhereNothingReadsIt)
+{
+    ScopedWrapperTypeRestorer wrapperTypeRestorer;
+    ScopedTemporaryHome home;
+    const auto good = damagedstate::sampleInstrumentState().toBase64Encoding();
+
+    for (const auto& edition : { studioEdition(), Edition::midiEffect() })
+    {
+        for (const auto& damage : damagedstate::damagedCopiesOf (good))
+        {
+            SCOPED_TRACE (edition.productName + ": " + damage.name);
+            juce::XmlElement saved ("Data");
+            saved.setAttribute ("presetName", "saved");
+            saved.setAttribute ("loadedPluginState", damage.text);
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (saved, blob);
+
+            const auto file = settingsFileUnder (home.get(), edition.productName);
+            const auto kept = file.getSiblingFile (file.getFileName() + ".unreadable");
+            {
+                SettingsFile written (file, StandaloneSettings::getStorageOptions (edition.productName));
+                written.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (blob));
+            }
+            const auto asWritten = file.loadFileAsString();
+
+            TestApp app (edition);
+            app.initialise ({});
+            ASSERT_NE (app.getMainWindow(), nullptr);
+            auto& root = processorOf (app).rootData;
+
+            if (edition.isMidiEffect())
+            {
+                // Nothing in this program reads the instrument's state: it comes back as it was saved.
+                EXPECT_TRUE (app.startMessages.isEmpty()) << app.startMessages.joinIntoString ("\n");
+                EXPECT_EQ (root.presetName.get(), "saved");
+                EXPECT_EQ (root.loadedPluginState.get(), damage.text);
+                EXPECT_FALSE (kept.exists());
+            }
+            else
+            {
+                EXPECT_TRUE (app.getMainWindow()->isVisible());
+                EXPECT_EQ (app.startMessages, juce::StringArray ("The saved state could not be read; Kelvara Studio started with its defaults."));
+                EXPECT_EQ (root.presetName.get(), juce::String()) << "the defaults";
+                EXPECT_EQ (root.loadedPluginState.get(), juce::String());
+                EXPECT_EQ (kept.loadFileAsString(), asWritten) << "the file is kept as it was";
+            }
+
+            app.systemRequestedQuit();
+            app.shutdown();
+
+            if (edition.isMidiEffect())
+            {
+                const SettingsFile reread (file, StandaloneSettings::getStorageOptions (edition.productName));
+                const auto state = StandaloneSettings::decodeState (reread.getValue (StandaloneSettings::filterStateKey));
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+                ASSERT_NE (xml, nullptr);
+                EXPECT_EQ (xml->getStringAttribute ("loadedPluginState"), damage.text) << "written back as it came";
+            }
+
+            kept.deleteFile();
+        }
     }
 }
 

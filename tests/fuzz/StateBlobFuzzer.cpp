@@ -6,6 +6,7 @@
 
 #include "app/StandaloneSettings.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "model/FileText.h"
 #include "ui/frame/FileActions.h"
 
 namespace
@@ -43,8 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::ignoreUnused (fileActions().loadPreset (fuzz::writeInputFile (data, size, "input.preset")));
 
     // The settings file keeps the blob as JUCE's base64-like text.
-    const auto decoded = StandaloneSettings::decodeState (fuzz::toText (data, size));
+    const auto text = fuzz::toText (data, size);
+    const auto decoded = StandaloneSettings::decodeState (text);
     restore (decoded.getData(), decoded.getSize());
+
+    // Whatever block was read, the text the program writes of it reads back to the same bytes.
+    if (const auto block = FileText::decodeBase64 (text); block.has_value() && FileText::decodeBase64 (block->toBase64Encoding()) != block)
+        std::abort();
 
     fuzz::deliverPendingMessages();
     return 0;

@@ -2,6 +2,8 @@
 
 #include "instrument/PluginHostEditor.h"
 #include "model/FileText.h"
+#include "support/DamagedStateText.h"
+#include "ui/frame/FileActions.h"
 
 /*  A hosted instrument keeps its sound whenever it leaves the slot and comes back: RETUNER
     "None" and back, a choice undone or redone, "Clear" undone, the loaded plug-in chosen again;
@@ -151,6 +153,67 @@ TEST_F (PluginHostStateTest, UndoAndRedoOfAChoiceBringBackBothInstrumentsAsTheyW
     processor->undoManager.undo();
     ASSERT_TRUE (waitForInstanceOf (synthIdentifier));
     EXPECT_NEAR (instanceParameter (0), 0.55f, 0.001f);
+    processor->releaseResources();
+}
+
+TEST_F (PluginHostStateTest, AnInstrumentGetsItsPresetStateByteForByteAndNothingOfADamagedCopy)
+{
+    ASSERT_TRUE (testplugins::amsynth().existsAsFile()) << "scripts/install-deps.sh installs it";
+    const auto amsynth = scanForIdentifier (testplugins::amsynth().getFullPathName());
+    ASSERT_TRUE (amsynth.isNotEmpty());
+
+    chooseInMenu (amsynth);
+    ASSERT_TRUE (waitForInstanceOf (amsynth));
+    changeInstanceParameter (0, 0.3f);
+
+    const auto instanceState = [&]
+    {
+        juce::MemoryBlock state;
+        host().getInstance()->getStateInformation (state);
+        return state;
+    };
+
+    FileActions actions (*processor);
+    const auto preset = home.getFolder().getChildFile ("amsynth.preset");
+    const auto saved = instanceState();
+    ASSERT_TRUE (actions.savePreset (preset).succeeded);
+
+    changeInstanceParameter (0, 0.8f);
+    ASSERT_NE (instanceState(), saved);
+
+    // The preset as the program wrote it: the instrument gets every byte it gave.
+    const auto loaded = actions.loadPreset (preset);
+    ASSERT_TRUE (loaded.succeeded) << loaded.message;
+    EXPECT_TRUE (pumpUntil ([&] { return testplugins::isInstanceOf (host().getInstance(), amsynth) && instanceState() == saved; }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    changeInstanceParameter (0, 0.6f);
+    const auto before = instanceState();
+    const auto* instanceBefore = host().getInstance();
+    const auto treeBefore = processor->rootData.state.createXml()->toString();
+
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (preset.loadFileAsData (blob));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    for (const auto& damage : damagedstate::damagedCopiesOf (xml->getStringAttribute ("loadedPluginState")))
+    {
+        SCOPED_TRACE (damage.name);
+        xml->setAttribute ("loadedPluginState", damage.text);
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        const auto damaged = home.getFolder().getChildFile ("damaged.preset");
+        ASSERT_TRUE (damaged.replaceWithData (blob.getData(), blob.getSize()));
+
+        const auto result = actions.loadPreset (damaged);
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.message, "The instrument's state in the preset could not be read.");
+        ASSERT_TRUE (frametest::runPostedMessages());
+        EXPECT_EQ (host().getInstance(), instanceBefore) << "no new load";
+        EXPECT_EQ (instanceState(), before);
+        EXPECT_EQ (processor->rootData.state.createXml()->toString(), treeBefore);
+    }
+
     processor->releaseResources();
 }
 

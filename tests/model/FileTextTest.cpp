@@ -1,4 +1,5 @@
 #include "model/FileText.h"
+#include "support/DamagedStateText.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -117,6 +118,36 @@ TEST (FileText, DecodesBase64BlobsOnlyWhenTheirSizeFitsTheirDigits)
     // Text that is not valid (JUCE's XML reader makes "&#x1000000;" an overlong NUL) is no blob.
     const std::string overlong ("1.AA\xf0\x80\x80\x80" "AA");
     EXPECT_FALSE (FileText::decodeBase64 (juce::String::fromUTF8 (overlong.data(), (int) overlong.size())).has_value());
+}
+
+TEST (FileText, DecodesEveryBlockJucesWriterMakesToItsBytes)
+{
+    // Every length, so that the last digit carries each number of the block's bits.
+    juce::Random random (41);
+
+    for (size_t size = 0; size <= 300; ++size)
+    {
+        juce::MemoryBlock original (size);
+
+        for (size_t i = 0; i < size; ++i)
+            original[i] = (char) random.nextInt (256);
+
+        const auto decoded = FileText::decodeBase64 (original.toBase64Encoding());
+        ASSERT_TRUE (decoded.has_value()) << size;
+        EXPECT_EQ (*decoded, original) << size;
+    }
+}
+
+TEST (FileText, RefusesBase64TextWhoseDigitsDoNotDecodeWholeToItsSize)
+{
+    const auto good = damagedstate::sampleInstrumentState().toBase64Encoding();
+    ASSERT_TRUE (FileText::decodeBase64 (good).has_value());
+
+    for (const auto& damage : damagedstate::damagedCopiesOf (good))
+    {
+        SCOPED_TRACE (damage.name);
+        EXPECT_FALSE (FileText::decodeBase64 (damage.text).has_value());
+    }
 }
 
 TEST (FileText, ReadsStrictUtf8OrRefusesAndShowsAnyBytesAsText)

@@ -2,6 +2,7 @@
 
 #include "app/KelvaraStandaloneFilterWindow.h"
 #include "engine/KelvaraStudioAudioProcessor.h"
+#include "support/DamagedStateText.h"
 #include "support/TemporaryHome.h"
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/FrameTestHelpers.h"
@@ -458,6 +459,53 @@ TEST_F (SettingsMenuTest, APresetWhoseInstrumentStateCannotBeReadIsRefusedWithTh
 
     EXPECT_EQ (reports, juce::StringArray ({ "Error whilst loading: The instrument's state in the preset could not be read." }));
     EXPECT_EQ (root.state.createXml()->toString(), before);
+}
+
+TEST_F (SettingsMenuTest, APresetWhoseInstrumentStateTextIsDamagedIsRefusedAndChangesNothing)
+{
+    // JUCE's reader skips the letters it does not know and hands the instrument a state with
+    // every later bit shifted; the preset is otherwise whole, so only this check stops it.
+    const auto good = damagedstate::sampleInstrumentState().toBase64Encoding();
+    const auto savedTitle = root.currentTuning->scale.title.get();
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    const auto presetWith = [&] (const juce::String& instrumentState)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        xml->setAttribute ("loadedPluginState", instrumentState);
+        xml->setAttribute ("presetName", "saved");
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+        const auto file = folder.getChildFile ("amsynth.preset");
+        EXPECT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+        return file;
+    };
+
+    root.presetName = "before";
+    root.currentTuning->scale.title = "Edited";
+    processor->undoManager.beginNewTransaction();
+    const auto before = root.state.createXml()->toString();
+
+    for (const auto& damage : damagedstate::damagedCopiesOf (good))
+    {
+        SCOPED_TRACE (damage.name);
+        reports.clear();
+        chooseFile ("Load preset", presetWith (damage.text));
+
+        EXPECT_EQ (reports, juce::StringArray ({ "Error whilst loading: The instrument's state in the preset could not be read." }));
+        EXPECT_EQ (root.state.createXml()->toString(), before) << "scale, preset name and instrument state as they were";
+        EXPECT_TRUE (processor->undoManager.canUndo()) << "the undo history is kept";
+    }
+
+    // The text as the program writes it loads.
+    reports.clear();
+    chooseFile ("Load preset", presetWith (good));
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_EQ (root.loadedPluginState.get(), good);
+    EXPECT_EQ (root.currentTuning->scale.title.get(), savedTitle);
+    EXPECT_EQ (root.presetName.get(), "amsynth");
 }
 
 //==============================================================================
