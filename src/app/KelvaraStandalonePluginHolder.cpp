@@ -415,14 +415,21 @@ bool KelvaraStandalonePluginHolder::saveStateToFile (const juce::File& file)
 bool KelvaraStandalonePluginHolder::loadStateFromFile (const juce::File& file)
 {
     juce::MemoryBlock data;
+    using StateCheck = KelvaraStudioAudioProcessor::StateCheck;
 
     // A file of another program, or one cut short, would otherwise be ignored silently (or,
     // worse, half applied) while the user believes it was loaded.
-    if (processor == nullptr
-        || ! file.loadFileAsData (data)
-        || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+    const auto check = processor != nullptr && file.loadFileAsData (data)
+                           ? KelvaraStudioAudioProcessor::checkState (data.getData(), data.getSize())
+                           : StateCheck::notAState;
+
+    if (check != StateCheck::state)
     {
-        showStateFileError (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+        // A state of this program all the same: saying the file cannot be read at all would
+        // send the user looking for another one.
+        showStateFileError (TRANS ("Error whilst loading"), check == StateCheck::unreadableInstrumentState
+                                                                ? TRANS (unreadableInstrumentStateMessage)
+                                                                : TRANS ("Couldn't read from the specified file!"));
         return false;
     }
 

@@ -88,6 +88,11 @@ public:
     bool saveStateToFile (const juce::File& file);
     bool loadStateFromFile (const juce::File& file);
 
+    /** Why a load refuses a state file of this program whose hosted instrument's state does
+        not decode; any other file that is no complete state gets JUCE's own "Couldn't read
+        from the specified file!". */
+    static constexpr const char* unreadableInstrumentStateMessage = "Couldn't read the instrument's state in the specified file!";
+
     /** Opens the "Audio/MIDI Settings" window without blocking (closing one already open). */
     void showAudioSettingsDialog();
 

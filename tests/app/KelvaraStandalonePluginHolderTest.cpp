@@ -1,6 +1,8 @@
 #include "app/KelvaraStandalonePluginHolder.h"
 #include "app/StandaloneSettings.h"
 #include "StandaloneTestDoubles.h"
+#include "support/DamagedStateText.h"
+#include "support/ScopedEdition.h"
 #include "ui/frame/FrameTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +428,48 @@ TEST_F (KelvaraStandalonePluginHolderTest, RefusesFilesThatAreNoCompleteSavedSta
     EXPECT_FALSE (holder->loadStateFromFile (home.get().getChildFile ("missing.state")));
     ASSERT_NE (findAlertWindow(), nullptr);
     EXPECT_EQ (findAlertWindow()->getName(), "Error whilst loading");
+}
+
+TEST_F (KelvaraStandalonePluginHolderTest, RefusesAStateFileWhoseInstrumentStateTextIsDamagedWithThatReason)
+{
+    makeHolder();
+    const auto good = damagedstate::sampleInstrumentState().toBase64Encoding();
+    const auto stateFileWith = [&] (const juce::String& instrumentState)
+    {
+        juce::XmlElement xml ("Data");
+        xml.setAttribute ("marker", "from the file");
+        xml.setAttribute ("loadedPluginState", instrumentState);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (xml, blob);
+
+        const auto file = home.get().getChildFile ("amsynth.state");
+        EXPECT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+        return file;
+    };
+
+    for (const auto& damage : damagedstate::damagedCopiesOf (good))
+    {
+        SCOPED_TRACE (damage.name);
+        EXPECT_FALSE (holder->loadStateFromFile (stateFileWith (damage.text)));
+
+        auto* alert = findAlertWindow();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), "Error whilst loading");
+        EXPECT_TRUE (alert->getDescription().endsWith (KelvaraStandalonePluginHolder::unreadableInstrumentStateMessage))
+            << alert->getDescription();
+        EXPECT_EQ (recorder().stateRestores, 0) << "the processor is left as it was";
+        closeModalWindows();
+    }
+
+    EXPECT_TRUE (holder->loadStateFromFile (stateFileWith (good)));
+    EXPECT_EQ (findAlertWindow(), nullptr);
+    EXPECT_EQ (recorder().marker, "from the file");
+
+    // The MIDI effect reads nothing of the instrument's state: it takes the file as it is.
+    const ScopedEdition midiEffect (Edition::midiEffect());
+    EXPECT_TRUE (holder->loadStateFromFile (stateFileWith (damagedstate::damagedCopiesOf (good)[0].text)));
+    EXPECT_EQ (findAlertWindow(), nullptr);
+    EXPECT_EQ (recorder().stateRestores, 2);
 }
 
 TEST_F (KelvaraStandalonePluginHolderTest, ReportsAStateFileThatCannotBeWritten)
