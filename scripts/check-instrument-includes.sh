@@ -5,19 +5,34 @@
 # entry point hands over. That entry point is the one file outside the stage that names it.
 #
 # The compiler looks for an included file in the including file's own folder (quoted includes
-# only) and in every include folder of the file's target. So the check fails
-# - when an include folder of the given targets (the core and everything the Midi Effect links)
-#   lies in the stage: through it, JUCE's code or the core's reaches the stage without naming it;
-# - when an include of a file outside the stage leads into the stage from its own folder, from
-#   the source folder or from any of those include folders, however it is spelt ("instrument/X.h",
+# only) and in every include folder of the file's target. The check reads every text file below
+# the source folder but the stage and the entry point, whatever its name ends in (files holding a
+# NUL byte count as binary and are skipped), and in them every line that is an #include, an
+# #include_next or an #import (also written "%:" for "#"). It fails
+# - when such a line's operand is not a literal <...> or "..." name (a computed include,
+#   "#include H"): the check cannot follow it;
+# - when a literal name leads into the stage from the file's own folder, from the source folder
+#   or from any include folder of the given targets, however it is spelt ("instrument/X.h",
 #   <instrument/X.h>, "../instrument/X.h", "../X.h" from a folder inside the stage, an absolute
-#   path), with any "." and ".." on the way.
+#   path), with any "." and ".." on the way and through any symbolic link below the source folder,
+#   as the file system follows them;
+# - when a symbolic link below the source folder, outside the stage, points into the stage: by
+#   its own name, the stage's files are included without naming it;
+# - when an include folder of the given targets (the core and everything the Midi Effect links)
+#   lies in the stage: through it, JUCE's code or the core's reaches the stage without naming it.
 # The include folders come from the build's compile commands (compile_commands.json, which CMake
 # writes), so that they are the ones the compiler is given, from every target property, option or
 # flag that adds one. Folders are taken as the file system finds them (symbolic links followed).
 #
-# Exit code 1: something reaches the stage. Exit code 2: the check could not look (no compile
-# command of a target, a command it cannot read).
+# It does not see what the preprocessor gets in other ways: a header forced on the command line
+# (-include, -imacros), includes in files outside the source folder (a symbolic link that leads
+# out is not followed to read them), a directive that a backslash splits before its name or a
+# comment interrupts there, a copy (or a hard link) of a stage file kept outside it. What holds
+# the boundary is the binary check on the Midi Effect (scripts/check-midi-effect-binary.sh); this
+# one finds a wrong include early and names its line.
+#
+# Exit code 1: something reaches the stage (or cannot be followed). Exit code 2: the check could
+# not look (no compile command of a target, a command or a file it cannot read).
 #
 # usage: scripts/check-instrument-includes.sh SOURCE_DIR COMPILE_COMMANDS TARGET...
 set -euo pipefail
@@ -241,15 +256,40 @@ folders_in_stage=$(awk -F'\t' -v stage="$stage" '$1 == stage || index ($1, stage
 { echo "$root"; cut -f1 "$work/folders"; } | sort -u > "$work/search"
 find "$stage" > "$work/stage-files" 2> /dev/null || true
 
-offenders=$({ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
-                   --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' --include='*.mm' . \
-                   || true; } \
-            | awk -v root="$root" -v stage="$stage" -v search="$work/search" -v stageFiles="$work/stage-files" '
-                # The path with "." and ".." worked out; above "/" stays "/".
-                function resolved (path,    count, parts, kept, i, depth, result)
+# The symbolic links below the source folder outside the stage, "link<tab>where it leads" (both
+# absolute). Includes are followed through them as the file system does; a link that leads into
+# the stage is wrong in itself.
+if ! find . -path ./instrument -prune -o -type l -print > "$work/link-names"; then
+    echo "cannot read every folder below $source_dir" >&2
+    exit 2
+fi
+while IFS= read -r link; do
+    printf '%s\t%s\n' "$root/${link#./}" "$(realpath -m -- "$link")"
+done < "$work/link-names" > "$work/links"
+
+links_into_stage=$(awk -F'\t' -v root="$root" -v stage="$stage" '
+    $2 == stage || index ($2, stage "/") == 1 { print "." substr ($1, length (root) + 1) " -> " $2 }
+' "$work/links")
+
+# Every include line of every text file, whatever its name (in the C locale, so that only a NUL
+# byte makes a file binary, not a byte that is not UTF-8).
+code=0
+LC_ALL=C grep -rnIE '^[[:space:]]*(#|%:)[[:space:]]*(include_next|include|import)([^[:alnum:]_]|$)' . \
+    > "$work/includes" || code=$?
+if [ "$code" -gt 1 ]; then
+    echo "cannot read every file below $source_dir" >&2
+    exit 2
+fi
+
+offenders=$(awk -v root="$root" -v stage="$stage" -v search="$work/search" -v stageFiles="$work/stage-files" \
+                -v linkList="$work/links" '
+                # The path with "." and ".." worked out and the symbolic links below the source
+                # folder followed, in order, as the file system does; above "/" stays "/".
+                function resolved (path,    count, parts, prefix, i, depth, steps, step, j)
                 {
                     count = split (path, parts, "/")
                     depth = 0
+                    prefix[0] = ""
                     for (i = 1; i <= count; ++i)
                     {
                         if (parts[i] == "" || parts[i] == ".")
@@ -260,12 +300,21 @@ offenders=$({ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
                                 --depth
                             continue
                         }
-                        kept[++depth] = parts[i]
+                        prefix[depth + 1] = prefix[depth] "/" parts[i]
+                        ++depth
+                        if (prefix[depth] in links)
+                        {
+                            steps = split (links[prefix[depth]], step, "/")
+                            depth = 0
+                            for (j = 1; j <= steps; ++j)
+                                if (step[j] != "")
+                                {
+                                    prefix[depth + 1] = prefix[depth] "/" step[j]
+                                    ++depth
+                                }
+                        }
                     }
-                    result = ""
-                    for (i = 1; i <= depth; ++i)
-                        result = result "/" kept[i]
-                    return result
+                    return prefix[depth]
                 }
 
                 function inStage (path)
@@ -298,6 +347,11 @@ offenders=$({ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
                         searchFolders[++searchCount] = line
                     while ((getline line < stageFiles) > 0)
                         present[line] = 1
+                    while ((getline line < linkList) > 0)
+                    {
+                        at = index (line, "\t")
+                        links[substr (line, 1, at - 1)] = substr (line, at + 1)
+                    }
                 }
 
                 {
@@ -310,21 +364,33 @@ offenders=$({ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
 
                     if (index (file, "./instrument/") == 1 || file == "./editions/MainKelvaraStudio.cpp")
                         next
-                    if (! match (text, /[<"][^<>"]*[>"]/))
-                        next
 
-                    target = substr (text, RSTART + 1, RLENGTH - 2)
+                    # Only a literal name can be followed; "#include H" takes whatever H holds.
+                    operand = text
+                    sub (/^[[:space:]]*(#|%:)[[:space:]]*(include_next|include|import)[[:space:]]*/, "", operand)
+                    if (! match (operand, /^(<[^<>]*>|"[^"]*")/))
+                    {
+                        print file ":" number ":" text "    (a computed include the check cannot follow)"
+                        next
+                    }
+
+                    target = substr (operand, 2, RLENGTH - 2)
                     folder = file
                     sub (/\/[^\/]*$/, "", folder)
-                    from = wayIn (target, folder, substr (text, RSTART, 1) == "\"")
+                    from = wayIn (target, folder, substr (operand, 1, 1) == "\"")
 
                     if (from != "")
                         print file ":" number ":" text "    (from " from ")"
-                }')
+                }' "$work/includes")
 
 if [ -n "$folders_in_stage" ]; then
     echo "These include folders lie in the instrument stage (target: folder):"
     echo "$folders_in_stage" | sed 's/^/    /'
+fi
+
+if [ -n "$links_into_stage" ]; then
+    echo "These symbolic links outside the instrument stage lead into it:"
+    echo "$links_into_stage" | sed 's/^/    /'
 fi
 
 if [ -n "$offenders" ]; then
@@ -332,7 +398,7 @@ if [ -n "$offenders" ]; then
     echo "$offenders" | sed 's/^/    /'
 fi
 
-if [ -n "$folders_in_stage" ] || [ -n "$offenders" ]; then
+if [ -n "$folders_in_stage" ] || [ -n "$links_into_stage" ] || [ -n "$offenders" ]; then
     exit 1
 fi
 
