@@ -506,11 +506,14 @@ void KelvaraStandalonePluginHolder::reloadPluginState()
     const auto data = StandaloneSettings::decodeState (text);
 
     // The text may have been edited or cut short; only a complete state reaches the processor,
-    // and the program says it started with its defaults instead.
-    if (data.getSize() == 0 || ! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+    // and the program says it started with its defaults instead. The program's processor checks
+    // the state itself as it restores it.
+    if (data.getSize() == 0)
         savedStateUnreadable = true;
     else if (auto* program = dynamic_cast<KelvaraStudioAudioProcessor*> (processor.get()))
-        program->restoreLastSession (data.getData(), (int) data.getSize());
+        savedStateUnreadable = ! program->restoreLastSession (data.getData(), (int) data.getSize());
+    else if (! StandaloneSettings::isProcessorState (data.getData(), data.getSize()))
+        savedStateUnreadable = true;
     else
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }

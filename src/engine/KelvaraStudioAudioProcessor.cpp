@@ -210,6 +210,13 @@ void KelvaraStudioAudioProcessor::setStateInformation (const void* data, int siz
 
 KelvaraStudioAudioProcessor::StateCheck KelvaraStudioAudioProcessor::checkState (const void* data, size_t sizeInBytes)
 {
+    std::unique_ptr<juce::XmlElement> xml;
+    return readState (data, sizeInBytes, xml);
+}
+
+KelvaraStudioAudioProcessor::StateCheck KelvaraStudioAudioProcessor::readState (const void* data, size_t sizeInBytes,
+                                                                                std::unique_ptr<juce::XmlElement>& xml)
+{
     // The container: magic, the text's length, the text, normally a closing NUL. A length that
     // runs past the data means the blob was cut short; another root is another program's state.
     if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > (size_t) std::numeric_limits<int>::max())
@@ -231,7 +238,7 @@ KelvaraStudioAudioProcessor::StateCheck KelvaraStudioAudioProcessor::checkState 
         || ! FileText::isReadableXml (reinterpret_cast<const char*> (bytes + 8), textLength))
         return StateCheck::notAState;
 
-    const auto xml = getXmlFromBinary (data, (int) sizeInBytes);
+    xml = getXmlFromBinary (data, (int) sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (IDs::Data.toString()))
         return StateCheck::notAState;
@@ -245,7 +252,7 @@ KelvaraStudioAudioProcessor::StateCheck KelvaraStudioAudioProcessor::checkState 
 
     const auto instrumentState = xml->getStringAttribute (IDs::loadedPluginState);
 
-    if (instrumentState.isNotEmpty() && ! FileText::decodeBase64 (instrumentState).has_value())
+    if (instrumentState.isNotEmpty() && ! FileText::isWholeBase64 (instrumentState))
         return StateCheck::unreadableInstrumentState;
 
     return StateCheck::state;
@@ -269,10 +276,11 @@ bool KelvaraStudioAudioProcessor::restoreLastSession (const void* data, int size
 bool KelvaraStudioAudioProcessor::restoreState (const void* data, int sizeInBytes, bool withWindowLayout)
 {
     // Anything but a complete state of this program would reset the whole state to defaults.
-    if (sizeInBytes <= 0 || ! isStateOfThisProgram (data, (size_t) sizeInBytes))
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (sizeInBytes <= 0 || readState (data, (size_t) sizeInBytes, xml) != StateCheck::state)
         return false;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
     FileText::makeSafe (*xml);
     const RootData restored (juce::ValueTree::fromXml (*xml), nullptr, nullptr);
     rootData.setState (restored);

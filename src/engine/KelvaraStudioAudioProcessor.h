@@ -159,6 +159,9 @@ private:
 
     bool restoreState (const void* data, int sizeInBytes, bool withWindowLayout);
 
+    /** checkState, keeping the element it read (null unless the bytes hold one). */
+    static StateCheck readState (const void* data, size_t sizeInBytes, std::unique_ptr<juce::XmlElement>& xml);
+
     static std::shared_ptr<TuningData> loadInitialTuning (const Database& publicDatabase);
 
     bool tunerUpdatePending = false;

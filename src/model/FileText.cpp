@@ -1,9 +1,9 @@
 #include "model/FileText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <vector>
 
 namespace
@@ -204,7 +204,7 @@ void FileText::makeSafe (juce::XmlElement& element)
         if (! isValidText (element.getAttributeValue (i)))
             element.setAttribute (name, toDisplayText (bytesOf (element.getAttributeValue (i))));
 
-        if (name.startsWith ("base64:") && ! decodeBase64 (element.getAttributeValue (i)).has_value())
+        if (name.startsWith ("base64:") && ! isWholeBase64 (element.getAttributeValue (i)))
             element.removeAttribute (name);
     }
 
@@ -212,42 +212,41 @@ void FileText::makeSafe (juce::XmlElement& element)
         makeSafe (*child);
 }
 
-std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
+bool FileText::isWholeBase64 (juce::StringRef text) noexcept
 {
     // Bytes only: every letter the form uses is ASCII, so anything else is damage anyway, and
     // the text is never copied into a String that could misread invalid UTF-8.
     const auto* bytes = text.text.getAddress();
 
     if (bytes == nullptr)
-        return std::nullopt;
+        return false;
 
     const std::string_view whole (bytes);
     const auto dot = whole.find ('.');
-    constexpr size_t maxSizeLetters = 10;   // enough for any size a block of this program has
 
-    if (dot == 0 || dot == std::string_view::npos || dot > maxSizeLetters)
-        return std::nullopt;
+    if (dot == std::string_view::npos)
+        return false;
 
-    const auto sizeText = whole.substr (0, dot);
+    juce::uint64 size = 0;
+    const auto [sizeEnd, error] = std::from_chars (bytes, bytes + dot, size);
 
-    if (sizeText.find_first_not_of ("0123456789") != std::string_view::npos)
-        return std::nullopt;
-
-    const auto size = std::stoull (std::string (sizeText));
-    const auto digits = whole.substr (dot + 1);
+    if (error != std::errc() || sizeEnd != bytes + dot || size > (juce::uint64) std::numeric_limits<int>::max())
+        return false;
 
     // JUCE's reader skips a letter outside its alphabet and goes on, so every later bit lands
     // in the wrong place; a letter too many or too few shifts them the same way, or leaves the
     // end zero. Only the digits JUCE's writer puts down, exactly as many as the size needs,
     // decode to the block that was written.
-    if (size > (juce::uint64) std::numeric_limits<int>::max()
-        || digits.size() != (size_t) ((size * 8 + 5) / 6)
-        || digits.find_first_not_of (base64Digits) != std::string_view::npos)
-        return std::nullopt;
+    const auto digits = whole.substr (dot + 1);
+    return digits.size() == (size_t) ((size * 8 + 5) / 6)
+        && digits.find_first_not_of (base64Digits) == std::string_view::npos;
+}
 
+std::optional<juce::MemoryBlock> FileText::decodeBase64 (juce::StringRef text)
+{
     juce::MemoryBlock block;
 
-    if (! block.fromBase64Encoding (text) || block.getSize() != size)
+    if (! isWholeBase64 (text) || ! block.fromBase64Encoding (text))
         return std::nullopt;
 
     return block;

@@ -43,13 +43,16 @@ namespace FileText
         would allocate whatever size it names. */
     void makeSafe (juce::XmlElement& element);
 
-    /** The block of JUCE's own base64 text form ("<size>.<digits>", as made by
-        juce::MemoryBlock::toBase64Encoding), or nothing unless the text is that form whole:
-        the size a plain non-negative number, followed by exactly as many digits as it needs,
-        each one of the form's 64. JUCE's own reader allocates whatever size the text names
-        ("-1.AAAA" asks for 2^64 - 1 bytes), and reads damaged digits without a word: it skips
-        a letter outside the alphabet, so all later bits are shifted, and fills missing ones
-        with zeros. */
+    /** Whether the text is JUCE's own base64 text form ("<size>.<digits>", as made by
+        juce::MemoryBlock::toBase64Encoding) whole: the size a plain non-negative number,
+        followed by exactly as many digits as it needs, each one of the form's 64. JUCE's own
+        reader allocates whatever size the text names ("-1.AAAA" asks for 2^64 - 1 bytes), and
+        reads damaged digits without a word: it skips a letter outside the alphabet, so all
+        later bits are shifted, and fills missing ones with zeros. For a reader that only checks
+        a text that is decoded later: it decodes nothing. */
+    bool isWholeBase64 (juce::StringRef text) noexcept;
+
+    /** The block of a text in that form (see isWholeBase64), or nothing when it is not whole. */
     std::optional<juce::MemoryBlock> decodeBase64 (juce::StringRef text);
 
     /** Whether JUCE's XML reader gets to the end of the UTF-8 text, and no further: it loops

@@ -144,7 +144,7 @@ std::vector<int> ScaleData::getOrderByValue (const std::vector<double>& values)
     // Scales are nearly always written in ascending order, and the frequency table asks for the
     // order after every edit: a list already in order is the stable sort's own answer, found in
     // one pass instead of a sort of a thousand pitches.
-    if (! isInOrderOfValue (values))
+    if (! std::is_sorted (values.begin(), values.end(), ranksBefore))
         std::stable_sort (order.begin(), order.end(), [&values] (int a, int b)
         {
             return ranksBefore (values[(size_t) a], values[(size_t) b]);
@@ -153,9 +153,12 @@ std::vector<int> ScaleData::getOrderByValue (const std::vector<double>& values)
     return order;
 }
 
-bool ScaleData::isInOrderOfValue (const std::vector<double>& values)
+void ScaleData::sortByValue (std::vector<double>& values)
 {
-    return std::is_sorted (values.begin(), values.end(), ranksBefore);
+    // Values that rank equal keep their order, as their positions do in getOrderByValue; a list
+    // already in order (the usual case) is only looked through.
+    if (! std::is_sorted (values.begin(), values.end(), ranksBefore))
+        std::stable_sort (values.begin(), values.end(), ranksBefore);
 }
 
 double ScaleData::getPeriodRatio() const

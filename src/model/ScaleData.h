@@ -43,8 +43,8 @@ public:
         order. */
     static std::vector<int> getOrderByValue (const std::vector<double>& values);
 
-    /** Whether values are already in that order, so that getOrderByValue keeps every position. */
-    static bool isInOrderOfValue (const std::vector<double>& values);
+    /** Puts the values themselves in that order (what getOrderByValue lists, value by value). */
+    static void sortByValue (std::vector<double>& values);
 
     /** Each pitch's place within the period, ln(value) / ln(period): 0 for the unison, 1 for the
         period, 0 where that is not finite; empty when the period ratio is not above 1. */

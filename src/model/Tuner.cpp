@@ -77,7 +77,7 @@ void Tuner::build (TunerTextCache& textCache)
     }
     else
     {
-        putInOrderOfValue (pitchValues);
+        ScaleData::sortByValue (pitchValues);
         fillKeyPitchIndicesInOrder (pitchValues);
     }
 
@@ -86,21 +86,6 @@ void Tuner::build (TunerTextCache& textCache)
 }
 
 Tuner::~Tuner() = default;
-
-void Tuner::putInOrderOfValue (std::vector<double>& pitchValues)
-{
-    // Most scales are written in ascending order already.
-    if (ScaleData::isInOrderOfValue (pitchValues))
-        return;
-
-    std::vector<double> sortedValues;
-    sortedValues.reserve (pitchValues.size());
-
-    for (auto position : ScaleData::getOrderByValue (pitchValues))
-        sortedValues.push_back (pitchValues[(size_t) position]);
-
-    pitchValues = std::move (sortedValues);
-}
 
 void Tuner::fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches)
 {

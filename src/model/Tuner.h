@@ -119,7 +119,6 @@ private:
     std::array<std::optional<double>, 128> unbentFrequencies {};
 
     void build (TunerTextCache& textCache);
-    static void putInOrderOfValue (std::vector<double>& pitchValues);
     void fillKeyPitchIndices (const std::vector<double>& pitchValues, const std::vector<std::optional<int>>& keyPitches);
     void fillKeyPitchIndicesInOrder (const std::vector<double>& pitchValues);
     void fillKeyRatios (const std::vector<double>& pitchValues);

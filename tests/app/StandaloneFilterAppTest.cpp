@@ -603,43 +603,59 @@ TEST (StandaloneFilterApp, ASavedStateThatCannotBeReadIsSaidOnceAndKeptBesideThe
     }
 }
 
+namespace
+{
+    /** Leaves the program a last session, the preset "saved", whose hosted instrument's state is
+        the text; returns the settings file it is kept in. */
+    juce::File writeLastSessionWithInstrumentState (const juce::File& home, const Edition& edition, const juce::String& instrumentState)
+    {
+        juce::XmlElement saved ("Data");
+        saved.setAttribute ("presetName", "saved");
+        saved.setAttribute ("loadedPluginState", instrumentState);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (saved, blob);
+
+        const auto file = settingsFileUnder (home, edition.productName);
+        SettingsFile written (file, StandaloneSettings::getStorageOptions (edition.productName));
+        written.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (blob));
+        return file;
+    }
+
+    /** Kelvara Studio refuses such a session and starts with its defaults; nothing in the MIDI
+        effect reads the instrument's state, so it comes back there as it was saved. */
+    void expectStartedFromLastSessionOnlyWhereNothingReadsIt (TestApp& app, const Edition& edition,
+                                                              const juce::String& instrumentState)
+    {
+        auto& root = processorOf (app).rootData;
+
+        if (edition.isMidiEffect())
+        {
+            EXPECT_TRUE (app.startMessages.isEmpty()) << app.startMessages.joinIntoString ("\n");
+            EXPECT_EQ (root.presetName.get(), "saved");
+            EXPECT_EQ (root.loadedPluginState.get(), instrumentState);
+        }
+        else
+        {
+            EXPECT_EQ (app.startMessages, juce::StringArray ("The saved state could not be read; Kelvara Studio started with its defaults."));
+            EXPECT_EQ (root.presetName.get(), juce::String()) << "the defaults";
+            EXPECT_EQ (root.loadedPluginState.get(), juce::String());
+        }
+    }
+}
+
 TEST (StandaloneFilterApp, ASavedStateWithAnUnreadableInstrumentStateIsRestoredOnlyWhereNothingReadsIt)
 {
     ScopedWrapperTypeRestorer wrapperTypeRestorer;
     ScopedTemporaryHome home;
 
-    juce::XmlElement saved ("Data");
-    saved.setAttribute ("presetName", "saved");
-    saved.setAttribute ("loadedPluginState", "-1.AAAA");
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (saved, blob);
-
     for (const auto& edition : { studioEdition(), Edition::midiEffect() })
     {
         SCOPED_TRACE (edition.productName);
-        {
-            SettingsFile written (settingsFileUnder (home.get(), edition.productName), StandaloneSettings::getStorageOptions (edition.productName));
-            written.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (blob));
-        }
+        writeLastSessionWithInstrumentState (home.get(), edition, "-1.AAAA");
 
         TestApp app (edition);
         app.initialise ({});
-        auto& root = processorOf (app).rootData;
-
-        if (edition.isMidiEffect())
-        {
-            // Nothing in this program reads the instrument's state: it comes back as it was saved.
-            EXPECT_TRUE (app.startMessages.isEmpty()) << app.startMessages.joinIntoString ("\n");
-            EXPECT_EQ (root.presetName.get(), "saved");
-            EXPECT_EQ (root.loadedPluginState.get(), "-1.AAAA");
-        }
-        else
-        {
-            EXPECT_EQ (app.startMessages, juce::StringArray ("The saved state could not be read; Kelvara Studio started with its defaults."));
-            EXPECT_EQ (root.presetName.get(), juce::String());
-            EXPECT_EQ (root.loadedPluginState.get(), juce::String());
-        }
-
+        expectStartedFromLastSessionOnlyWhereNothingReadsIt (app, edition, "-1.AAAA");
         app.shutdown();
     }
 }
@@ -655,41 +671,20 @@ TEST (StandaloneFilterApp, ALastSessionWhoseInstrumentStateTextIsDamagedIsKeptAn
         for (const auto& damage : damagedstate::damagedCopiesOf (good))
         {
             SCOPED_TRACE (edition.productName + ": " + damage.name);
-            juce::XmlElement saved ("Data");
-            saved.setAttribute ("presetName", "saved");
-            saved.setAttribute ("loadedPluginState", damage.text);
-            juce::MemoryBlock blob;
-            juce::AudioProcessor::copyXmlToBinary (saved, blob);
-
-            const auto file = settingsFileUnder (home.get(), edition.productName);
+            const auto file = writeLastSessionWithInstrumentState (home.get(), edition, damage.text);
             const auto kept = file.getSiblingFile (file.getFileName() + ".unreadable");
-            {
-                SettingsFile written (file, StandaloneSettings::getStorageOptions (edition.productName));
-                written.setValue (StandaloneSettings::filterStateKey, StandaloneSettings::encodeState (blob));
-            }
             const auto asWritten = file.loadFileAsString();
 
             TestApp app (edition);
             app.initialise ({});
             ASSERT_NE (app.getMainWindow(), nullptr);
-            auto& root = processorOf (app).rootData;
+            EXPECT_TRUE (app.getMainWindow()->isVisible());
+            expectStartedFromLastSessionOnlyWhereNothingReadsIt (app, edition, damage.text);
 
             if (edition.isMidiEffect())
-            {
-                // Nothing in this program reads the instrument's state: it comes back as it was saved.
-                EXPECT_TRUE (app.startMessages.isEmpty()) << app.startMessages.joinIntoString ("\n");
-                EXPECT_EQ (root.presetName.get(), "saved");
-                EXPECT_EQ (root.loadedPluginState.get(), damage.text);
                 EXPECT_FALSE (kept.exists());
-            }
             else
-            {
-                EXPECT_TRUE (app.getMainWindow()->isVisible());
-                EXPECT_EQ (app.startMessages, juce::StringArray ("The saved state could not be read; Kelvara Studio started with its defaults."));
-                EXPECT_EQ (root.presetName.get(), juce::String()) << "the defaults";
-                EXPECT_EQ (root.loadedPluginState.get(), juce::String());
                 EXPECT_EQ (kept.loadFileAsString(), asWritten) << "the file is kept as it was";
-            }
 
             app.systemRequestedQuit();
             app.shutdown();
